@@ -1,0 +1,123 @@
+#include "platform/dirsearch.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <dirent.h>
+#include <memory>
+#include <sys/stat.h>
+
+namespace zel {
+
+namespace {
+
+struct DirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+
+bool IsRegularPath(const QByteArray& path)
+{
+    struct stat st {};
+    return ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Case-insensitive match of one pattern from position p against the name from n.
+bool MatchFrom(QStringView pattern, qsizetype p, QStringView name, qsizetype n)
+{
+    // Iterative match with one backtrack point per "*", linear in practice.
+    qsizetype starP = -1;
+    qsizetype starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == QLatin1Char('?') ||
+                    pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
+            ++p;
+            ++n;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == QLatin1Char('*'))
+        ++p;
+    return p == pattern.size();
+}
+
+} // namespace
+
+bool IsVisibleName(QStringView name)
+{
+    return !name.startsWith(QLatin1Char('.'));
+}
+
+bool IsOrdinaryFile(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (!IsVisibleName(QStringView(path).mid(slash + 1)))
+        return false;
+    return IsRegularPath(QFile::encodeName(path));
+}
+
+bool WildcardMatch(QStringView pattern, QStringView name)
+{
+    return MatchFrom(pattern, 0, name, 0);
+}
+
+QStringList SplitPatterns(const QString& patterns)
+{
+    return patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+}
+
+bool MatchesAnyPattern(const QStringList& patterns, QStringView name)
+{
+    for (const QString& pattern : patterns) {
+        if (WildcardMatch(pattern, name))
+            return true;
+    }
+    return false;
+}
+
+DirSearch FindOrdinaryFiles(const QString& folder, const QStringList& patterns, int limit)
+{
+    DirSearch result;
+    QByteArray base = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+    if (base.contains('\0')) {
+        result.failed = true;
+        return result;
+    }
+    std::unique_ptr<DIR, DirCloser> dir(opendir(base.constData()));
+    if (!dir) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            result.missing = true;
+        else
+            result.failed = true;
+        return result;
+    }
+    if (!base.endsWith('/'))
+        base += '/';
+    errno = 0;
+    while (const dirent* entry = readdir(dir.get())) {
+        if (entry->d_name[0] == '.')
+            continue;
+        if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+            continue;
+        const QString name = QFile::decodeName(entry->d_name);
+        if (!MatchesAnyPattern(patterns, name))
+            continue;
+        if (entry->d_type != DT_REG && !IsRegularPath(base + entry->d_name))
+            continue;
+        result.names.append(name);
+        if (limit > 0 && result.names.size() >= limit)
+            break;
+    }
+    return result;
+}
+
+} // namespace zel

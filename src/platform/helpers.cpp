@@ -1,0 +1,118 @@
+#include "platform/helpers.h"
+
+#include "platform/dirsearch.h"
+#include "platform/error.h"
+#include "platform/events.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <cerrno>
+#include <cmath>
+#include <limits>
+#include <sys/stat.h>
+
+namespace zel {
+
+namespace {
+
+QString TwoDigits(std::int32_t part)
+{
+    QString text = QString::number(part);
+    if (text.size() == 1)
+        text.prepend(QLatin1Char('0'));
+    return text;
+}
+
+bool HasWildcard(QStringView name)
+{
+    return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
+}
+
+} // namespace
+
+QString FileNameOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString FolderOf(const QString& path)
+{
+    return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString FormatPlayTime(std::int32_t seconds)
+{
+    // C++ division cuts toward zero and the remainder takes the dividend's sign.
+    const std::int32_t hours = seconds / 3600;
+    const std::int32_t minutes = (seconds / 60) % 60;
+    const std::int32_t secs = seconds % 60;
+    if (hours != 0)
+        return QString::number(hours) + QLatin1Char(':') + TwoDigits(minutes) + QLatin1Char(':') +
+               TwoDigits(secs);
+    return QString::number(minutes) + QLatin1Char(':') + TwoDigits(secs);
+}
+
+std::int32_t RoundSeconds(double seconds)
+{
+    const double rounded = std::nearbyint(seconds); // the default mode rounds halves to even
+    if (!(rounded >= std::numeric_limits<std::int32_t>::min() &&
+          rounded <= std::numeric_limits<std::int32_t>::max()))
+        throw Error(ErrorNumber::Overflow, QStringLiteral("ZEL Mp3"), QStringLiteral("Overflow"));
+    return static_cast<std::int32_t>(rounded);
+}
+
+bool FileExists(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    if (path.contains(QChar(0)))
+        return true; // an invalid name: the search itself fails
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QString() : path.left(slash + 1);
+    const QString last = path.mid(slash + 1);
+    if (!last.isEmpty() && !HasWildcard(last)) {
+        if (!IsVisibleName(last))
+            return false;
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+            return S_ISREG(st.st_mode);
+        return !(errno == ENOENT || errno == ENOTDIR);
+    }
+    const QStringList patterns{last.isEmpty() ? QStringLiteral("*") : last};
+    const DirSearch search = FindOrdinaryFiles(folder, patterns, 1);
+    if (search.failed)
+        return true;
+    return !search.names.isEmpty();
+}
+
+void YieldBriefly()
+{
+    for (int round = 0; round < 50; ++round) {
+        DoEvents();
+        DoEvents();
+    }
+}
+
+QPointF CentredPosition(double screenWidth, double screenHeight, double width, double height)
+{
+    return QPointF(screenWidth / 2 - width / 2, (screenHeight * 0.95) / 2 - height / 2);
+}
+
+void CentreForm(QWidget* window)
+{
+    if (!window)
+        return;
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    const QPointF place = CentredPosition(area.width(), area.height(), window->width(),
+                                          window->height());
+    window->move(area.left() + static_cast<int>(std::lround(place.x())),
+                 area.top() + static_cast<int>(std::lround(place.y())));
+}
+
+} // namespace zel

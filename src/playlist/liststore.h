@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/listitems.h"
+
+#include <QString>
+
+namespace zel {
+
+// Appends every line of the file to the list, in order, letting pending window events
+// run once before each entry. A file that cannot be opened adds nothing. Lines end with
+// CR LF (a bare LF, as a hand-edited file may have, ends a line too); a last line without
+// an end still counts, and the end after the last line gives no extra entry.
+void LoadListFile(const QString& path, ListItems& list);
+
+// Replaces the file with the list's entries, each followed by CR LF. The entries are
+// written to a new file that then takes the old one's place, so a save that fails leaves
+// the play-list that was there.
+void SaveListFile(const QString& path, const ListItems& list);
+
+// Creates the folder when no folder of that path exists; its parent must exist already.
+void EnsureFolder(const QString& path);
+
+// Makes sure the data folder and its "Setting Files" folder exist, outer first.
+void PrepareSettingsFolder();
+
+// The play-list window's load and the exit rely on the two play-list files existing:
+// creates each one empty where it is missing.
+void CreateMissingListFiles();
+
+} // namespace zel

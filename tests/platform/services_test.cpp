@@ -1,0 +1,153 @@
+#include "platform/datapaths.h"
+#include "platform/events.h"
+#include "platform/messages.h"
+#include "platform/timer.h"
+#include "platform/twips.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace zel {
+namespace {
+
+class EnvGuard {
+public:
+    explicit EnvGuard(const char* name) : name_(name), had_(qEnvironmentVariableIsSet(name))
+    {
+        old_ = qgetenv(name);
+    }
+    ~EnvGuard()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+TEST(DataPathsTest, HomeOverrideThenXdgThenDefault)
+{
+    EnvGuard home("ZELMP3_HOME");
+    EnvGuard config("XDG_CONFIG_HOME");
+    EnvGuard userHome("HOME");
+
+    qputenv("ZELMP3_HOME", "/data/zel/");
+    qputenv("XDG_CONFIG_HOME", "/cfg");
+    EXPECT_EQ(DataFolder(), QStringLiteral("/data/zel"));
+    EXPECT_EQ(SettingsFile(), QStringLiteral("/data/zel/Setting Files/Settings.Zel"));
+    EXPECT_EQ(PlayListFile(), QStringLiteral("/data/zel/Setting Files/PlayList.zel"));
+    EXPECT_EQ(PlayTimesFile(), QStringLiteral("/data/zel/Setting Files/PlayTimes.zel"));
+
+    qunsetenv("ZELMP3_HOME");
+    EXPECT_EQ(DataFolder(), QStringLiteral("/cfg/ZEL Mp3"));
+
+    qputenv("HOME", "/home/someone");
+    for (const char* unusable : {"", "relative/cfg"}) {
+        qputenv("XDG_CONFIG_HOME", unusable);
+        EXPECT_EQ(DataFolder(), QStringLiteral("/home/someone/.config/ZEL Mp3")) << unusable;
+    }
+}
+
+TEST(ErrorBoxTest, TitleAndTextFromTheError)
+{
+    MessageRecorder recorder;
+    ScopedMessageService scope(recorder);
+    ShowErrorBox(Error(53, QStringLiteral("MediaPlayer"), QStringLiteral("File not found")));
+    ASSERT_EQ(recorder.boxes.size(), 1u);
+    EXPECT_EQ(recorder.boxes[0].title, QStringLiteral("Error - 53"));
+    EXPECT_EQ(recorder.boxes[0].text, QStringLiteral("MediaPlayer - File not found"));
+    EXPECT_EQ(recorder.boxes[0].icon, MsgIcon::Critical);
+    EXPECT_EQ(recorder.boxes[0].buttons, MsgButtons::Ok);
+}
+
+TEST(MessageRecorderTest, AnswersFromTheQueueThenTheDefault)
+{
+    MessageRecorder recorder;
+    ScopedMessageService scope(recorder);
+    recorder.QueueAnswer(MsgResult::Yes);
+    EXPECT_EQ(MsgBox(QStringLiteral("Delete?"), MsgButtons::YesNo, QString(), MsgIcon::Question),
+              MsgResult::Yes);
+    EXPECT_EQ(MsgBox(QStringLiteral("Delete?"), MsgButtons::YesNo, QString(), MsgIcon::Question),
+              MsgResult::No);
+    recorder.QueueFolder(QStringLiteral("/music"));
+    EXPECT_EQ(Messages().ChooseFolder(nullptr, QStringLiteral("Pick"), QStringLiteral("/")),
+              QStringLiteral("/music"));
+    EXPECT_EQ(Messages().ChooseFolder(nullptr, QStringLiteral("Pick"), QStringLiteral("/")),
+              QString());
+    EXPECT_EQ(recorder.folderRequests.size(), 2u);
+}
+
+TEST(TimerTest, OneMillisecondRunsAtTheFloor)
+{
+    Timer timer(nullptr, 1, true);
+    int ticks = 0;
+    QObject::connect(&timer, &Timer::Tick, [&] { ++ticks; });
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300)
+        QTest::qWait(5);
+    // 300 ms at a 15 ms floor gives about 20 ticks, never hundreds.
+    EXPECT_GE(ticks, 5);
+    EXPECT_LE(ticks, 21);
+}
+
+TEST(TimerTest, DisabledOrZeroIntervalNeverTicks)
+{
+    Timer disabled(nullptr, 1, false);
+    Timer zero(nullptr, 0, true);
+    int ticks = 0;
+    QObject::connect(&disabled, &Timer::Tick, [&] { ++ticks; });
+    QObject::connect(&zero, &Timer::Tick, [&] { ++ticks; });
+    QTest::qWait(60);
+    EXPECT_EQ(ticks, 0);
+    EXPECT_TRUE(zero.Enabled());
+}
+
+TEST(TimerTest, TickNeverRunsInsideItself)
+{
+    Timer timer(nullptr, 1, true);
+    int depth = 0;
+    int deepest = 0;
+    int ticks = 0;
+    QObject::connect(&timer, &Timer::Tick, [&] {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        if (++ticks < 3)
+            QTest::qWait(50); // lets further timeouts arrive inside the handler
+        --depth;
+    });
+    QTest::qWait(250);
+    EXPECT_EQ(deepest, 1);
+    EXPECT_GE(ticks, 3);
+}
+
+TEST(TimerTest, SelfDisablingOneShot)
+{
+    Timer timer(nullptr, 1, true);
+    int ticks = 0;
+    QObject::connect(&timer, &Timer::Tick, [&] {
+        ++ticks;
+        timer.SetEnabled(false);
+    });
+    QTest::qWait(100);
+    EXPECT_EQ(ticks, 1);
+}
+
+TEST(TwipsTest, FifteenTwipsAPixelAtNinetySixDpi)
+{
+    // The offscreen platform reports 96 dpi.
+    EXPECT_DOUBLE_EQ(TwipsPerPixelX(), 15.0);
+    EXPECT_EQ(TwipsToPixelsX(7350), 490);
+    EXPECT_EQ(TwipsToPixelsY(4770), 318);
+    EXPECT_EQ(TwipsRect(735, 720, 240, 240), QRect(49, 48, 16, 16));
+}
+
+} // namespace
+} // namespace zel

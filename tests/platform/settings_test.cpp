@@ -1,0 +1,142 @@
+#include "platform/settings.h"
+
+#include "support/fixtures.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace zel {
+namespace {
+
+const QString Section = QStringLiteral("VorbyMp3");
+
+class SettingsTest : public ::testing::Test {
+protected:
+    test::TempFolder folder;
+    QString file = folder.File(QStringLiteral("Settings.Zel"));
+
+    QString Text() const { return QString::fromUtf8(test::ReadBytes(file)); }
+};
+
+TEST_F(SettingsTest, FirstExitWritesSectionAndUpperCaseKeys)
+{
+    WriteSetting(Section, QStringLiteral("Mp3Path"), QStringLiteral("/music"), file);
+    WriteSetting(Section, QStringLiteral("Volume"), QStringLiteral("-500"), file);
+    EXPECT_EQ(Text(), QStringLiteral("[VorbyMp3]\nMP3PATH=/music\nVOLUME=-500\n"));
+}
+
+TEST_F(SettingsTest, KeyFoundWhateverItsCase)
+{
+    WriteSetting(Section, QStringLiteral("Mp3Path"), QStringLiteral("/music"), file);
+    for (const char* key : {"Mp3Path", "mp3path", "MP3PATH"})
+        EXPECT_EQ(ReadSetting(Section, QString::fromLatin1(key), file), QStringLiteral("/music"))
+            << key;
+    EXPECT_EQ(ReadSetting(QStringLiteral("vorbymp3"), QStringLiteral("mp3path"), file),
+              QStringLiteral("/music"));
+}
+
+TEST_F(SettingsTest, MissingFileSectionOrKeyReadsEmpty)
+{
+    EXPECT_EQ(ReadSetting(Section, QStringLiteral("Volume"), file), QString());
+    WriteSetting(Section, QStringLiteral("Volume"), QStringLiteral("-5"), file);
+    EXPECT_EQ(ReadSetting(QStringLiteral("Other"), QStringLiteral("Volume"), file), QString());
+    EXPECT_EQ(ReadSetting(Section, QStringLiteral("ShortCut"), file), QString());
+}
+
+TEST_F(SettingsTest, SecondWriteReplacesTheValueInPlace)
+{
+    WriteSetting(Section, QStringLiteral("Mp3Path"), QStringLiteral("/a"), file);
+    WriteSetting(Section, QStringLiteral("Volume"), QStringLiteral("-100"), file);
+    WriteSetting(Section, QStringLiteral("Mp3Path"), QStringLiteral("/b"), file);
+    WriteSetting(Section, QStringLiteral("volume"), QStringLiteral("-200"), file);
+    EXPECT_EQ(Text(), QStringLiteral("[VorbyMp3]\nMP3PATH=/b\nVOLUME=-200\n"));
+}
+
+TEST_F(SettingsTest, LongValueReadsBackCutTo749Characters)
+{
+    const QString value(800, QLatin1Char('x'));
+    WriteSetting(Section, QStringLiteral("Mp3Path"), value, file);
+    EXPECT_EQ(ReadSetting(Section, QStringLiteral("Mp3Path"), file), value.left(749));
+    EXPECT_TRUE(Text().contains(value)); // stored whole
+}
+
+TEST_F(SettingsTest, WriteIntoMissingFolderCreatesNothing)
+{
+    const QString missing = folder.File(QStringLiteral("Setting Files/Settings.Zel"));
+    WriteSetting(Section, QStringLiteral("Volume"), QStringLiteral("-5"), missing);
+    EXPECT_FALSE(QDir(folder.File(QStringLiteral("Setting Files"))).exists());
+    EXPECT_EQ(ReadSetting(Section, QStringLiteral("Volume"), missing), QString());
+}
+
+TEST_F(SettingsTest, LineBreaksAreRefusedSoNoKeyCanBeInjected)
+{
+    WriteSetting(Section, QStringLiteral("Mp3Path"), QStringLiteral("/a"), file);
+    const QString before = Text();
+    WriteSetting(Section, QStringLiteral("Mp3Path"), QStringLiteral("/b\nVOLUME=-9"), file);
+    WriteSetting(Section, QStringLiteral("Mp3Path"), QStringLiteral("/b\r[Other]"), file);
+    WriteSetting(Section, QStringLiteral("Vol\nume"), QStringLiteral("1"), file);
+    WriteSetting(QStringLiteral("Vorby\nMp3"), QStringLiteral("Volume"), QStringLiteral("1"), file);
+    EXPECT_EQ(Text(), before);
+    EXPECT_EQ(ReadSetting(Section, QStringLiteral("Volume"), file), QString());
+}
+
+TEST_F(SettingsTest, HandWrittenFileIsReadAndKeptIntact)
+{
+    const QByteArray original = "; written by hand\r\n"
+                                "[Other]\r\n"
+                                "Volume = 7\r\n"
+                                "\r\n"
+                                "[ vorbymp3 ]\r\n"
+                                "# a comment\r\n"
+                                "  mp3path  =  /my music  \r\n"
+                                ";volume=-1\r\n"
+                                "\r\n"
+                                "[Last]\r\n"
+                                "key=value";
+    test::WriteBytes(file, original);
+    EXPECT_EQ(ReadSetting(Section, QStringLiteral("Mp3Path"), file), QStringLiteral("/my music"));
+    EXPECT_EQ(ReadSetting(Section, QStringLiteral("Volume"), file), QString());
+    EXPECT_EQ(ReadSetting(QStringLiteral("Other"), QStringLiteral("volume"), file),
+              QStringLiteral("7"));
+    EXPECT_EQ(ReadSetting(QStringLiteral("Last"), QStringLiteral("key"), file),
+              QStringLiteral("value"));
+
+    WriteSetting(Section, QStringLiteral("Volume"), QStringLiteral("-500"), file);
+    WriteSetting(Section, QStringLiteral("Mp3Path"), QStringLiteral("/new"), file);
+    WriteSetting(QStringLiteral("Fresh"), QStringLiteral("a"), QStringLiteral("1"), file);
+    EXPECT_EQ(Text(), QStringLiteral("; written by hand\r\n"
+                                     "[Other]\r\n"
+                                     "Volume = 7\r\n"
+                                     "\r\n"
+                                     "[ vorbymp3 ]\r\n"
+                                     "# a comment\r\n"
+                                     "MP3PATH=/new\r\n"
+                                     ";volume=-1\r\n"
+                                     "VOLUME=-500\r\n"
+                                     "\r\n"
+                                     "[Last]\r\n"
+                                     "key=value\r\n"
+                                     "\r\n"
+                                     "[Fresh]\r\n"
+                                     "A=1\r\n"));
+}
+
+TEST_F(SettingsTest, WriteReplacesTheFileWholeAndLeavesNoTemporaryFile)
+{
+    WriteSetting(Section, QStringLiteral("Mp3Path"), QStringLiteral("/a"), file);
+    WriteSetting(Section, QStringLiteral("Volume"), QStringLiteral("-5"), file);
+    EXPECT_EQ(QDir(folder.Path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Settings.Zel")});
+}
+
+TEST_F(SettingsTest, UnicodeValuesRoundTrip)
+{
+    const QString path = QStringLiteral("/Müsik/Ñandú ♫");
+    WriteSetting(Section, QStringLiteral("Mp3Path"), path, file);
+    EXPECT_EQ(ReadSetting(Section, QStringLiteral("Mp3Path"), file), path);
+}
+
+} // namespace
+} // namespace zel

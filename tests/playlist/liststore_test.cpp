@@ -1,0 +1,158 @@
+#include "playlist/liststore.h"
+
+#include "platform/datapaths.h"
+#include "support/fixtures.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace zel {
+namespace {
+
+class ListStoreTest : public ::testing::Test {
+protected:
+    test::TempFolder folder;
+    QString file = folder.File(QStringLiteral("PlayList.zel"));
+
+    QStringList Load(const QByteArray& bytes)
+    {
+        test::WriteBytes(file, bytes);
+        StringListItems list;
+        LoadListFile(file, list);
+        return list.Items();
+    }
+};
+
+TEST_F(ListStoreTest, LinesBecomeEntries)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QStringList entries;
+    };
+    const Case cases[] = {
+        {"comma kept", "Artist, Other - Title\r\n", {QStringLiteral("Artist, Other - Title")}},
+        {"surrounding spaces kept", "  padded  \r\n", {QStringLiteral("  padded  ")}},
+        {"empty line in the middle", "a\r\n\r\nb\r\n", {"a", "", "b"}},
+        {"last line without CR LF", "a\r\nb", {"a", "b"}},
+        {"no trailing empty entry", "a\r\n", {"a"}},
+        {"empty file", "", {}},
+        {"bare LF ends a line", "a\nb\n", {"a", "b"}},
+        {"UTF-8 names", "Ça – ♫\r\n", {QStringLiteral("Ça – ♫")}},
+        {"only an empty line", "\r\n", {""}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Load(c.bytes), c.entries) << c.name;
+}
+
+TEST_F(ListStoreTest, LoadAppendsAfterWhatTheListHolds)
+{
+    test::WriteBytes(file, "c\r\n");
+    StringListItems list(QStringList{QStringLiteral("a"), QStringLiteral("b")});
+    LoadListFile(file, list);
+    EXPECT_EQ(list.Items(), (QStringList{"a", "b", "c"}));
+}
+
+TEST_F(ListStoreTest, MissingOrUnreadableFileAddsNothing)
+{
+    StringListItems list(QStringList{QStringLiteral("kept")});
+    LoadListFile(folder.File(QStringLiteral("missing.zel")), list);
+    QDir(folder.Path()).mkdir(QStringLiteral("folder.zel"));
+    LoadListFile(folder.File(QStringLiteral("folder.zel")), list);
+    EXPECT_EQ(list.Items(), QStringList{QStringLiteral("kept")});
+}
+
+TEST_F(ListStoreTest, SaveWritesCrLfAfterEveryEntry)
+{
+    SaveListFile(file, StringListItems(QStringList{"Artist, Other - Title", " x ", "", "3:07"}));
+    EXPECT_EQ(test::ReadBytes(file), QByteArray("Artist, Other - Title\r\n x \r\n\r\n3:07\r\n"));
+    SaveListFile(file, StringListItems());
+    EXPECT_EQ(test::ReadBytes(file), QByteArray());
+    EXPECT_TRUE(QFile::exists(file));
+}
+
+TEST_F(ListStoreTest, SaveThenLoadRoundTrips)
+{
+    const QStringList names{"  lead", "trail  ", "a, b", "", "Ünïcode ♪"};
+    SaveListFile(file, StringListItems(names));
+    StringListItems loaded;
+    LoadListFile(file, loaded);
+    EXPECT_EQ(loaded.Items(), names);
+}
+
+TEST_F(ListStoreTest, UnequalFilesLoadUnchanged)
+{
+    const QString times = folder.File(QStringLiteral("PlayTimes.zel"));
+    test::WriteBytes(file, "one\r\ntwo\r\nthree\r\n");
+    test::WriteBytes(times, "1:00\r\n2:00\r\n");
+    StringListItems names;
+    StringListItems playTimes;
+    LoadListFile(file, names);
+    LoadListFile(times, playTimes);
+    EXPECT_EQ(names.ListCount(), 3);
+    EXPECT_EQ(playTimes.ListCount(), 2);
+}
+
+TEST_F(ListStoreTest, FailedSaveKeepsThePlayListThatWasThere)
+{
+    test::WriteBytes(file, "old\r\n");
+    // A child process whose file size limit is too small for the new list.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{4, 4};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        SaveListFile(file, StringListItems(QStringList{QStringLiteral("a much longer name")}));
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(test::ReadBytes(file), QByteArray("old\r\n"));
+    EXPECT_EQ(QDir(folder.Path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("PlayList.zel")});
+}
+
+TEST_F(ListStoreTest, SaveIntoMissingFolderWritesNothing)
+{
+    SaveListFile(folder.File(QStringLiteral("none/PlayList.zel")),
+                 StringListItems(QStringList{QStringLiteral("a")}));
+    EXPECT_FALSE(QDir(folder.File(QStringLiteral("none"))).exists());
+}
+
+TEST(SettingsFolderTest, PreparedOuterFirstAndFilesCreatedEmpty)
+{
+    test::TempFolder base;
+    qputenv("ZELMP3_HOME", (base.Path() + QStringLiteral("/cfg/ZEL Mp3")).toUtf8());
+    PrepareSettingsFolder();
+    EXPECT_TRUE(QDir(SettingsFolder()).exists());
+
+    CreateMissingListFiles();
+    EXPECT_EQ(test::ReadBytes(PlayListFile()), QByteArray());
+    EXPECT_TRUE(QFile::exists(PlayTimesFile()));
+
+    // An existing folder with files stays as it is; existing lists are not emptied.
+    test::WriteBytes(PlayListFile(), "kept\r\n");
+    PrepareSettingsFolder();
+    CreateMissingListFiles();
+    EXPECT_EQ(test::ReadBytes(PlayListFile()), QByteArray("kept\r\n"));
+}
+
+TEST(SettingsFolderTest, EnsureFolderNeedsItsParent)
+{
+    test::TempFolder base;
+    EnsureFolder(base.File(QStringLiteral("a/b")));
+    EXPECT_FALSE(QDir(base.File(QStringLiteral("a"))).exists());
+    EnsureFolder(base.File(QStringLiteral("a")));
+    EnsureFolder(base.File(QStringLiteral("a")));
+    EXPECT_TRUE(QDir(base.File(QStringLiteral("a"))).exists());
+}
+
+} // namespace
+} // namespace zel

@@ -1,0 +1,137 @@
+#include "support/fixtures.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace zel::test {
+
+TempFolder::TempFolder() : path_(dir_.path())
+{
+    if (!dir_.isValid())
+        ADD_FAILURE() << "cannot create a temporary folder";
+}
+
+QString WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    return path;
+}
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+namespace {
+
+void AppendLe32(QByteArray& out, quint32 value)
+{
+    char bytes[4];
+    qToLittleEndian(value, bytes);
+    out.append(bytes, 4);
+}
+
+void AppendLe16(QByteArray& out, quint16 value)
+{
+    char bytes[2];
+    qToLittleEndian(value, bytes);
+    out.append(bytes, 2);
+}
+
+} // namespace
+
+QByteArray ToneWav(double seconds, double frequency, int rate, int channels, double amplitude)
+{
+    const auto frames = static_cast<quint32>(std::lround(seconds * rate));
+    const quint32 dataBytes = frames * channels * 2;
+    QByteArray out;
+    out.reserve(44 + dataBytes);
+    out.append("RIFF");
+    AppendLe32(out, 36 + dataBytes);
+    out.append("WAVEfmt ");
+    AppendLe32(out, 16);
+    AppendLe16(out, 1);
+    AppendLe16(out, static_cast<quint16>(channels));
+    AppendLe32(out, static_cast<quint32>(rate));
+    AppendLe32(out, static_cast<quint32>(rate * channels * 2));
+    AppendLe16(out, static_cast<quint16>(channels * 2));
+    AppendLe16(out, 16);
+    out.append("data");
+    AppendLe32(out, dataBytes);
+    for (quint32 i = 0; i < frames; ++i) {
+        const double value = amplitude * std::sin(2 * std::numbers::pi * frequency * i / rate);
+        const auto sample = static_cast<qint16>(std::lround(value * 32767));
+        for (int c = 0; c < channels; ++c)
+            AppendLe16(out, static_cast<quint16>(sample));
+    }
+    return out;
+}
+
+int RunProgram(const QString& program, const QStringList& arguments, QByteArray* output,
+               int timeoutMs)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000))
+        return -1;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    if (output)
+        *output = process.readAll();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+bool MakeMp3(const QString& path, double seconds, const QStringList& lameOptions,
+             double frequency, int rate, int channels)
+{
+    const QString wav = path + QStringLiteral(".source.wav");
+    WriteBytes(wav, ToneWav(seconds, frequency, rate, channels));
+    QStringList arguments{QStringLiteral("--quiet")};
+    arguments << lameOptions << wav << path;
+    QByteArray output;
+    const int status = RunProgram(QStringLiteral("lame"), arguments, &output);
+    QFile::remove(wav);
+    if (status != 0) {
+        ADD_FAILURE() << "lame failed (" << status << "): " << output.toStdString();
+        return false;
+    }
+    return true;
+}
+
+bool MakeWma(const QString& path, double seconds, double frequency)
+{
+    const QString wav = path + QStringLiteral(".source.wav");
+    WriteBytes(wav, ToneWav(seconds, frequency));
+    QByteArray output;
+    const int status =
+        RunProgram(QStringLiteral("ffmpeg"),
+                   {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                    QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"), wav,
+                    QStringLiteral("-c:a"), QStringLiteral("wmav2"), QStringLiteral("-b:a"),
+                    QStringLiteral("128k"), path},
+                   &output);
+    QFile::remove(wav);
+    if (status != 0) {
+        ADD_FAILURE() << "ffmpeg failed (" << status << "): " << output.toStdString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace zel::test
