@@ -23,6 +23,15 @@ QString FormatPlayTime(std::int32_t seconds);
 // 2.5 → 2). Raises an overflow error outside the signed 32-bit range or for NaN.
 std::int32_t RoundSeconds(double seconds);
 
+// A song's path: the folder, "/" and the file name; no second "/" after a folder that
+// already ends in one (the root).
+QString SongPath(const QString& folder, const QString& name);
+
+// The number a text begins with, as the classic Val reads it: leading spaces skipped, an
+// optional sign, digits with one decimal point; 0 when the text begins with no number
+// ("250 seconds" gives 250, "abc" gives 0).
+double LeadingNumber(const QString& text);
+
 // Whether the path names at least one ordinary file: "*" and "?" in the last component
 // match as wildcards, and a trailing "/" lists the folder. Hidden names, folders and
 // anything that is not a regular file never match. A listing that fails for a reason

@@ -134,3 +134,31 @@ TEST(CentreFormTest, MiddleSitsAt47Point5PercentOfTheScreen)
 
 } // namespace
 } // namespace zel
+
+namespace zel {
+namespace {
+
+TEST(SongPathTest, OneSlashBetweenFolderAndName)
+{
+    EXPECT_EQ(SongPath(QStringLiteral("/music"), QStringLiteral("a.mp3")),
+              QStringLiteral("/music/a.mp3"));
+    EXPECT_EQ(SongPath(QStringLiteral("/"), QStringLiteral("a.mp3")), QStringLiteral("/a.mp3"));
+}
+
+TEST(LeadingNumberTest, ReadsTheNumberATextBeginsWith)
+{
+    struct Case {
+        const char* text;
+        double value;
+    };
+    const Case cases[] = {
+        {"250 seconds", 250},  {"4000000 bytes", 4000000}, {"", 0},      {"abc", 0},
+        {"  -500", -500},      {"12.5x", 12.5},            {"-", 0},     {"1.2.3", 1.2},
+        {"+7", 7},             {".5", 0.5},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(LeadingNumber(QString::fromLatin1(c.text)), c.value) << c.text;
+}
+
+} // namespace
+} // namespace zel

@@ -1,0 +1,274 @@
+#include "platform/formcontrols.h"
+
+#include "platform/error.h"
+#include "platform/vkeys.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <limits>
+
+namespace zel {
+
+namespace {
+
+Error OutOfRange(const char* control)
+{
+    return Error(380, QString::fromLatin1(control), QStringLiteral("Invalid property value"));
+}
+
+void CheckInteger(int value, const char* control)
+{
+    if (value < std::numeric_limits<qint16>::min() || value > std::numeric_limits<qint16>::max())
+        throw Error(ErrorNumber::Overflow, QString::fromLatin1(control), QStringLiteral("Overflow"));
+}
+
+} // namespace
+
+FormLabel::FormLabel(const QString& caption, QWidget* parent) : QLabel(caption, parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void FormLabel::mousePressEvent(QMouseEvent* event)
+{
+    pressed_ = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void FormLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (pressed_ && event->button() == Qt::LeftButton) {
+        pressed_ = false;
+        if (rect().contains(event->position().toPoint()))
+            emit Click();
+    }
+}
+
+ScrollBar::ScrollBar(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent)
+{
+    ApplyRange(0);
+    connect(this, &QScrollBar::valueChanged, this, &ScrollBar::QtValueChanged);
+    connect(this, &QScrollBar::sliderMoved, this, [this] {
+        lastValue_ = Value();
+        emit Scroll();
+    });
+    connect(this, &QScrollBar::sliderReleased, this, [this] { emit Change(); });
+}
+
+int ScrollBar::ToQt(int value) const
+{
+    // Qt wants its minimum at the top or left: a range that runs backwards is mirrored.
+    return max_ < min_ ? min_ + max_ - value : value;
+}
+
+int ScrollBar::FromQt(int value) const
+{
+    return ToQt(value); // the mirror is its own inverse
+}
+
+void ScrollBar::ApplyRange(int previous)
+{
+    const int low = std::min(min_, max_);
+    const int high = std::max(min_, max_);
+    const int value = std::clamp(previous, low, high);
+    fromCode_ = true;
+    setRange(low, high);
+    setValue(ToQt(value));
+    fromCode_ = false;
+    lastValue_ = value;
+    if (value != previous)
+        emit Change();
+}
+
+void ScrollBar::SetMin(int min)
+{
+    CheckInteger(min, "ScrollBar");
+    if (min == min_)
+        return;
+    const int previous = Value();
+    min_ = min;
+    ApplyRange(previous);
+}
+
+void ScrollBar::SetMax(int max)
+{
+    CheckInteger(max, "ScrollBar");
+    if (max == max_)
+        return;
+    const int previous = Value();
+    max_ = max;
+    ApplyRange(previous);
+}
+
+int ScrollBar::Value() const
+{
+    return FromQt(value());
+}
+
+void ScrollBar::SetValue(int value)
+{
+    if (value < std::min(min_, max_) || value > std::max(min_, max_))
+        throw OutOfRange("ScrollBar");
+    if (value == Value())
+        return;
+    fromCode_ = true;
+    setValue(ToQt(value));
+    fromCode_ = false;
+    lastValue_ = value;
+    emit Change();
+}
+
+void ScrollBar::QtValueChanged()
+{
+    if (fromCode_ || isSliderDown())
+        return; // code raises its own Change; a drag raises Scroll, then Change at release
+    const int value = Value();
+    if (value == lastValue_)
+        return;
+    lastValue_ = value;
+    emit Change();
+}
+
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {}
+
+void PictureBox::SetPicture(const QPixmap& picture)
+{
+    picture_ = picture;
+    Redraw();
+}
+
+void PictureBox::SetBackColor(const QColor& colour)
+{
+    back_ = colour;
+    Redraw();
+}
+
+QImage PictureBox::Surface() const
+{
+    return surface_.toImage();
+}
+
+void PictureBox::FillRect(const QRectF& rect, const QColor& colour)
+{
+    if (surface_.isNull())
+        return;
+    {
+        QPainter painter(&surface_);
+        painter.fillRect(rect, colour);
+    }
+    update();
+}
+
+void PictureBox::Redraw()
+{
+    const qreal dpr = picture_.isNull() ? devicePixelRatioF() : picture_.devicePixelRatio();
+    const QSize size = this->size().isEmpty() ? QSize(1, 1) : this->size();
+    surface_ = QPixmap(size * dpr);
+    surface_.setDevicePixelRatio(dpr);
+    surface_.fill(back_.isValid() ? back_ : Qt::transparent);
+    if (!picture_.isNull()) {
+        QPainter painter(&surface_);
+        painter.drawPixmap(0, 0, picture_);
+    }
+    update();
+}
+
+void PictureBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, surface_);
+}
+
+void PictureBox::resizeEvent(QResizeEvent*)
+{
+    Redraw();
+}
+
+void PictureBox::mousePressEvent(QMouseEvent* event)
+{
+    pressed_ = event->button() == Qt::LeftButton;
+    event->accept();
+    emit MouseDown(MouseButtonCode(event->button()), ShiftState(event->modifiers()),
+                   event->position().toPoint());
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (pressed_ && event->button() == Qt::LeftButton) {
+        pressed_ = false;
+        if (rect().contains(event->position().toPoint()))
+            emit Click();
+    }
+}
+
+MenuArray::MenuArray(const QString& caption, const QStringList& captions, QWidget* parent)
+    : QObject(parent), menu_(new QMenu(caption, parent))
+{
+    for (int i = 0; i < captions.size(); ++i) {
+        QAction* action = nullptr;
+        if (captions[i] == QStringLiteral("-")) {
+            action = menu_->addSeparator();
+        } else {
+            action = menu_->addAction(captions[i]);
+            action->setCheckable(true);
+        }
+        connect(action, &QAction::triggered, this, [this, i, action](bool checked) {
+            action->setChecked(!checked); // undo Qt's own toggle: the handler decides
+            emit Click(i);
+        });
+        actions_.push_back(action);
+    }
+}
+
+QAction* MenuArray::At(int index) const
+{
+    if (index < 0 || index >= Count())
+        throw Error(340, QStringLiteral("Menu"), QStringLiteral("Control array element does not exist"));
+    return actions_[static_cast<std::size_t>(index)];
+}
+
+QString MenuArray::Caption(int index) const
+{
+    return At(index)->isSeparator() ? QStringLiteral("-") : At(index)->text();
+}
+
+bool MenuArray::Checked(int index) const
+{
+    return At(index)->isChecked();
+}
+
+void MenuArray::SetChecked(int index, bool checked)
+{
+    At(index)->setChecked(checked);
+}
+
+bool MenuArray::Visible(int index) const
+{
+    return At(index)->isVisible();
+}
+
+void MenuArray::SetVisible(int index, bool visible)
+{
+    At(index)->setVisible(visible);
+}
+
+bool MenuArray::Enabled(int index) const
+{
+    return At(index)->isEnabled();
+}
+
+void MenuArray::SetEnabled(int index, bool enabled)
+{
+    At(index)->setEnabled(enabled);
+}
+
+void MenuArray::Popup(QPoint globalPos)
+{
+    menu_->popup(globalPos);
+}
+
+} // namespace zel

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPixmap>
+#include <QScrollBar>
+
+#include <vector>
+
+namespace zel {
+
+// A label that can act as a button: it takes its own presses (so they never start a
+// drag of the skin beneath) and raises Click when the press is released over it. With
+// no caption and no background it is an invisible hot spot.
+class FormLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit FormLabel(const QString& caption = QString(), QWidget* parent = nullptr);
+
+    QString Caption() const { return text(); }
+    void SetCaption(const QString& caption) { setText(caption); }
+
+signals:
+    void Click();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool pressed_ = false;
+};
+
+// A scroll bar with the form's value range: Min and Max may run either way (a volume bar
+// with 0 at the top and -2290 at the bottom), values are 16-bit, a value set outside
+// the range is refused with an error. Change is raised when the value changes by a click
+// on the arrows or the track, by the end of a drag, or from code; Scroll while the thumb
+// is dragged.
+class ScrollBar : public QScrollBar {
+    Q_OBJECT
+public:
+    explicit ScrollBar(Qt::Orientation orientation, QWidget* parent = nullptr);
+
+    int Min() const { return min_; }
+    int Max() const { return max_; }
+    // Outside -32768 to 32767: an overflow error, the range unchanged.
+    void SetMin(int min);
+    void SetMax(int max);
+    int Value() const;
+    // Outside the range between Min and Max: "Invalid property value", nothing changes.
+    void SetValue(int value);
+    void SetSmallChange(int step) { setSingleStep(step); }
+    void SetLargeChange(int step) { setPageStep(step); }
+
+    // The thumb is being dragged.
+    bool Dragging() const { return isSliderDown(); }
+
+signals:
+    void Change();
+    void Scroll();
+
+private:
+    int ToQt(int value) const;
+    int FromQt(int value) const;
+    void ApplyRange(int previous);
+    void QtValueChanged();
+
+    int min_ = 0;
+    int max_ = 32767;
+    int lastValue_ = 0;
+    bool fromCode_ = false;
+};
+
+// A picture box: shows a picture at its top-left corner and keeps a persistent drawing
+// surface that the program paints on and whose pixels can be read back.
+class PictureBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit PictureBox(QWidget* parent = nullptr);
+
+    // Sets the picture; the drawing surface starts again from it.
+    void SetPicture(const QPixmap& picture);
+    const QPixmap& Picture() const { return picture_; }
+
+    void SetBackColor(const QColor& colour);
+
+    // The drawing surface, the size of the box (in device pixels of the picture).
+    QImage Surface() const;
+    // Paints a filled rectangle (box pixels) on the surface.
+    void FillRect(const QRectF& rect, const QColor& colour);
+
+signals:
+    void Click();
+    void MouseDown(int button, int shift, QPoint point);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void Redraw();
+
+    QPixmap picture_;
+    QPixmap surface_;
+    QColor back_;
+    bool pressed_ = false;
+};
+
+// A context menu whose items form an array addressed by index, each with its own
+// caption, visibility, enabled state and check mark. A click never toggles a check mark
+// by itself; the handler sets the marks.
+class MenuArray : public QObject {
+    Q_OBJECT
+public:
+    MenuArray(const QString& caption, const QStringList& captions, QWidget* parent);
+
+    int Count() const { return static_cast<int>(actions_.size()); }
+    QString Caption(int index) const;
+    bool Checked(int index) const;
+    void SetChecked(int index, bool checked);
+    bool Visible(int index) const;
+    void SetVisible(int index, bool visible);
+    bool Enabled(int index) const;
+    void SetEnabled(int index, bool enabled);
+
+    // Opens the menu at a screen position without waiting for it to close.
+    void Popup(QPoint globalPos);
+    QMenu* Menu() const { return menu_; }
+
+signals:
+    // The user chose an item.
+    void Click(int index);
+
+private:
+    QAction* At(int index) const;
+
+    QMenu* menu_;
+    std::vector<QAction*> actions_;
+};
+
+} // namespace zel

@@ -1,0 +1,268 @@
+#include "platform/listcontrols.h"
+
+#include "platform/dirsearch.h"
+#include "platform/error.h"
+#include "platform/vkeys.h"
+
+#include <QDir>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace zel {
+
+namespace {
+
+Error InvalidPropertyValue()
+{
+    return Error(380, QStringLiteral("ListBox"), QStringLiteral("Invalid property value"));
+}
+
+QString CleanFolder(const QString& path)
+{
+    QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    while (clean.size() > 1 && clean.endsWith(QLatin1Char('/')))
+        clean.chop(1);
+    return clean;
+}
+
+} // namespace
+
+int ListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(items_.size());
+}
+
+QVariant ListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= items_.size())
+        return QVariant();
+    if (role == Qt::DisplayRole)
+        return items_[index.row()];
+    if (role == Qt::ToolTipRole && !toolTip_.isEmpty())
+        return toolTip_;
+    return QVariant();
+}
+
+void ListModel::SetItems(QStringList items)
+{
+    beginResetModel();
+    items_ = std::move(items);
+    endResetModel();
+}
+
+void ListModel::Append(const QString& item)
+{
+    const int row = static_cast<int>(items_.size());
+    beginInsertRows(QModelIndex(), row, row);
+    items_.append(item);
+    endInsertRows();
+}
+
+void ListModel::Remove(int row)
+{
+    beginRemoveRows(QModelIndex(), row, row);
+    items_.removeAt(row);
+    endRemoveRows();
+}
+
+ListBox::ListBox(QWidget* parent) : QListView(parent), model_(this)
+{
+    setModel(&model_);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setMouseTracking(true);
+    setTextElideMode(Qt::ElideNone);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ListBox::SelectionChanged);
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] { listIndex_ = -1; });
+}
+
+int ListBox::ListCount() const
+{
+    return model_.rowCount();
+}
+
+QString ListBox::List(int index) const
+{
+    return index >= 0 && index < ListCount() ? model_.Items()[index] : QString();
+}
+
+void ListBox::AddItem(const QString& item)
+{
+    model_.Append(item);
+}
+
+void ListBox::RemoveItem(int index)
+{
+    if (index < 0 || index >= ListCount())
+        throw InvalidPropertyValue();
+    model_.Remove(index);
+}
+
+void ListBox::Clear()
+{
+    model_.SetItems(QStringList());
+}
+
+void ListBox::SetItems(QStringList items)
+{
+    model_.SetItems(std::move(items));
+}
+
+void ListBox::SetListIndex(int index)
+{
+    if (index < -1 || index >= ListCount())
+        throw InvalidPropertyValue();
+    settingFromCode_ = true;
+    if (index < 0) {
+        selectionModel()->clearSelection();
+        listIndex_ = -1;
+    } else {
+        const QModelIndex item = model_.index(index);
+        selectionModel()->setCurrentIndex(item, QItemSelectionModel::ClearAndSelect);
+        listIndex_ = index;
+        scrollTo(item);
+    }
+    settingFromCode_ = false;
+    emit Click();
+}
+
+void ListBox::SelectionChanged()
+{
+    const QModelIndexList rows = selectionModel()->selectedIndexes();
+    listIndex_ = rows.isEmpty() ? -1 : rows.first().row();
+    if (!settingFromCode_)
+        emit Click();
+}
+
+int ListBox::ItemFromPoint(QPoint point) const
+{
+    constexpr int Outside = 65536;
+    const int count = ListCount();
+    if (count == 0)
+        return Outside;
+    const bool inside = viewport()->rect().contains(point);
+    const QModelIndex hit = indexAt(QPoint(0, point.y()));
+    int nearest = count - 1; // the empty area below the last entry
+    if (hit.isValid()) {
+        nearest = hit.row();
+    } else if (point.y() < 0) {
+        const QModelIndex top = indexAt(QPoint(0, 0));
+        nearest = top.isValid() ? top.row() : 0;
+    }
+    return inside ? nearest : Outside + nearest;
+}
+
+void ListBox::SetToolTipText(const QString& text)
+{
+    toolTip_ = text;
+    model_.SetToolTip(text);
+    viewport()->setToolTip(text);
+}
+
+void ListBox::ApplySkinLook(const QFont& font)
+{
+    setFont(font);
+    setStyleSheet(QStringLiteral(
+        "QListView { background: black; color: #00ff00; border: none; outline: none; }"
+        "QListView::item:selected { background: #00ff00; color: black; }"
+        "QScrollBar:vertical { background: #001a00; width: 10px; }"
+        "QScrollBar::handle:vertical { background: #00a000; min-height: 16px; }"
+        "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"));
+}
+
+void ListBox::keyPressEvent(QKeyEvent* event)
+{
+    emit KeyDown(VirtualKeyCode(event), ShiftState(event->modifiers()));
+    QListView::keyPressEvent(event);
+}
+
+void ListBox::mousePressEvent(QMouseEvent* event)
+{
+    emit MouseDown(MouseButtonCode(event->button()), ShiftState(event->modifiers()),
+                   event->position().toPoint());
+    // Only the left button selects, as in the lists the windows were made for.
+    if (event->button() == Qt::LeftButton)
+        QListView::mousePressEvent(event);
+    else
+        event->accept();
+}
+
+void ListBox::mouseMoveEvent(QMouseEvent* event)
+{
+    emit MouseMove(MouseButtonCode(event->buttons()), ShiftState(event->modifiers()),
+                   event->position().toPoint());
+    if (event->buttons().testFlag(Qt::LeftButton))
+        QListView::mouseMoveEvent(event);
+}
+
+void ListBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QListView::mouseDoubleClickEvent(event);
+    if (listIndex_ >= 0)
+        emit DblClick();
+}
+
+FileListBox::FileListBox(QWidget* parent) : ListBox(parent), path_(CleanFolder(QDir::currentPath()))
+{
+    SetItems(ReadFolder(path_, pattern_));
+}
+
+QStringList FileListBox::ReadFolder(const QString& folder, const QString& pattern)
+{
+    DirSearch search = FindOrdinaryFiles(folder, SplitPatterns(pattern));
+    if (search.missing)
+        throw Error(ErrorNumber::PathNotFound, QStringLiteral("FileListBox"),
+                    QStringLiteral("Path not found: ") + folder);
+    if (search.failed)
+        throw Error(ErrorNumber::PathFileAccess, QStringLiteral("FileListBox"),
+                    QStringLiteral("Path/File access error: ") + folder);
+    std::sort(search.names.begin(), search.names.end(), [](const QString& a, const QString& b) {
+        const int order = a.compare(b, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a < b;
+    });
+    return search.names;
+}
+
+void FileListBox::SetPath(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    const QString folder = CleanFolder(path);
+    SetItems(ReadFolder(folder, pattern_));
+    const bool changed = folder != path_;
+    path_ = folder;
+    if (changed)
+        emit PathChange();
+}
+
+void FileListBox::SetPattern(const QString& pattern)
+{
+    pattern_ = pattern;
+    Refresh();
+}
+
+void FileListBox::Refresh()
+{
+    try {
+        SetItems(ReadFolder(path_, pattern_));
+    } catch (const Error&) {
+        SetItems(QStringList()); // the folder has gone since it was listed
+    }
+}
+
+QString FileListBox::FileName() const
+{
+    return List(ListIndex());
+}
+
+} // namespace zel

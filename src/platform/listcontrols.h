@@ -1,0 +1,121 @@
+#pragma once
+
+#include "platform/listitems.h"
+
+#include <QAbstractListModel>
+#include <QListView>
+#include <QStringList>
+
+namespace zel {
+
+// The entries of a list control. A model keeps even a folder of 100,000 songs cheap to
+// show, scroll and refill.
+class ListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    const QStringList& Items() const { return items_; }
+    void SetItems(QStringList items);
+    void Append(const QString& item);
+    void Remove(int row);
+    void SetToolTip(const QString& text) { toolTip_ = text; }
+
+private:
+    QStringList items_;
+    QString toolTip_;
+};
+
+// A list box with the form semantics the windows rely on: setting the selection from
+// code raises Click exactly as a user's click does; presses of other buttons than the
+// left one leave the selection alone; the list reports the entry nearest a point.
+class ListBox : public QListView, public ListItems {
+    Q_OBJECT
+public:
+    explicit ListBox(QWidget* parent = nullptr);
+
+    int ListCount() const override;
+    QString List(int index) const override;
+    void AddItem(const QString& item) override;
+    void RemoveItem(int index);
+    void Clear() override;
+    int ListIndex() const override { return listIndex_; }
+    // Raises Click, also when the index does not change. An index outside -1 to
+    // ListCount - 1 raises an "Invalid property value" error.
+    void SetListIndex(int index) override;
+
+    // The entry under a point of the list's client area (viewport pixels), counted from
+    // the first entry; the empty area below the last entry gives the last entry. A point
+    // outside the client area, or any point of an empty list, gives 65536 or more.
+    int ItemFromPoint(QPoint point) const;
+
+    QString ToolTipText() const { return toolTip_; }
+    void SetToolTipText(const QString& text);
+
+    // Black list with green text in the given font: the skins' list look.
+    void ApplySkinLook(const QFont& font);
+
+signals:
+    void Click();
+    void DblClick();
+    // Virtual-key code and shift state, before the list moves its selection.
+    void KeyDown(int keyCode, int shift);
+    // Button code (1 left, 2 right, 4 middle), shift state, viewport pixels.
+    void MouseDown(int button, int shift, QPoint point);
+    void MouseMove(int buttons, int shift, QPoint point);
+
+protected:
+    void SetItems(QStringList items);
+    const QStringList& Items() const { return model_.Items(); }
+
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void SelectionChanged();
+
+    ListModel model_;
+    int listIndex_ = -1;
+    bool settingFromCode_ = false;
+    QString toolTip_;
+};
+
+// The file list: the ordinary files of one folder that match a pattern, sorted by name.
+class FileListBox : public ListBox {
+    Q_OBJECT
+public:
+    explicit FileListBox(QWidget* parent = nullptr);
+
+    // The folder shown, absolute, without a trailing "/" except for the root "/".
+    QString Path() const { return path_; }
+    // Lists another folder. A folder that does not exist raises "Path not found" and
+    // one that cannot be read "Path/File access error"; the list then stays as it was.
+    // An empty text keeps the folder.
+    void SetPath(const QString& path);
+
+    // Patterns separated by ";", for example "*.mp3;*.wav;*.wma".
+    QString Pattern() const { return pattern_; }
+    void SetPattern(const QString& pattern);
+
+    // Reads the folder again; the selection is cleared.
+    void Refresh();
+
+    // The selected entry's name, "" when none is selected.
+    QString FileName() const;
+
+signals:
+    void PathChange();
+
+private:
+    static QStringList ReadFolder(const QString& folder, const QString& pattern);
+
+    QString path_;
+    QString pattern_ = QStringLiteral("*.*");
+};
+
+} // namespace zel

@@ -1,0 +1,204 @@
+#include <QDir>
+#include "platform/error.h"
+#include "platform/formcontrols.h"
+#include "platform/listcontrols.h"
+
+#include "support/fixtures.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace zel {
+namespace {
+
+TEST(ListBoxTest, SettingTheSelectionFromCodeRaisesClick)
+{
+    ListBox list;
+    for (const char* name : {"a", "b", "c"})
+        list.AddItem(QString::fromLatin1(name));
+    QSignalSpy clicks(&list, &ListBox::Click);
+    list.SetListIndex(1);
+    list.SetListIndex(1); // the same index again still raises it
+    list.SetListIndex(-1);
+    EXPECT_EQ(clicks.count(), 3);
+    EXPECT_EQ(list.ListIndex(), -1);
+    EXPECT_THROW(list.SetListIndex(3), Error);
+    EXPECT_THROW(list.SetListIndex(-2), Error);
+    EXPECT_EQ(clicks.count(), 3);
+}
+
+TEST(ListBoxTest, UserClickSelectsWithTheLeftButtonOnly)
+{
+    ListBox list;
+    list.resize(200, 200);
+    for (const char* name : {"a", "b", "c"})
+        list.AddItem(QString::fromLatin1(name));
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QSignalSpy clicks(&list, &ListBox::Click);
+    QSignalSpy presses(&list, &ListBox::MouseDown);
+    const QPoint second = list.visualRect(list.model()->index(1, 0)).center();
+
+    QTest::mouseClick(list.viewport(), Qt::RightButton, {}, second);
+    EXPECT_EQ(list.ListIndex(), -1);
+    EXPECT_EQ(clicks.count(), 0);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, second);
+    EXPECT_EQ(list.ListIndex(), 1);
+    EXPECT_EQ(clicks.count(), 1);
+    ASSERT_EQ(presses.count(), 2);
+    EXPECT_EQ(presses[0][0].toInt(), 2); // right
+    EXPECT_EQ(presses[1][0].toInt(), 1); // left
+}
+
+TEST(ListBoxTest, ItemFromPointGivesTheNearestEntry)
+{
+    ListBox list;
+    list.resize(200, 300);
+    for (const char* name : {"a", "b", "c"})
+        list.AddItem(QString::fromLatin1(name));
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const QRect first = list.visualRect(list.model()->index(0, 0));
+    const QRect third = list.visualRect(list.model()->index(2, 0));
+    EXPECT_EQ(list.ItemFromPoint(first.center()), 0);
+    EXPECT_EQ(list.ItemFromPoint(QPoint(150, third.center().y())), 2);
+    EXPECT_EQ(list.ItemFromPoint(QPoint(5, third.bottom() + 100)), 2); // empty area below
+    EXPECT_GE(list.ItemFromPoint(QPoint(-5, first.center().y())), 65536);
+    EXPECT_GE(list.ItemFromPoint(QPoint(5, list.viewport()->height() + 5)), 65536);
+    list.Clear();
+    EXPECT_GE(list.ItemFromPoint(first.center()), 65536);
+}
+
+TEST(FileListBoxTest, ListsMatchingOrdinaryFilesSortedByName)
+{
+    test::TempFolder folder;
+    for (const char* name : {"b.mp3", "A.MP3", "c.wav", "d.wma", "e.txt", ".hidden.mp3"})
+        test::WriteBytes(folder.File(QString::fromLatin1(name)), "x");
+    QDir(folder.Path()).mkdir(QStringLiteral("folder.mp3"));
+
+    FileListBox list;
+    list.SetPattern(QStringLiteral("*.mp3;*.wav;*.wma"));
+    QSignalSpy changes(&list, &FileListBox::PathChange);
+    list.SetPath(folder.Path() + QLatin1Char('/'));
+    EXPECT_EQ(list.Path(), QDir(folder.Path()).absolutePath());
+    EXPECT_EQ(changes.count(), 1);
+    QStringList names;
+    for (int i = 0; i < list.ListCount(); ++i)
+        names << list.List(i);
+    EXPECT_EQ(names, (QStringList{"A.MP3", "b.mp3", "c.wav", "d.wma"}));
+}
+
+TEST(FileListBoxTest, MissingFolderIsRefusedAndTheListStays)
+{
+    test::TempFolder folder;
+    test::WriteBytes(folder.File(QStringLiteral("a.mp3")), "x");
+    FileListBox list;
+    list.SetPattern(QStringLiteral("*.mp3"));
+    list.SetPath(folder.Path());
+    EXPECT_THROW(list.SetPath(folder.File(QStringLiteral("gone"))), Error);
+    EXPECT_EQ(list.Path(), folder.Path());
+    EXPECT_EQ(list.ListCount(), 1);
+    list.SetPath(QString()); // empty keeps the folder
+    EXPECT_EQ(list.Path(), folder.Path());
+}
+
+TEST(FileListBoxTest, RootKeepsItsSlash)
+{
+    FileListBox list;
+    list.SetPath(QStringLiteral("/"));
+    EXPECT_EQ(list.Path(), QStringLiteral("/"));
+}
+
+TEST(ScrollBarTest, BackwardsRangeKeepsTheFormValues)
+{
+    ScrollBar bar(Qt::Vertical);
+    bar.SetMin(0);
+    bar.SetMax(-2290);
+    QSignalSpy changes(&bar, &ScrollBar::Change);
+    bar.SetValue(-500);
+    EXPECT_EQ(bar.Value(), -500);
+    EXPECT_EQ(changes.count(), 1);
+    bar.SetValue(-500); // no change, no event
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(bar.value(), bar.minimum() + 500); // 0 sits at the top
+    EXPECT_THROW(bar.SetValue(300), Error);
+    EXPECT_THROW(bar.SetValue(-5000), Error);
+    EXPECT_EQ(bar.Value(), -500);
+}
+
+TEST(ScrollBarTest, SixteenBitRangeAndClamping)
+{
+    ScrollBar bar(Qt::Horizontal);
+    bar.SetMax(100);
+    bar.SetValue(90);
+    EXPECT_THROW(bar.SetMax(40000), Error);
+    EXPECT_EQ(bar.Max(), 100);
+    QSignalSpy changes(&bar, &ScrollBar::Change);
+    bar.SetMax(50); // the value follows the shrinking range
+    EXPECT_EQ(bar.Value(), 50);
+    EXPECT_EQ(changes.count(), 1);
+}
+
+TEST(ScrollBarTest, ArrowClickIsAChangeNotAScroll)
+{
+    ScrollBar bar(Qt::Horizontal);
+    bar.resize(200, 16);
+    bar.SetMax(100);
+    bar.SetSmallChange(5);
+    QSignalSpy changes(&bar, &ScrollBar::Change);
+    QSignalSpy scrolls(&bar, &ScrollBar::Scroll);
+    bar.triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(bar.Value(), 5);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(scrolls.count(), 0);
+}
+
+TEST(ScrollBarTest, DraggingTheThumbRaisesScroll)
+{
+    ScrollBar bar(Qt::Horizontal);
+    bar.SetMax(100);
+    QSignalSpy changes(&bar, &ScrollBar::Change);
+    QSignalSpy scrolls(&bar, &ScrollBar::Scroll);
+    bar.setSliderDown(true);
+    bar.setSliderPosition(90); // what a drag does
+    EXPECT_EQ(scrolls.count(), 1);
+    EXPECT_EQ(bar.Value(), 90);
+    EXPECT_EQ(changes.count(), 0);
+    bar.setSliderDown(false);
+    EXPECT_EQ(changes.count(), 1);
+}
+
+TEST(MenuArrayTest, ClickReportsTheIndexAndLeavesTheMarkToTheHandler)
+{
+    QWidget holder;
+    MenuArray menu(QStringLiteral("Song"),
+                   {QStringLiteral("One"), QStringLiteral("-"), QStringLiteral("Two")}, &holder);
+    QSignalSpy clicks(&menu, &MenuArray::Click);
+    menu.Menu()->actions().at(2)->trigger();
+    ASSERT_EQ(clicks.count(), 1);
+    EXPECT_EQ(clicks[0][0].toInt(), 2);
+    EXPECT_FALSE(menu.Checked(2));
+    menu.SetChecked(2, true);
+    menu.Menu()->actions().at(2)->trigger();
+    EXPECT_TRUE(menu.Checked(2));
+    EXPECT_EQ(menu.Caption(1), QStringLiteral("-"));
+    EXPECT_THROW(menu.Checked(3), Error);
+}
+
+TEST(FormLabelTest, ClickNeedsPressAndReleaseOverTheLabel)
+{
+    QWidget parent;
+    FormLabel label(QStringLiteral("X"), &parent);
+    label.resize(40, 20);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    QSignalSpy clicks(&label, &FormLabel::Click);
+    QTest::mouseClick(&label, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(&label, Qt::RightButton, {}, QPoint(5, 5));
+    EXPECT_EQ(clicks.count(), 1);
+}
+
+} // namespace
+} // namespace zel
