@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+
+class QWidget;
+
+namespace zel {
+
+// Moves a frameless window when its skin is pressed, whatever the button: the window
+// system's own move where it offers one (the only way under Wayland), else the window
+// follows the pointer until the button is released. Controls lying on the skin take
+// their own presses and never start a move.
+class WindowDrag : public QObject {
+    Q_OBJECT
+public:
+    // Watches presses on `skin`; moves skin's top-level window.
+    explicit WindowDrag(QWidget* skin);
+
+    // Whether the last press was handed to the window system's move.
+    bool UsedSystemMove() const { return usedSystemMove_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QWidget> skin_;
+    QPoint grabOffset_;
+    bool dragging_ = false;
+    bool usedSystemMove_ = false;
+};
+
+} // namespace zel

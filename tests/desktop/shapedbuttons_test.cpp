@@ -1,0 +1,158 @@
+#include <QPainter>
+#include "desktop/shapedbuttons.h"
+#include "desktop/windowdrag.h"
+
+#include "platform/formcontrols.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace zel {
+namespace {
+
+const QColor Key(255, 0, 255);
+
+QImage Picture(int w, int h, std::initializer_list<QPoint> drawn)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Key);
+    for (const QPoint& p : drawn)
+        image.setPixelColor(p, Qt::green);
+    return image;
+}
+
+TEST(RegionFromPictureTest, RunsOfNonKeyPixels)
+{
+    struct Case {
+        const char* name;
+        QImage picture;
+        QRegion region;
+    };
+    QImage bordered(6, 5, QImage::Format_RGB32);
+    bordered.fill(Key);
+    for (int y = 1; y < 4; ++y)
+        for (int x = 1; x < 5; ++x)
+            bordered.setPixelColor(x, y, Qt::green);
+    QImage edge = Picture(4, 2, {{2, 0}, {3, 0}, {0, 1}});
+
+    const Case cases[] = {
+        {"single pixel", Picture(8, 8, {{3, 2}}), QRegion(3, 2, 1, 1)},
+        {"all key colour", Picture(8, 8, {}), QRegion()},
+        {"key border all round", bordered, QRegion(1, 1, 4, 3)},
+        {"run to the right edge closes on its own row", edge,
+         QRegion(2, 0, 2, 1) + QRegion(0, 1, 1, 1)},
+        {"null picture", QImage(), QRegion()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RegionFromPicture(c.picture), c.region) << c.name;
+}
+
+TEST(RegionFromPictureTest, TopLeftPixelIsNeverPartOfTheRegion)
+{
+    QImage image(3, 3, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    image.setPixelColor(0, 0, Qt::red); // the key, whatever colour it is
+    const QRegion region = RegionFromPicture(image);
+    EXPECT_FALSE(region.contains(QPoint(0, 0)));
+    EXPECT_TRUE(region.contains(QPoint(1, 0)));
+    EXPECT_TRUE(region.contains(QPoint(0, 1)));
+}
+
+// A button whose picture is a green disc on the key colour, over a label that stands
+// for the skin beneath.
+class ShapedButtonTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.resize(100, 100);
+        beneath = new FormLabel(QString(), &window);
+        beneath->setGeometry(10, 10, 16, 16);
+        button = new PictureBox(&window);
+        button->move(10, 10);
+        QPixmap picture(16, 16);
+        picture.fill(Key);
+        {
+            QPainter painter(&picture);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::green);
+            painter.drawEllipse(QRect(2, 2, 12, 12));
+        }
+        button->SetPicture(picture);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    // Clicks at a window position through the window handle, as a user's click
+    // arrives: the widget under the point, after masks, receives it.
+    void ClickAt(QPoint pos)
+    {
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, pos);
+        QCoreApplication::processEvents();
+    }
+
+    QWidget window;
+    FormLabel* beneath = nullptr;
+    PictureBox* button = nullptr;
+};
+
+TEST_F(ShapedButtonTest, ClicksOnCutAwayCornersReachWhatLiesBeneath)
+{
+    ASSERT_TRUE(ShapeControl(*button));
+    EXPECT_EQ(button->size(), QSize(16, 16));
+    QSignalSpy buttonClicks(button, &PictureBox::Click);
+    QSignalSpy beneathClicks(beneath, &FormLabel::Click);
+    ClickAt(QPoint(10, 10) + QPoint(8, 8)); // the disc
+    EXPECT_EQ(buttonClicks.count(), 1);
+    EXPECT_EQ(beneathClicks.count(), 0);
+    ClickAt(QPoint(10, 10) + QPoint(0, 0)); // a key-coloured corner
+    EXPECT_EQ(buttonClicks.count(), 1);
+    EXPECT_EQ(beneathClicks.count(), 1);
+}
+
+TEST_F(ShapedButtonTest, PictureWithNothingToKeepLeavesTheButtonWhole)
+{
+    QPixmap blank(16, 16);
+    blank.fill(Key);
+    button->SetPicture(blank);
+    EXPECT_TRUE(ShapeControl(*button));
+    EXPECT_TRUE(button->mask().isEmpty());
+    QSignalSpy buttonClicks(button, &PictureBox::Click);
+    ClickAt(QPoint(10, 10));
+    EXPECT_EQ(buttonClicks.count(), 1);
+}
+
+TEST(WindowDragTest, PressOnTheSkinMovesTheWindowWherePlatformCannot)
+{
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    window.setGeometry(100, 100, 200, 150);
+    auto* skin = new PictureBox(&window);
+    skin->setGeometry(0, 0, 200, 150);
+    auto* label = new FormLabel(QStringLiteral("X"), skin);
+    label->setGeometry(150, 10, 40, 20);
+    WindowDrag drag(skin);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    // The offscreen platform has no move of its own, so the window follows the pointer.
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+        const QPoint before = window.pos();
+        QTest::mousePress(skin, button, {}, QPoint(20, 20));
+        QMouseEvent move(QEvent::MouseMove, QPointF(50, 60), skin->mapToGlobal(QPointF(50, 60)),
+                         Qt::NoButton, button, {});
+        QCoreApplication::sendEvent(skin, &move);
+        QTest::mouseRelease(skin, button, {}, QPoint(50, 60));
+        EXPECT_FALSE(drag.UsedSystemMove());
+        EXPECT_EQ(window.pos(), before + QPoint(30, 40)) << button;
+    }
+
+    const QPoint before = window.pos();
+    QTest::mousePress(label, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(window.pos(), before); // a press on a control on the skin is the control's
+}
+
+} // namespace
+} // namespace zel
