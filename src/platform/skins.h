@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+#include <QRgb>
+#include <QSize>
+
+namespace zel {
+
+// The program ships no image files: its skins, button pictures and icon are drawn here
+// when a window asks for them. Each picture is drawn in logical pixels and comes back
+// with the device pixel ratio it was asked for, so it stays sharp on a scaled screen.
+
+// Logical sizes of the pictures.
+inline constexpr QSize PlayerSkinSize{490, 318};
+inline constexpr QSize SplashSkinSize{386, 526};
+
+// The colour a shaped button cuts away. Every button picture has it at (0, 0) and no
+// pixel of a button's drawn shape has it.
+inline constexpr QRgb ButtonKeyColour = 0xFFFF00FF;
+
+enum class ButtonKind { Prev, Play, Pause, Stop, Next };
+
+// The player window's skin. The controls lie on top of it; the places under the labels
+// and the song list are left plain dark so green text reads on them.
+QPixmap PlayerSkin(qreal devicePixelRatio = 1.0);
+
+// The splash window's skin, placed at 3,2 on the window's green background.
+QPixmap SplashSkin(qreal devicePixelRatio = 1.0);
+
+// A play button's picture on the key colour: 16 x 16 logical pixels, Pause 14 x 16.
+// Its edge pixels are already blended with the colour of the skin behind the buttons,
+// so the cut-out shape has no fringe of the key colour.
+QPixmap ButtonPicture(ButtonKind kind, qreal devicePixelRatio = 1.0);
+QSize ButtonPictureSize(ButtonKind kind);
+
+// The program's window and tray icon, from 16 to 256 pixels.
+QIcon ProgramIcon();
+
+// The windows name Windows fonts by family. Where fontconfig has no such family, Qt is
+// told to use a good installed one of similar look and width instead. Call once, after
+// the application object exists and before the first window is built.
+void InstallFontSubstitutes();
+
+} // namespace zel
