@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
 #include <numbers>
 
 namespace zel::test {
@@ -132,6 +135,155 @@ bool MakeWma(const QString& path, double seconds, double frequency)
         return false;
     }
     return true;
+}
+
+bool MakePicture(const QString& path)
+{
+    QByteArray output;
+    const int status = RunProgram(QStringLiteral("ffmpeg"),
+                                  {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                                   QStringLiteral("error"), QStringLiteral("-y"),
+                                   QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                   QStringLiteral("-i"), QStringLiteral("color=c=red:s=64x64"),
+                                   QStringLiteral("-frames:v"), QStringLiteral("1"), path},
+                                  &output);
+    if (status != 0) {
+        ADD_FAILURE() << "ffmpeg failed (" << status << "): " << output.toStdString();
+        return false;
+    }
+    return true;
+}
+
+bool AddCoverPicture(const QString& mp3, const QString& picture, const QString& out)
+{
+    QByteArray output;
+    const int status =
+        RunProgram(QStringLiteral("ffmpeg"),
+                   {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                    QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"), mp3,
+                    QStringLiteral("-i"), picture, QStringLiteral("-map"), QStringLiteral("0:a"),
+                    QStringLiteral("-map"), QStringLiteral("1:v"), QStringLiteral("-c"),
+                    QStringLiteral("copy"), QStringLiteral("-id3v2_version"), QStringLiteral("3"),
+                    QStringLiteral("-disposition:v:0"), QStringLiteral("attached_pic"), out},
+                   &output);
+    if (status != 0) {
+        ADD_FAILURE() << "ffmpeg failed (" << status << "): " << output.toStdString();
+        return false;
+    }
+    return true;
+}
+
+ScopedMpvOptions::ScopedMpvOptions(const QString& options)
+    : old_(qgetenv("ZELMP3_MPV_OPTIONS"))
+    , had_(qEnvironmentVariableIsSet("ZELMP3_MPV_OPTIONS"))
+{
+    qputenv("ZELMP3_MPV_OPTIONS", options.toUtf8());
+}
+
+ScopedMpvOptions::~ScopedMpvOptions()
+{
+    if (had_)
+        qputenv("ZELMP3_MPV_OPTIONS", old_);
+    else
+        qunsetenv("ZELMP3_MPV_OPTIONS");
+}
+
+Capture ReadCapture(const QString& path)
+{
+    const QByteArray bytes = ReadBytes(path);
+    const auto le16 = [&](qsizetype at) {
+        return qFromLittleEndian<quint16>(reinterpret_cast<const uchar*>(bytes.constData()) + at);
+    };
+    const auto le32 = [&](qsizetype at) {
+        return qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(bytes.constData()) + at);
+    };
+    Capture sound;
+    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE") {
+        ADD_FAILURE() << "not a WAV file: " << path.toStdString();
+        return sound;
+    }
+    int format = 0;
+    int bits = 0;
+    for (qsizetype at = 12; at + 8 <= bytes.size();) {
+        const QByteArray id = bytes.mid(at, 4);
+        qsizetype size = le32(at + 4);
+        const qsizetype body = at + 8;
+        // The writer may leave the length open when it was not closed cleanly.
+        if (size > bytes.size() - body)
+            size = bytes.size() - body;
+        if (id == "fmt " && size >= 16) {
+            format = le16(body);
+            sound.channels = le16(body + 2);
+            sound.rate = static_cast<int>(le32(body + 4));
+            bits = le16(body + 14);
+            if (format == 0xFFFE && size >= 26)
+                format = le16(body + 24);
+        } else if (id == "data" && sound.channels > 0) {
+            const int frameBytes = sound.channels * bits / 8;
+            if (frameBytes <= 0)
+                break;
+            for (qsizetype frame = body; frame + frameBytes <= body + size; frame += frameBytes) {
+                if (format == 1 && bits == 16) {
+                    sound.left.push_back(static_cast<qint16>(le16(frame)) / 32768.0);
+                } else if (format == 3 && bits == 32) {
+                    const quint32 raw = le32(frame);
+                    float value;
+                    std::memcpy(&value, &raw, sizeof value);
+                    sound.left.push_back(value);
+                } else {
+                    ADD_FAILURE() << "unexpected sample format " << format << "/" << bits;
+                    return Capture();
+                }
+            }
+            return sound;
+        }
+        at = body + size + (size & 1);
+    }
+    ADD_FAILURE() << "no sound in " << path.toStdString();
+    return Capture();
+}
+
+namespace {
+
+std::pair<std::size_t, std::size_t> MiddlePart(const Capture& sound)
+{
+    const std::size_t margin = sound.left.size() / 10;
+    return {margin, sound.left.size() - margin};
+}
+
+} // namespace
+
+double ToneFrequency(const Capture& sound)
+{
+    const auto [from, to] = MiddlePart(sound);
+    double first = -1;
+    double last = -1;
+    int crossings = 0;
+    for (std::size_t i = from + 1; i < to; ++i) {
+        const double a = sound.left[i - 1];
+        const double b = sound.left[i];
+        if (a < 0 && b >= 0) {
+            const double at = static_cast<double>(i - 1) + a / (a - b);
+            if (first < 0)
+                first = at;
+            last = at;
+            ++crossings;
+        }
+    }
+    if (crossings < 2 || sound.rate <= 0)
+        return 0;
+    return (crossings - 1) * sound.rate / (last - first);
+}
+
+double LevelDb(const Capture& sound)
+{
+    const auto [from, to] = MiddlePart(sound);
+    if (to <= from)
+        return -std::numeric_limits<double>::infinity();
+    double sum = 0;
+    for (std::size_t i = from; i < to; ++i)
+        sum += sound.left[i] * sound.left[i];
+    return 10 * std::log10(sum / static_cast<double>(to - from));
 }
 
 } // namespace zel::test

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <vector>
+
 namespace zel::test {
 
 // A temporary folder removed with everything in it when the test ends.
@@ -39,5 +41,43 @@ int RunProgram(const QString& program, const QStringList& arguments, QByteArray*
 bool MakeMp3(const QString& path, double seconds, const QStringList& lameOptions = {},
              double frequency = 440.0, int rate = 44100, int channels = 2);
 bool MakeWma(const QString& path, double seconds, double frequency = 440.0);
+
+// A small PNG picture (ffmpeg), and a copy of an MP3 with that picture embedded as its
+// cover in the ID3v2 tag.
+bool MakePicture(const QString& path);
+bool AddCoverPicture(const QString& mp3, const QString& picture, const QString& out);
+
+// Sets ZELMP3_MPV_OPTIONS for the players created while it lives, and puts the old value
+// back afterwards.
+class ScopedMpvOptions {
+public:
+    explicit ScopedMpvOptions(const QString& options);
+    ~ScopedMpvOptions();
+    ScopedMpvOptions(const ScopedMpvOptions&) = delete;
+    ScopedMpvOptions& operator=(const ScopedMpvOptions&) = delete;
+
+private:
+    QByteArray old_;
+    bool had_;
+};
+
+// Decoded sound as the engine's pcm output writes it (ao=pcm,ao-pcm-file=...): the first
+// channel as values in -1 ... 1.
+struct Capture {
+    int rate = 0;
+    int channels = 0;
+    std::vector<double> left;
+    double Seconds() const { return rate > 0 ? static_cast<double>(left.size()) / rate : 0; }
+};
+
+// Reads a 16-bit integer or 32-bit float WAV file; fails the calling test and returns an
+// empty capture when it is neither.
+Capture ReadCapture(const QString& path);
+
+// The frequency of a tone from the zero crossings of the middle 80 % of the sound.
+double ToneFrequency(const Capture& sound);
+
+// The RMS level of the middle 80 % of the sound, in decibels of full scale.
+double LevelDb(const Capture& sound);
 
 } // namespace zel::test

@@ -1,0 +1,441 @@
+#include "core/mediaplayer.h"
+
+#include "support/fixtures.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <optional>
+
+namespace zel {
+namespace {
+
+using test::Capture;
+using test::ScopedMpvOptions;
+
+constexpr double ToneSeconds = 3.0;
+constexpr double ToneHz = 440.0;
+constexpr int EndWaitMs = 15000;
+
+struct Song {
+    const char* label;
+    QString path;
+};
+
+// The same tone in every format the player lists, made once for all tests.
+class Songs {
+public:
+    static const Songs& Get() {
+        static const Songs songs;
+        return songs;
+    }
+
+    QString wav, cbr, vbr, wma, withCover, shortWav, cover;
+    std::vector<Song> all;
+
+private:
+    Songs() {
+        wav = test::WriteBytes(folder_.File("tone.wav"), test::ToneWav(ToneSeconds, ToneHz));
+        shortWav = test::WriteBytes(folder_.File("short.wav"), test::ToneWav(2.0, ToneHz));
+        cbr = folder_.File("cbr.mp3");
+        test::MakeMp3(cbr, ToneSeconds,
+                      {QStringLiteral("--cbr"), QStringLiteral("-b"), QStringLiteral("128")});
+        vbr = folder_.File("vbr.mp3");
+        test::MakeMp3(vbr, ToneSeconds, {QStringLiteral("-V"), QStringLiteral("2")});
+        wma = folder_.File("tone.wma");
+        test::MakeWma(wma, ToneSeconds);
+        cover = folder_.File("cover.png");
+        withCover = folder_.File("cover.mp3");
+        test::MakePicture(cover);
+        test::AddCoverPicture(cbr, cover, withCover);
+        all = {{"wav", wav},
+               {"cbr mp3", cbr},
+               {"vbr mp3", vbr},
+               {"wma", wma},
+               {"mp3 with cover picture", withCover}};
+    }
+
+    test::TempFolder folder_;
+};
+
+std::optional<Error> ErrorOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const Error& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+// Plays the song to its end with the decoded sound written to a WAV file, and reads it
+// back once the player is gone (the file is complete only then).
+Capture PlayCaptured(const QString& song, int volume = 0, double startAt = -1) {
+    test::TempFolder out;
+    const QString wav = out.File(QStringLiteral("out.wav"));
+    {
+        ScopedMpvOptions options(QStringLiteral("ao=pcm,ao-pcm-file=") + wav);
+        MediaPlayer player;
+        QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
+        player.SetVolume(volume);
+        player.SetFileName(song);
+        if (startAt >= 0)
+            player.SetCurrentPosition(startAt);
+        player.Play();
+        EXPECT_TRUE(ends.wait(EndWaitMs)) << song.toStdString();
+    }
+    return test::ReadCapture(wav);
+}
+
+TEST(MediaPlayerTest, EverySongEndsOnceWithItsLength) {
+    for (const Song& song : Songs::Get().all) {
+        SCOPED_TRACE(song.label);
+        MediaPlayer player;
+        QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
+        QSignalSpy errors(&player, &MediaPlayer::PlayerError);
+        player.SetFileName(song.path);
+        EXPECT_EQ(player.FileName(), song.path);
+        EXPECT_NEAR(player.Duration(), ToneSeconds, 0.05);
+
+        player.Play();
+        ASSERT_TRUE(ends.wait(EndWaitMs));
+        QTest::qWait(200);
+        EXPECT_EQ(ends.count(), 1);
+        EXPECT_EQ(player.FileName(), song.path);
+        EXPECT_EQ(player.CurrentPosition(), 0);
+        EXPECT_NEAR(player.Duration(), ToneSeconds, 0.05);
+
+        // After the end, Play starts the song again from its beginning.
+        player.Play();
+        ASSERT_TRUE(ends.wait(EndWaitMs));
+        QTest::qWait(200);
+        EXPECT_EQ(ends.count(), 2);
+        EXPECT_EQ(errors.count(), 0);
+    }
+}
+
+TEST(MediaPlayerTest, DecodedSoundIsTheTone) {
+    for (const Song& song : Songs::Get().all) {
+        SCOPED_TRACE(song.label);
+        const Capture sound = PlayCaptured(song.path);
+        ASSERT_FALSE(sound.left.empty());
+        EXPECT_NEAR(sound.Seconds(), ToneSeconds, 0.1);
+        EXPECT_NEAR(test::ToneFrequency(sound), ToneHz, ToneHz * 0.02);
+    }
+}
+
+TEST(MediaPlayerTest, VolumeAttenuatesByItsDecibels) {
+    const Songs& songs = Songs::Get();
+    for (const Song& song : {Song{"wav", songs.wav}, Song{"cbr mp3", songs.cbr}}) {
+        SCOPED_TRACE(song.label);
+        const double full = test::LevelDb(PlayCaptured(song.path, 0));
+        // The tone is written at half of full scale: −9.03 dB as RMS.
+        EXPECT_NEAR(full, 20 * std::log10(0.5 / std::sqrt(2.0)), 0.5);
+        for (int volume : {-600, -2290}) {
+            SCOPED_TRACE(volume);
+            const double level = test::LevelDb(PlayCaptured(song.path, volume));
+            EXPECT_NEAR(level - full, volume / 100.0, 0.5);
+        }
+    }
+}
+
+TEST(MediaPlayerTest, VolumeKeepsTheLastValueAndRefusesOthers) {
+    MediaPlayer player;
+    EXPECT_EQ(player.Volume(), 0);
+    struct Case {
+        int value;
+        bool accepted;
+    };
+    const Case cases[] = {{-2290, true}, {-10000, true}, {0, true},         {-10001, false},
+                          {1, false},    {-600, true},   {INT32_MIN, false}};
+    int expected = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const std::optional<Error> error = ErrorOf([&] { player.SetVolume(c.value); });
+        if (c.accepted) {
+            EXPECT_FALSE(error);
+            expected = c.value;
+        } else {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->Number(), ErrorNumber::InvalidArgument);
+            EXPECT_EQ(error->Source(), QStringLiteral("MediaPlayer"));
+        }
+        EXPECT_EQ(player.Volume(), expected);
+    }
+}
+
+TEST(MediaPlayerTest, StartingAfterASeekPlaysFromThere) {
+    const Songs& songs = Songs::Get();
+    for (const Song& song : songs.all) {
+        SCOPED_TRACE(song.label);
+        const Capture sound = PlayCaptured(song.path, 0, 1.0);
+        EXPECT_NEAR(sound.Seconds(), ToneSeconds - 1.0, 0.1);
+    }
+}
+
+TEST(MediaPlayerTest, PauseHoldsThePositionAndPlayResumes) {
+    ScopedMpvOptions timed(QStringLiteral("ao=null"));
+    MediaPlayer player;
+    player.SetFileName(Songs::Get().wav);
+    EXPECT_EQ(player.CurrentPosition(), 0);
+    player.Play();
+    QTest::qWait(400);
+    player.Pause();
+    QTest::qWait(50);
+    const double held = player.CurrentPosition();
+    EXPECT_GT(held, 0.2);
+    QTest::qWait(400);
+    EXPECT_NEAR(player.CurrentPosition(), held, 0.01);
+    // A second Pause changes nothing.
+    player.Pause();
+    EXPECT_NEAR(player.CurrentPosition(), held, 0.01);
+    player.Play();
+    QTest::qWait(300);
+    EXPECT_GT(player.CurrentPosition(), held + 0.15);
+}
+
+TEST(MediaPlayerTest, SeekingMovesThePosition) {
+    ScopedMpvOptions timed(QStringLiteral("ao=null"));
+    MediaPlayer player;
+    QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
+    player.SetFileName(Songs::Get().wav);
+    player.Play();
+    QTest::qWait(100);
+    player.SetCurrentPosition(1.0);
+    QTest::qWait(20);
+    EXPECT_NEAR(player.CurrentPosition(), 1.0, 0.1) << "while playing";
+
+    player.Pause();
+    player.SetCurrentPosition(2.0);
+    QTest::qWait(100);
+    EXPECT_NEAR(player.CurrentPosition(), 2.0, 0.1) << "while paused";
+
+    // The engine reads a negative target from the end; the player means the start.
+    player.SetCurrentPosition(-1.0);
+    QTest::qWait(100);
+    EXPECT_NEAR(player.CurrentPosition(), 0.0, 0.1) << "before the start";
+
+    const std::optional<Error> error =
+        ErrorOf([&] { player.SetCurrentPosition(std::numeric_limits<double>::quiet_NaN()); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Number(), ErrorNumber::InvalidArgument);
+
+    player.SetCurrentPosition(ToneSeconds + 5);
+    player.Play();
+    EXPECT_TRUE(ends.wait(EndWaitMs)) << "a position past the end ends the song";
+}
+
+TEST(MediaPlayerTest, StopRewindsKeepsTheSongAndDoesNotEndIt) {
+    ScopedMpvOptions timed(QStringLiteral("ao=null"));
+    MediaPlayer player;
+    QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
+    const QString song = Songs::Get().wav;
+    player.SetFileName(song);
+    player.Play();
+    QTest::qWait(300);
+    player.Stop();
+    EXPECT_EQ(player.FileName(), song);
+    EXPECT_EQ(player.CurrentPosition(), 0);
+    EXPECT_NEAR(player.Duration(), ToneSeconds, 0.05);
+    player.Pause();
+    player.Stop();
+    QTest::qWait(300);
+    EXPECT_EQ(ends.count(), 0);
+
+    player.Play();
+    QTest::qWait(100);
+    EXPECT_LT(player.CurrentPosition(), 0.5);
+    EXPECT_EQ(ends.count(), 0);
+}
+
+TEST(MediaPlayerTest, ReplacedSongDoesNotReportItsEnd) {
+    const Songs& songs = Songs::Get();
+    {
+        SCOPED_TRACE("replaced while playing");
+        ScopedMpvOptions timed(QStringLiteral("ao=null"));
+        MediaPlayer player;
+        QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
+        player.SetFileName(songs.wav);
+        player.Play();
+        QTest::qWait(200);
+        player.SetFileName(songs.shortWav);
+        EXPECT_EQ(player.FileName(), songs.shortWav);
+        EXPECT_NEAR(player.Duration(), 2.0, 0.05);
+        QTest::qWait(50);
+        EXPECT_EQ(player.CurrentPosition(), 0) << "the new song waits for Play";
+        QTest::qWait(300);
+        EXPECT_EQ(ends.count(), 0);
+    }
+    {
+        // The first song has ended but the event loop has not run yet when the next one
+        // is opened: its end must not be taken for the end of the new song.
+        SCOPED_TRACE("replaced after an unreported end");
+        MediaPlayer player;
+        QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
+        player.SetFileName(songs.wav);
+        player.Play();
+        QThread::msleep(500);
+        player.SetFileName(songs.shortWav);
+        QTest::qWait(300);
+        EXPECT_EQ(ends.count(), 0);
+        player.Play();
+        ASSERT_TRUE(ends.wait(EndWaitMs));
+        QTest::qWait(200);
+        EXPECT_EQ(ends.count(), 1);
+    }
+}
+
+TEST(MediaPlayerTest, NothingOpen) {
+    MediaPlayer player;
+    EXPECT_EQ(player.FileName(), QString());
+    EXPECT_EQ(player.CurrentPosition(), 0);
+    EXPECT_EQ(player.Duration(), 0);
+    for (const auto& [label, call] :
+         std::initializer_list<std::pair<const char*, std::function<void()>>>{
+             {"Play", [&] { player.Play(); }}, {"Pause", [&] { player.Pause(); }}}) {
+        SCOPED_TRACE(label);
+        const std::optional<Error> error = ErrorOf(call);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->Number(), PlayerErrorNumber::NothingOpen);
+        EXPECT_EQ(error->Source(), QStringLiteral("MediaPlayer"));
+        EXPECT_FALSE(error->Description().isEmpty());
+    }
+    EXPECT_FALSE(ErrorOf([&] { player.Stop(); }));
+    EXPECT_FALSE(ErrorOf([&] { player.SetCurrentPosition(5); }));
+    EXPECT_EQ(player.LastError().Number(), 0);
+}
+
+TEST(MediaPlayerTest, SongsThatCannotOpenAreReported) {
+    const Songs& songs = Songs::Get();
+    test::TempFolder folder;
+    const QString text =
+        test::WriteBytes(folder.File(QStringLiteral("notes.mp3")), "just some words\n");
+    const QString empty = test::WriteBytes(folder.File(QStringLiteral("empty.mp3")), "");
+    const QString list = test::WriteBytes(folder.File(QStringLiteral("list.m3u")),
+                                          "#EXTM3U\n" + songs.wav.toUtf8() + "\n");
+    const QString pipe = folder.File(QStringLiteral("pipe.mp3"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString locked =
+        test::WriteBytes(folder.File(QStringLiteral("locked.mp3")), test::ReadBytes(songs.cbr));
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+
+    struct Case {
+        const char* label;
+        QString path;
+        int number;
+    };
+    std::vector<Case> cases = {
+        {"missing file", folder.File(QStringLiteral("missing.mp3")), ErrorNumber::FileNotFound},
+        {"missing folder", folder.File(QStringLiteral("gone/a.mp3")), ErrorNumber::FileNotFound},
+        {"empty path", QString(), ErrorNumber::FileNotFound},
+        {"folder", folder.Path(), ErrorNumber::PathFileAccess},
+        {"pipe", pipe, ErrorNumber::PathFileAccess},
+        {"text", text, PlayerErrorNumber::NotPlayable},
+        {"empty file", empty, PlayerErrorNumber::NotPlayable},
+        {"picture", songs.cover, PlayerErrorNumber::NotPlayable},
+        {"play-list", list, PlayerErrorNumber::NotPlayable},
+    };
+    // The superuser reads every file, so only others can see the refusal.
+    if (::geteuid() != 0)
+        cases.push_back({"unreadable", locked, ErrorNumber::PermissionDenied});
+
+    MediaPlayer player;
+    QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        player.SetFileName(songs.wav);
+        QElapsedTimer clock;
+        clock.start();
+        const std::optional<Error> error = ErrorOf([&] { player.SetFileName(c.path); });
+        EXPECT_LT(clock.elapsed(), 2500);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->Number(), c.number);
+        EXPECT_EQ(error->Source(), QStringLiteral("MediaPlayer"));
+        EXPECT_TRUE(error->Description().contains(c.path)) << error->what();
+        EXPECT_EQ(player.FileName(), QString());
+        EXPECT_EQ(player.Duration(), 0);
+        const std::optional<Error> play = ErrorOf([&] { player.Play(); });
+        ASSERT_TRUE(play);
+        EXPECT_EQ(play->Number(), PlayerErrorNumber::NothingOpen);
+    }
+    // The player goes on working after all of them.
+    player.SetFileName(songs.cbr);
+    player.Play();
+    EXPECT_TRUE(ends.wait(EndWaitMs));
+}
+
+TEST(MediaPlayerTest, NotAudioErrorCarriesTheEngineReason) {
+    test::TempFolder folder;
+    const QString text = test::WriteBytes(folder.File(QStringLiteral("notes.wav")), "words\n");
+    MediaPlayer player;
+    const std::optional<Error> error = ErrorOf([&] { player.SetFileName(text); });
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->Description().contains(QStringLiteral("unrecognized file format")))
+        << error->what();
+}
+
+TEST(MediaPlayerTest, FailureWhilePlayingRaisesPlayerError) {
+    test::TempFolder folder;
+    const QString song = Songs::Get().wav;
+    // A sound output that cannot open: the song opens, then playing it fails.
+    ScopedMpvOptions options(QStringLiteral("ao=pcm,ao-pcm-file=") +
+                             folder.File(QStringLiteral("no/such/folder/out.wav")));
+    MediaPlayer player;
+    QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
+    QSignalSpy errors(&player, &MediaPlayer::PlayerError);
+    player.SetFileName(song);
+    player.Play();
+    ASSERT_TRUE(errors.wait(EndWaitMs));
+    const Error error = player.LastError();
+    EXPECT_EQ(error.Number(), PlayerErrorNumber::PlaybackFailed);
+    EXPECT_EQ(error.Source(), QStringLiteral("MediaPlayer"));
+    EXPECT_TRUE(error.Description().contains(song)) << error.what();
+    EXPECT_TRUE(error.Description().contains(QStringLiteral("audio output"))) << error.what();
+    EXPECT_EQ(ends.count(), 0);
+    EXPECT_EQ(player.FileName(), song);
+    EXPECT_EQ(player.CurrentPosition(), 0);
+
+    // Trying again fails the same way and nothing else breaks.
+    const int before = errors.count();
+    EXPECT_FALSE(ErrorOf([&] { player.Play(); }));
+    EXPECT_TRUE(errors.count() > before || errors.wait(EndWaitMs));
+    EXPECT_EQ(ends.count(), 0);
+}
+
+TEST(MediaPlayerTest, EngineThatCannotStartLeavesTheProgramRunning) {
+    ScopedMpvOptions options(QStringLiteral("ao=null,no-such-option=1"));
+    MediaPlayer player;
+    for (const auto& [label, call] :
+         std::initializer_list<std::pair<const char*, std::function<void()>>>{
+             {"FileName", [&] { player.SetFileName(Songs::Get().wav); }},
+             {"Play", [&] { player.Play(); }},
+             {"Pause", [&] { player.Pause(); }}}) {
+        SCOPED_TRACE(label);
+        const std::optional<Error> error = ErrorOf(call);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->Number(), PlayerErrorNumber::EngineUnavailable);
+        EXPECT_EQ(error->Source(), QStringLiteral("MediaPlayer"));
+        EXPECT_TRUE(error->Description().contains(QStringLiteral("no-such-option")))
+            << error->what();
+    }
+    EXPECT_FALSE(ErrorOf([&] { player.Stop(); }));
+    EXPECT_FALSE(ErrorOf([&] { player.SetCurrentPosition(1); }));
+    player.SetVolume(-600);
+    EXPECT_EQ(player.Volume(), -600);
+    EXPECT_EQ(player.FileName(), QString());
+    EXPECT_EQ(player.CurrentPosition(), 0);
+    EXPECT_EQ(player.Duration(), 0);
+}
+
+} // namespace
+} // namespace zel
