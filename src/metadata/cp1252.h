@@ -10,8 +10,7 @@ namespace zel {
 // reads as one character and writes back unchanged.
 
 QString FromCp1252(const char* bytes, qsizetype length);
-inline QString FromCp1252(const QByteArray& bytes)
-{
+inline QString FromCp1252(const QByteArray& bytes) {
     return FromCp1252(bytes.constData(), bytes.size());
 }
 
