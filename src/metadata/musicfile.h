@@ -56,6 +56,8 @@ struct FileAccessLog {
     struct Range {
         qint64 offset = 0;
         qint64 length = 0; // the count asked for
+
+        bool operator==(const Range&) const = default;
     };
 
     int opens = 0; // successful opens

@@ -6,28 +6,31 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <grp.h>
 #include <numbers>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace zel::test {
 
-TempFolder::TempFolder() : path_(dir_.path())
-{
+TempFolder::TempFolder()
+    : path_(dir_.path()) {
     if (!dir_.isValid())
         ADD_FAILURE() << "cannot create a temporary folder";
 }
 
-QString WriteBytes(const QString& path, const QByteArray& bytes)
-{
+QString WriteBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(bytes) != bytes.size())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         ADD_FAILURE() << "cannot write " << path.toStdString();
     return path;
 }
 
-QByteArray ReadBytes(const QString& path)
-{
+QByteArray ReadBytes(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
@@ -36,15 +39,13 @@ QByteArray ReadBytes(const QString& path)
 
 namespace {
 
-void AppendLe32(QByteArray& out, quint32 value)
-{
+void AppendLe32(QByteArray& out, quint32 value) {
     char bytes[4];
     qToLittleEndian(value, bytes);
     out.append(bytes, 4);
 }
 
-void AppendLe16(QByteArray& out, quint16 value)
-{
+void AppendLe16(QByteArray& out, quint16 value) {
     char bytes[2];
     qToLittleEndian(value, bytes);
     out.append(bytes, 2);
@@ -52,8 +53,7 @@ void AppendLe16(QByteArray& out, quint16 value)
 
 } // namespace
 
-QByteArray ToneWav(double seconds, double frequency, int rate, int channels, double amplitude)
-{
+QByteArray ToneWav(double seconds, double frequency, int rate, int channels, double amplitude) {
     const auto frames = static_cast<quint32>(std::lround(seconds * rate));
     const quint32 dataBytes = frames * channels * 2;
     QByteArray out;
@@ -80,8 +80,7 @@ QByteArray ToneWav(double seconds, double frequency, int rate, int channels, dou
 }
 
 int RunProgram(const QString& program, const QStringList& arguments, QByteArray* output,
-               int timeoutMs)
-{
+               int timeoutMs) {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
@@ -97,9 +96,8 @@ int RunProgram(const QString& program, const QStringList& arguments, QByteArray*
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-bool MakeMp3(const QString& path, double seconds, const QStringList& lameOptions,
-             double frequency, int rate, int channels)
-{
+bool MakeMp3(const QString& path, double seconds, const QStringList& lameOptions, double frequency,
+             int rate, int channels) {
     const QString wav = path + QStringLiteral(".source.wav");
     WriteBytes(wav, ToneWav(seconds, frequency, rate, channels));
     QStringList arguments{QStringLiteral("--quiet")};
@@ -114,24 +112,86 @@ bool MakeMp3(const QString& path, double seconds, const QStringList& lameOptions
     return true;
 }
 
-bool MakeWma(const QString& path, double seconds, double frequency)
-{
+bool MakeWma(const QString& path, double seconds, double frequency) {
     const QString wav = path + QStringLiteral(".source.wav");
     WriteBytes(wav, ToneWav(seconds, frequency));
     QByteArray output;
-    const int status =
-        RunProgram(QStringLiteral("ffmpeg"),
-                   {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
-                    QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"), wav,
-                    QStringLiteral("-c:a"), QStringLiteral("wmav2"), QStringLiteral("-b:a"),
-                    QStringLiteral("128k"), path},
-                   &output);
+    const int status = RunProgram(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+         QStringLiteral("-y"), QStringLiteral("-i"), wav, QStringLiteral("-c:a"),
+         QStringLiteral("wmav2"), QStringLiteral("-b:a"), QStringLiteral("128k"), path},
+        &output);
     QFile::remove(wav);
     if (status != 0) {
         ADD_FAILURE() << "ffmpeg failed (" << status << "): " << output.toStdString();
         return false;
     }
     return true;
+}
+
+QString RunAsNobody(const std::function<QString()>& body) {
+    uid_t uid = geteuid();
+    gid_t gid = getegid();
+    const bool drop = uid == 0;
+    if (drop) {
+        const passwd* nobody = getpwnam("nobody");
+        if (!nobody)
+            return QStringLiteral("there is no user nobody");
+        uid = nobody->pw_uid;
+        gid = nobody->pw_gid;
+    }
+    int fds[2];
+    if (pipe(fds) != 0)
+        return QStringLiteral("pipe failed");
+    const pid_t child = fork();
+    if (child < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return QStringLiteral("fork failed");
+    }
+    if (child == 0) {
+        close(fds[0]);
+        QByteArray report;
+        if (drop && (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 ||
+                     setresuid(uid, uid, uid) != 0 || geteuid() != uid))
+            report = "cannot become nobody";
+        else
+            report = body().toUtf8();
+        qsizetype done = 0;
+        while (done < report.size()) {
+            const ssize_t put = write(fds[1], report.constData() + done, report.size() - done);
+            if (put <= 0)
+                break;
+            done += put;
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    QByteArray report;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = read(fds[0], chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        report.append(chunk, got);
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return QStringLiteral("the child process failed (status %1): %2")
+            .arg(status)
+            .arg(QString::fromUtf8(report));
+    return QString::fromUtf8(report);
+}
+
+void OpenToEveryone(const QString& folder) {
+    if (chmod(QFile::encodeName(folder).constData(), 0755) != 0)
+        ADD_FAILURE() << "cannot open " << folder.toStdString() << " to everyone";
 }
 
 } // namespace zel::test

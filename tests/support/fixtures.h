@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace zel::test {
 
 // A temporary folder removed with everything in it when the test ends.
@@ -39,5 +41,14 @@ int RunProgram(const QString& program, const QStringList& arguments, QByteArray*
 bool MakeMp3(const QString& path, double seconds, const QStringList& lameOptions = {},
              double frequency = 440.0, int rate = 44100, int channels = 2);
 bool MakeWma(const QString& path, double seconds, double frequency = 440.0);
+
+// Runs `body` in a child process under the unprivileged user "nobody" when the tests run
+// as root, who ignores file permissions; under the current user otherwise. The files the
+// body touches must be reachable for that user. The body returns what went wrong, ""
+// when every check held; RunAsNobody returns that text, or why the child failed.
+QString RunAsNobody(const std::function<QString()>& body);
+
+// Lets every user list and enter the folder, so that RunAsNobody can reach its files.
+void OpenToEveryone(const QString& folder);
 
 } // namespace zel::test
