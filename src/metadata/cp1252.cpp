@@ -13,7 +13,8 @@ constexpr std::array<char16_t, 32> HighControls = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-char EncodeOne(char16_t c) {
+char EncodeOne(char16_t c)
+{
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
         return static_cast<char>(c);
     for (std::size_t i = 0; i < HighControls.size(); ++i) {
@@ -25,7 +26,8 @@ char EncodeOne(char16_t c) {
 
 } // namespace
 
-QString FromCp1252(const char* bytes, qsizetype length) {
+QString FromCp1252(const char* bytes, qsizetype length)
+{
     QString text(length, Qt::Uninitialized);
     for (qsizetype i = 0; i < length; ++i) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
@@ -34,7 +36,8 @@ QString FromCp1252(const char* bytes, qsizetype length) {
     return text;
 }
 
-QByteArray ToCp1252(const QString& text) {
+QByteArray ToCp1252(const QString& text)
+{
     QByteArray bytes;
     bytes.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -10,7 +10,8 @@ namespace zel {
 // reads as one character and writes back unchanged.
 
 QString FromCp1252(const char* bytes, qsizetype length);
-inline QString FromCp1252(const QByteArray& bytes) {
+inline QString FromCp1252(const QByteArray& bytes)
+{
     return FromCp1252(bytes.constData(), bytes.size());
 }
 

@@ -315,11 +315,13 @@ constexpr std::array<TagEditorGenre, 149> EditorList = {{
 
 } // namespace
 
-std::span<const QStringView> Mp3InfoGenres() {
+std::span<const QStringView> Mp3InfoGenres()
+{
     return InfoList;
 }
 
-std::span<const TagEditorGenre> TagEditorGenres() {
+std::span<const TagEditorGenre> TagEditorGenres()
+{
     return EditorList;
 }
 

@@ -19,13 +19,15 @@ constexpr qsizetype LastFrameStart = 4091;
 // The classic run-time number for an index past the end of an array.
 constexpr int SubscriptOutOfRange = 9;
 
-Error DivisionByZeroError() {
+Error DivisionByZeroError()
+{
     return Error(ErrorNumber::DivisionByZero, QStringLiteral("ZEL Mp3"),
                  QStringLiteral("Division by zero"));
 }
 
 // The Layer III rows of the two versions, used for every layer.
-int BitRate(bool mpeg2, int index) {
+int BitRate(bool mpeg2, int index)
+{
     if (mpeg2)
         return index <= 7 ? 8 * index : 16 * (index - 4);
     if (index <= 5)
@@ -39,7 +41,8 @@ int BitRate(bool mpeg2, int index) {
 
 // The seconds in which the frames after the first 57 play: the smallest count of
 // seconds whose frames, 38 a second and one more in every third, cover them all.
-qint64 VbrSeconds(qint32 frames) {
+qint64 VbrSeconds(qint32 frames)
+{
     const qint64 rest = qint64(frames) - 57;
     if (rest <= 0)
         return 0;
@@ -54,15 +57,18 @@ qint64 VbrSeconds(qint32 frames) {
 
 } // namespace
 
-quint8 IsMultipleOfThree(qint32 n) {
+quint8 IsMultipleOfThree(qint32 n)
+{
     return n % 3 == 0 ? 1 : 0;
 }
 
-bool ByteInRange(quint8 value, quint8 low, quint8 high) {
+bool ByteInRange(quint8 value, quint8 low, quint8 high)
+{
     return low <= value && value <= high;
 }
 
-void VbrDetailsOfLength(qint64 fileBytes, qint32 frames, VbrResult& result) {
+void VbrDetailsOfLength(qint64 fileBytes, qint32 frames, VbrResult& result)
+{
     const qint64 seconds = VbrSeconds(frames);
     result.LengthText = QString::number(seconds) + QLatin1StringView(" seconds");
     // With no time to spread the bytes over there is no average to show.
@@ -70,14 +76,16 @@ void VbrDetailsOfLength(qint64 fileBytes, qint32 frames, VbrResult& result) {
     result.BitRateText = QString::number(rate) + QLatin1StringView(" Kbit (VBR)");
 }
 
-void VbrDetails(const QString& path, qint32 frames, VbrResult& result) {
+void VbrDetails(const QString& path, qint32 frames, VbrResult& result)
+{
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         throw FileAccessError(errno);
     VbrDetailsOfLength(st.st_size, frames, result);
 }
 
-void GetMp3Details(const QString& path, Mp3Details& details, const ErrorSink& errors) {
+void GetMp3Details(const QString& path, Mp3Details& details, const ErrorSink& errors)
+{
     auto fail = [&errors](const Error& error) {
         if (errors)
             errors(error);

@@ -31,13 +31,15 @@ constexpr qsizetype FrontSize = FrameSearchOffsets + 1;
 // Room for the header and Xing bytes of a frame found at the last offset.
 constexpr qsizetype FrontCapacity = FrameSearchOffsets - 1 + FrameBytesUsed;
 
-bool IsTagMarker(const char* bytes) {
+bool IsTagMarker(const char* bytes)
+{
     auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
     return upper(bytes[0]) == 'T' && upper(bytes[1]) == 'A' && upper(bytes[2]) == 'G';
 }
 
 // Reads the marker at the tag's place; false when the file is too short or unreadable.
-bool FileHasTag(MusicFile& file) {
+bool FileHasTag(MusicFile& file)
+{
     if (file.Size() < TagSize)
         return false;
     char marker[3];
@@ -46,21 +48,25 @@ bool FileHasTag(MusicFile& file) {
 
 } // namespace
 
-Mp3Info::Mp3Info() {
+Mp3Info::Mp3Info()
+{
     ResetInfo();
 }
 
-bool Mp3Info::FilePresent(const QString& path) {
+bool Mp3Info::FilePresent(const QString& path)
+{
     return IsOrdinaryFile(path);
 }
 
-void Mp3Info::ResetInfo() {
+void Mp3Info::ResetInfo()
+{
     tagRecord_.fill(' ');
     tagRecord_[GenreAt] = static_cast<char>(OtherGenre);
     mpeg_ = MpegInfo();
 }
 
-void Mp3Info::SetFileName(const QString& path) {
+void Mp3Info::SetFileName(const QString& path)
+{
     ResetInfo();
     if (FilePresent(path)) {
         fileName_ = path;
@@ -70,7 +76,8 @@ void Mp3Info::SetFileName(const QString& path) {
     }
 }
 
-void Mp3Info::LoadFileInfo() {
+void Mp3Info::LoadFileInfo()
+{
     // One open serves the tag and the header; the presence check has just been made by
     // the caller, and Open refuses anything that is no longer a regular file.
     MusicFile file;
@@ -98,7 +105,8 @@ void Mp3Info::LoadFileInfo() {
     ReadMpegHeader(file, front.data(), frontSize);
 }
 
-void Mp3Info::ReadMpegHeader(MusicFile& file, char* front, qsizetype frontSize) {
+void Mp3Info::ReadMpegHeader(MusicFile& file, char* front, qsizetype frontSize)
+{
     const qint64 size = file.Size();
     if (size <= std::numeric_limits<qint32>::max())
         mpeg_.FileBytes = static_cast<qint32>(size);
@@ -131,7 +139,8 @@ void Mp3Info::ReadMpegHeader(MusicFile& file, char* front, qsizetype frontSize) 
     DecodeFrameHeader(header, mpeg_);
 }
 
-QString Mp3Info::TagText(qsizetype offset, qsizetype width) const {
+QString Mp3Info::TagText(qsizetype offset, qsizetype width) const
+{
     QString text = FromCp1252(tagRecord_.data() + offset, width);
     qsizetype end = text.size();
     while (end > 0 && text[end - 1] == QLatin1Char(' '))
@@ -140,69 +149,84 @@ QString Mp3Info::TagText(qsizetype offset, qsizetype width) const {
     return text;
 }
 
-void Mp3Info::SetTagText(qsizetype offset, qsizetype width, const QString& text) {
+void Mp3Info::SetTagText(qsizetype offset, qsizetype width, const QString& text)
+{
     const QByteArray bytes = ToCp1252(text);
     const qsizetype used = qMin(width, bytes.size());
     std::memcpy(tagRecord_.data() + offset, bytes.constData(), used);
     std::memset(tagRecord_.data() + offset + used, ' ', width - used);
 }
 
-QString Mp3Info::Title() const {
+QString Mp3Info::Title() const
+{
     return TagText(TitleAt, TextWidth);
 }
 
-QString Mp3Info::Artist() const {
+QString Mp3Info::Artist() const
+{
     return TagText(ArtistAt, TextWidth);
 }
 
-QString Mp3Info::Album() const {
+QString Mp3Info::Album() const
+{
     return TagText(AlbumAt, TextWidth);
 }
 
-QString Mp3Info::Year() const {
+QString Mp3Info::Year() const
+{
     return TagText(YearAt, YearWidth);
 }
 
-QString Mp3Info::Comments() const {
+QString Mp3Info::Comments() const
+{
     return TagText(CommentsAt, TextWidth);
 }
 
-quint8 Mp3Info::Genre() const {
+quint8 Mp3Info::Genre() const
+{
     return static_cast<quint8>(tagRecord_[GenreAt]);
 }
 
-void Mp3Info::SetTitle(const QString& text) {
+void Mp3Info::SetTitle(const QString& text)
+{
     SetTagText(TitleAt, TextWidth, text);
 }
 
-void Mp3Info::SetArtist(const QString& text) {
+void Mp3Info::SetArtist(const QString& text)
+{
     SetTagText(ArtistAt, TextWidth, text);
 }
 
-void Mp3Info::SetAlbum(const QString& text) {
+void Mp3Info::SetAlbum(const QString& text)
+{
     SetTagText(AlbumAt, TextWidth, text);
 }
 
-void Mp3Info::SetYear(const QString& text) {
+void Mp3Info::SetYear(const QString& text)
+{
     SetTagText(YearAt, YearWidth, text);
 }
 
-void Mp3Info::SetComments(const QString& text) {
+void Mp3Info::SetComments(const QString& text)
+{
     SetTagText(CommentsAt, TextWidth, text);
 }
 
-void Mp3Info::SetGenre(quint8 genre) {
+void Mp3Info::SetGenre(quint8 genre)
+{
     tagRecord_[GenreAt] = static_cast<char>(genre);
 }
 
-bool Mp3Info::HasTag() const {
+bool Mp3Info::HasTag() const
+{
     if (!FilePresent(fileName_))
         return false;
     MusicFile file;
     return file.Open(fileName_, MusicFile::Access::Read) == 0 && FileHasTag(file);
 }
 
-bool Mp3Info::WriteTag() {
+bool Mp3Info::WriteTag()
+{
     if (!FilePresent(fileName_))
         return false;
     MusicFile file;
@@ -225,7 +249,8 @@ bool Mp3Info::WriteTag() {
     return false;
 }
 
-bool Mp3Info::ClearTag() {
+bool Mp3Info::ClearTag()
+{
     if (!FilePresent(fileName_))
         return false;
     MusicFile file;
@@ -235,14 +260,16 @@ bool Mp3Info::ClearTag() {
     return file.WriteAt(file.Size() - TagSize, zeros.data(), zeros.size());
 }
 
-QString Mp3Info::GenreText(qint16 position) const {
+QString Mp3Info::GenreText(qint16 position) const
+{
     const std::span<const QStringView> genres = Mp3InfoGenres();
     if (position < 0 || position >= qsizetype(genres.size()))
         return QString();
     return genres[position].toString();
 }
 
-void Mp3Info::FillComboGenre(ListItems& combo, qint16 which) const {
+void Mp3Info::FillComboGenre(ListItems& combo, qint16 which) const
+{
     const std::span<const QStringView> genres = Mp3InfoGenres();
     if (which < 0 || which > qsizetype(genres.size()) - 2)
         which = -1;
@@ -252,7 +279,8 @@ void Mp3Info::FillComboGenre(ListItems& combo, qint16 which) const {
     combo.SetListIndex(which + 1);
 }
 
-QString Mp3Info::FormatFileSize(double bytes) const {
+QString Mp3Info::FormatFileSize(double bytes) const
+{
     return FormatFileSizeText(bytes);
 }
 

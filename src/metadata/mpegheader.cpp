@@ -29,7 +29,8 @@ constexpr BitRateRow Mpeg2Layer1 = {0,   32,  48,  56,  64,  80,  96, 112,
 constexpr BitRateRow Mpeg2Layer23 = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
 
 // The table key is the version's digits followed by the layer's, so MPEG 2.5 Layer I is 251.
-const BitRateRow* BitRateRowFor(int key) {
+const BitRateRow* BitRateRowFor(int key)
+{
     switch (key) {
     case 11:
         return &Mpeg1Layer1;
@@ -52,22 +53,26 @@ const BitRateRow* BitRateRowFor(int key) {
 
 // A field of the header bit text by its 1-based positions. When leading zeros were left
 // out, positions past the end give fewer characters or none, and so smaller values.
-int Field(const QString& bits, qsizetype position, qsizetype width) {
+int Field(const QString& bits, qsizetype position, qsizetype width)
+{
     if (position > bits.size())
         return 0;
     return BitsToNumber(QStringView(bits).mid(position - 1, width)).value_or(0);
 }
 
-QString YesNo(int bit, int yesValue) {
+QString YesNo(int bit, int yesValue)
+{
     return bit == yesValue ? QStringLiteral("Yes") : QStringLiteral("No");
 }
 
 // "#.0": no leading zero below 1.
-QString VersionText(qint16 version) {
+QString VersionText(qint16 version)
+{
     return (version == 0 ? QString() : QString::number(version)) + QStringLiteral(".0");
 }
 
-QString BuildInfoString(const MpegInfo& info) {
+QString BuildInfoString(const MpegInfo& info)
+{
     const QLatin1StringView crlf("\r\n");
     QString text;
     text.reserve(200);
@@ -89,7 +94,8 @@ QString BuildInfoString(const MpegInfo& info) {
 }
 
 // "##0.0#": rounded to two decimals, a second decimal of 0 left out.
-QString OneOrTwoDecimals(double value) {
+QString OneOrTwoDecimals(double value)
+{
     QString text = QString::number(value, 'f', 2);
     if (text.endsWith(QLatin1Char('0')))
         text.chop(1);
@@ -98,7 +104,8 @@ QString OneOrTwoDecimals(double value) {
 
 } // namespace
 
-QString BytesToBits(const FrameHeader& bytes) {
+QString BytesToBits(const FrameHeader& bytes)
+{
     QString bits;
     bits.reserve(32);
     for (const quint8 byte : bytes) {
@@ -112,7 +119,8 @@ QString BytesToBits(const FrameHeader& bytes) {
     return bits;
 }
 
-std::optional<qint32> BitsToNumber(QStringView bits) {
+std::optional<qint32> BitsToNumber(QStringView bits)
+{
     qint64 value = 0;
     const qsizetype n = bits.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -128,7 +136,8 @@ std::optional<qint32> BitsToNumber(QStringView bits) {
     return static_cast<qint32>(value);
 }
 
-qsizetype FindLayer3Frame(const char* data, qsizetype size) {
+qsizetype FindLayer3Frame(const char* data, qsizetype size)
+{
     const qsizetype last = qMin(FrameSearchOffsets, size - 1);
     for (qsizetype o = 0; o < last; ++o) {
         if (static_cast<quint8>(data[o]) != 0xFF)
@@ -140,7 +149,8 @@ qsizetype FindLayer3Frame(const char* data, qsizetype size) {
     return -1;
 }
 
-void DecodeFrameHeader(const FrameHeader& header, MpegInfo& info) {
+void DecodeFrameHeader(const FrameHeader& header, MpegInfo& info)
+{
     const QString bits = BytesToBits(header);
 
     info.MpegVersion = VersionTable[Field(bits, 12, 2)];
@@ -189,7 +199,8 @@ void DecodeFrameHeader(const FrameHeader& header, MpegInfo& info) {
     info.InfoString = BuildInfoString(info);
 }
 
-QString FormatFileSizeText(double bytes) {
+QString FormatFileSizeText(double bytes)
+{
     if (!std::isfinite(bytes))
         return QString();
     if (bytes >= 0 && bytes <= 999)

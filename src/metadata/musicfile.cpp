@@ -15,11 +15,13 @@ FileAccessLog* currentLog = nullptr;
 
 } // namespace
 
-MusicFile::~MusicFile() {
+MusicFile::~MusicFile()
+{
     Close();
 }
 
-void MusicFile::Close() {
+void MusicFile::Close()
+{
     if (fd_ < 0)
         return;
     ::close(fd_);
@@ -28,7 +30,8 @@ void MusicFile::Close() {
         ++currentLog->closes;
 }
 
-int MusicFile::Open(const QString& path, Access access) {
+int MusicFile::Open(const QString& path, Access access)
+{
     Close();
     const QByteArray native = QFile::encodeName(path);
     if (native.isEmpty() || native.contains('\0'))
@@ -60,7 +63,8 @@ int MusicFile::Open(const QString& path, Access access) {
     return 0;
 }
 
-qint64 MusicFile::ReadAt(qint64 offset, char* data, qint64 length) {
+qint64 MusicFile::ReadAt(qint64 offset, char* data, qint64 length)
+{
     if (fd_ < 0 || offset < 0 || length < 0)
         return -1;
     if (currentLog)
@@ -81,7 +85,8 @@ qint64 MusicFile::ReadAt(qint64 offset, char* data, qint64 length) {
     return done;
 }
 
-bool MusicFile::WriteAt(qint64 offset, const char* data, qint64 length) {
+bool MusicFile::WriteAt(qint64 offset, const char* data, qint64 length)
+{
     if (fd_ < 0 || offset < 0 || length < 0)
         return false;
     if (currentLog)
@@ -102,7 +107,8 @@ bool MusicFile::WriteAt(qint64 offset, const char* data, qint64 length) {
     return true;
 }
 
-bool MusicFile::Truncate(qint64 length) {
+bool MusicFile::Truncate(qint64 length)
+{
     if (fd_ < 0 || length < 0)
         return false;
     int result;
@@ -115,7 +121,8 @@ bool MusicFile::Truncate(qint64 length) {
     return true;
 }
 
-Error FileAccessError(int code) {
+Error FileAccessError(int code)
+{
     const QString source = QStringLiteral("ZEL Mp3");
     switch (code) {
     case ENOENT:
@@ -132,7 +139,8 @@ Error FileAccessError(int code) {
     }
 }
 
-qint64 FileAccessLog::BytesRead() const {
+qint64 FileAccessLog::BytesRead() const
+{
     qint64 total = 0;
     for (const Range& range : reads)
         total += range.length;
@@ -140,11 +148,13 @@ qint64 FileAccessLog::BytesRead() const {
 }
 
 ScopedFileAccessLog::ScopedFileAccessLog(FileAccessLog& log)
-    : previous_(currentLog) {
+    : previous_(currentLog)
+{
     currentLog = &log;
 }
 
-ScopedFileAccessLog::~ScopedFileAccessLog() {
+ScopedFileAccessLog::~ScopedFileAccessLog()
+{
     currentLog = previous_;
 }
 

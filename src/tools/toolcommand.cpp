@@ -46,7 +46,8 @@ struct CommandLine {
 
 // Options and arguments may come in any order until "--"; an option that takes a value
 // takes the next argument whatever it looks like, or the text after "=".
-CommandLine Parse(const QStringList& args, qsizetype from, const QStringList& valueOptions) {
+CommandLine Parse(const QStringList& args, qsizetype from, const QStringList& valueOptions)
+{
     CommandLine line;
     bool optionsEnded = false;
     for (qsizetype i = from; i < args.size(); ++i) {
@@ -85,20 +86,24 @@ CommandLine Parse(const QStringList& args, qsizetype from, const QStringList& va
     return line;
 }
 
-void Line(QTextStream& out, QLatin1StringView name, const QString& value) {
+void Line(QTextStream& out, QLatin1StringView name, const QString& value)
+{
     out << name << QLatin1Char('=') << EscapeToolValue(value) << QLatin1Char('\n');
 }
 
-void Line(QTextStream& out, QLatin1StringView name, qint64 value) {
+void Line(QTextStream& out, QLatin1StringView name, qint64 value)
+{
     out << name << QLatin1Char('=') << value << QLatin1Char('\n');
 }
 
-QString Message(const QString& text) {
+QString Message(const QString& text)
+{
     return QStringLiteral("zelmp3-tool: ") + text + QLatin1Char('\n');
 }
 
 // Reports a FILE argument that names no ordinary file; true when the file is usable.
-bool CheckFile(const QString& path, QTextStream& err) {
+bool CheckFile(const QString& path, QTextStream& err)
+{
     if (IsOrdinaryFile(path))
         return true;
     const QFileInfo info(path);
@@ -108,7 +113,8 @@ bool CheckFile(const QString& path, QTextStream& err) {
     return false;
 }
 
-void InfoBlock(const QString& path, QTextStream& out) {
+void InfoBlock(const QString& path, QTextStream& out)
+{
     Mp3Info info;
     info.SetFileName(path);
     Line(out, QLatin1StringView("Path"), path);
@@ -139,7 +145,8 @@ void InfoBlock(const QString& path, QTextStream& out) {
 }
 
 // Returns false when the reader reported a failure.
-bool DetailsBlock(const QString& path, bool present, QTextStream& out) {
+bool DetailsBlock(const QString& path, bool present, QTextStream& out)
+{
     Mp3Details details;
     std::optional<Error> failure;
     if (present)
@@ -165,7 +172,8 @@ bool DetailsBlock(const QString& path, bool present, QTextStream& out) {
     return false;
 }
 
-int Blocks(const QStringList& paths, bool details, QTextStream& out, QTextStream& err) {
+int Blocks(const QStringList& paths, bool details, QTextStream& out, QTextStream& err)
+{
     int status = StatusOk;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         if (i > 0)
@@ -184,7 +192,8 @@ int Blocks(const QStringList& paths, bool details, QTextStream& out, QTextStream
     return status;
 }
 
-int Tag(const QString& path, const QMap<QString, QString>& values, QTextStream& err) {
+int Tag(const QString& path, const QMap<QString, QString>& values, QTextStream& err)
+{
     std::optional<quint8> genre;
     if (values.contains(QStringLiteral("genre"))) {
         bool ok = false;
@@ -219,7 +228,8 @@ int Tag(const QString& path, const QMap<QString, QString>& values, QTextStream& 
     return StatusOk;
 }
 
-int ClearTag(const QString& path, QTextStream& err) {
+int ClearTag(const QString& path, QTextStream& err)
+{
     if (!CheckFile(path, err))
         return StatusFileFailed;
     Mp3Info info;
@@ -235,7 +245,8 @@ int ClearTag(const QString& path, QTextStream& err) {
     return StatusOk;
 }
 
-int Usage(QTextStream& err, const QString& problem) {
+int Usage(QTextStream& err, const QString& problem)
+{
     if (!problem.isEmpty())
         err << Message(problem);
     err << UsageText;
@@ -244,13 +255,15 @@ int Usage(QTextStream& err, const QString& problem) {
 
 } // namespace
 
-QString ToolVersionText() {
+QString ToolVersionText()
+{
     return QStringLiteral("zelmp3-tool %1 Build [%2]")
         .arg(QStringLiteral(ZELMP3_VERSION_TEXT))
         .arg(ZELMP3_BUILD_NUMBER);
 }
 
-QString EscapeToolValue(const QString& value) {
+QString EscapeToolValue(const QString& value)
+{
     QString text;
     text.reserve(value.size());
     for (const QChar c : value) {
@@ -265,7 +278,8 @@ QString EscapeToolValue(const QString& value) {
     return text;
 }
 
-int RunToolCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
+int RunToolCommand(const QStringList& args, QTextStream& out, QTextStream& err)
+{
     if (args.isEmpty())
         return Usage(err, QStringLiteral("no command given"));
     const QString& command = args.first();

@@ -15,11 +15,13 @@ namespace {
 
 const QString Tool = QStringLiteral(ZELMP3_TOOL_PATH);
 
-int RunTool(const QStringList& args, QByteArray* output) {
+int RunTool(const QStringList& args, QByteArray* output)
+{
     return test::RunProgram(Tool, args, output);
 }
 
-TEST(ZelMp3ToolTest, ReadsAndWritesARealSong) {
+TEST(ZelMp3ToolTest, ReadsAndWritesARealSong)
+{
     test::TempFolder folder;
     const QString song = folder.File(QStringLiteral("song.mp3"));
     ASSERT_TRUE(test::MakeMp3(song, 2.0, {QStringLiteral("-b"), QStringLiteral("128")}));
@@ -43,7 +45,8 @@ TEST(ZelMp3ToolTest, ReadsAndWritesARealSong) {
         QStringLiteral("\nSizeText=%1 bytes\n").arg(QFileInfo(song).size()).toUtf8()));
 }
 
-TEST(ZelMp3ToolTest, AFailedWriteIsReportedAndLeavesTheFile) {
+TEST(ZelMp3ToolTest, AFailedWriteIsReportedAndLeavesTheFile)
+{
     test::TempFolder folder;
     test::OpenToEveryone(folder.Path());
     const QByteArray bytes = QByteArray::fromHex("fffb9044") + QByteArray(2000, '\0');
@@ -66,7 +69,8 @@ TEST(ZelMp3ToolTest, AFailedWriteIsReportedAndLeavesTheFile) {
     EXPECT_EQ(test::ReadBytes(song), bytes);
 }
 
-TEST(ZelMp3ToolTest, VersionAndUsage) {
+TEST(ZelMp3ToolTest, VersionAndUsage)
+{
     QByteArray output;
     EXPECT_EQ(RunTool({QStringLiteral("--version")}, &output), 0);
     EXPECT_EQ(output, QStringLiteral("zelmp3-tool %1 Build [%2]\n")

@@ -10,11 +10,13 @@
 namespace zel {
 namespace {
 
-QString InfoName(int genre) {
+QString InfoName(int genre)
+{
     return Mp3InfoGenres()[genre + 1].toString();
 }
 
-TEST(Mp3InfoGenresTest, SpellingsWherePublishedListsDiffer) {
+TEST(Mp3InfoGenresTest, SpellingsWherePublishedListsDiffer)
+{
     const std::map<int, const char*> spellings = {
         {14, "R&B"},         {29, "Jazz+Funk"},
         {37, "Sound Clip"},  {40, "Alt. Rock"},
@@ -36,7 +38,8 @@ TEST(Mp3InfoGenresTest, SpellingsWherePublishedListsDiffer) {
         EXPECT_EQ(InfoName(genre), QLatin1StringView(name)) << genre;
 }
 
-TEST(Mp3InfoGenresTest, GenreTextByPosition) {
+TEST(Mp3InfoGenresTest, GenreTextByPosition)
+{
     const Mp3Info info;
     EXPECT_EQ(info.GenreText(0), QString());
     EXPECT_EQ(info.GenreText(1), QStringLiteral("Blues"));
@@ -47,7 +50,8 @@ TEST(Mp3InfoGenresTest, GenreTextByPosition) {
     EXPECT_EQ(info.GenreText(32767), QString());
 }
 
-TEST(Mp3InfoGenresTest, FillComboGenreSelectsTheGenreOrTheEmptyItem) {
+TEST(Mp3InfoGenresTest, FillComboGenreSelectsTheGenreOrTheEmptyItem)
+{
     const Mp3Info info;
     struct Case {
         qint16 which;
@@ -67,11 +71,13 @@ TEST(Mp3InfoGenresTest, FillComboGenreSelectsTheGenreOrTheEmptyItem) {
 
 // The comparison of a sorted list box: letter case and hyphens do not count; spaces and
 // other marks come before digits and letters.
-QString SortKey(QStringView name) {
+QString SortKey(QStringView name)
+{
     return name.toString().toLower().remove(QLatin1Char('-'));
 }
 
-TEST(TagEditorGenresTest, EveryNumberOnceInSortedOrder) {
+TEST(TagEditorGenresTest, EveryNumberOnceInSortedOrder)
+{
     const auto items = TagEditorGenres();
     ASSERT_EQ(items.size(), 149u);
     std::set<int> numbers;
@@ -103,7 +109,8 @@ TEST(TagEditorGenresTest, EveryNumberOnceInSortedOrder) {
     EXPECT_EQ(position(u"Pop-Folk"), position(u"Pop/Funk") + 1);
 }
 
-TEST(TagEditorGenresTest, NamesAreMp3InfosExceptTheEditorsOwn) {
+TEST(TagEditorGenresTest, NamesAreMp3InfosExceptTheEditorsOwn)
+{
     const std::map<int, const char*> own = {
         {30, "Fussion"},      {59, "Gangsta Rap"}, {67, "Psychedelic"},
         {78, "Rock & Jazz"},  {115, "Floklore"},   {118, "Rhytmic Soul"},

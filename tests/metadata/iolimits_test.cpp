@@ -21,7 +21,8 @@
 
 namespace zel {
 
-void PrintTo(const FileAccessLog::Range& range, std::ostream* out) {
+void PrintTo(const FileAccessLog::Range& range, std::ostream* out)
+{
     *out << "[" << range.offset << " +" << range.length << "]";
 }
 
@@ -36,7 +37,8 @@ using test::XingFrame;
 using Ranges = std::vector<FileAccessLog::Range>;
 
 // The bytes this process has read through system calls so far.
-qint64 BytesReadByProcess() {
+qint64 BytesReadByProcess()
+{
     const int fd = ::open("/proc/self/io", O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return -1;
@@ -50,7 +52,8 @@ qint64 BytesReadByProcess() {
     return at < 0 ? -1 : io.mid(at + 7, io.indexOf('\n', at) - at - 7).toLongLong();
 }
 
-int OpenDescriptors() {
+int OpenDescriptors()
+{
     return int(QDir(QStringLiteral("/proc/self/fd"))
                    .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
                    .size());
@@ -63,7 +66,8 @@ constexpr qint64 BigSize = qint64(256) * 1024 * 1024;
 
 class IoLimitsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_GE(BytesReadByProcess(), 0) << "/proc/self/io is needed to count reads";
         // Let every lazily loaded part of Qt and the C library do its first reads now.
         const QString warm = test::WriteBytes(folder.File(QStringLiteral("warm.mp3")), Cbr128);
@@ -75,7 +79,8 @@ protected:
 
     // A sparse file of `size` bytes with the pieces written at their offsets.
     QString Sparse(const QString& name, qint64 size,
-                   std::initializer_list<std::pair<qint64, QByteArray>> pieces) {
+                   std::initializer_list<std::pair<qint64, QByteArray>> pieces)
+    {
         const QString path = folder.File(name);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -90,7 +95,8 @@ protected:
     test::TempFolder folder;
 };
 
-TEST_F(IoLimitsTest, FileNameReadsTheTagAndTheFirst5001BytesThroughOneOpen) {
+TEST_F(IoLimitsTest, FileNameReadsTheTagAndTheFirst5001BytesThroughOneOpen)
+{
     const QString path = Sparse(QStringLiteral("big.mp3"), BigSize,
                                 {{0, Cbr128}, {BigSize - 128, Tag({.title = "Big"})}});
     FileAccessLog log;
@@ -109,7 +115,8 @@ TEST_F(IoLimitsTest, FileNameReadsTheTagAndTheFirst5001BytesThroughOneOpen) {
     EXPECT_LE(read, 5001 + 128 + CounterSlack);
 }
 
-TEST_F(IoLimitsTest, AFrameNearTheSearchEndAddsOnlyItsXingBytes) {
+TEST_F(IoLimitsTest, AFrameNearTheSearchEndAddsOnlyItsXingBytes)
+{
     const QString path =
         Sparse(QStringLiteral("late.mp3"), BigSize, {{4990, XingFrame(Cbr128, Count(99))}});
     FileAccessLog log;
@@ -122,7 +129,8 @@ TEST_F(IoLimitsTest, AFrameNearTheSearchEndAddsOnlyItsXingBytes) {
     EXPECT_EQ(log.reads, (Ranges{{0, 5001}, {BigSize - 128, 128}, {5001, 4990 + 48 - 5001}}));
 }
 
-TEST_F(IoLimitsTest, ASmallFileIsReadOnce) {
+TEST_F(IoLimitsTest, ASmallFileIsReadOnce)
+{
     const QString path = test::WriteBytes(folder.File(QStringLiteral("small.mp3")),
                                           Bytes(3000, {{0, Cbr128}}) + Tag({.title = "Small"}));
     FileAccessLog log;
@@ -135,7 +143,8 @@ TEST_F(IoLimitsTest, ASmallFileIsReadOnce) {
     EXPECT_EQ(log.reads, (Ranges{{0, 3128}}));
 }
 
-TEST_F(IoLimitsTest, TagOperationsTouchOnlyTheTagsBytes) {
+TEST_F(IoLimitsTest, TagOperationsTouchOnlyTheTagsBytes)
+{
     const QString path = Sparse(QStringLiteral("tagged.mp3"), BigSize,
                                 {{0, Cbr128}, {BigSize - 128, Tag({.title = "Old"})}});
     Mp3Info info;
@@ -167,7 +176,8 @@ TEST_F(IoLimitsTest, TagOperationsTouchOnlyTheTagsBytes) {
     EXPECT_EQ(append.writes, (Ranges{{BigSize, 128}}));
 }
 
-TEST_F(IoLimitsTest, DetailsReadTheFirst4096BytesOnly) {
+TEST_F(IoLimitsTest, DetailsReadTheFirst4096BytesOnly)
+{
     const QString path =
         Sparse(QStringLiteral("details.mp3"), BigSize, {{0, XingFrame(Cbr128, Count(8000))}});
     FileAccessLog log;
@@ -184,7 +194,8 @@ TEST_F(IoLimitsTest, DetailsReadTheFirst4096BytesOnly) {
     EXPECT_EQ(log.reads, (Ranges{{0, 4096}}));
 }
 
-TEST_F(IoLimitsTest, EveryFileIsClosedOnEveryPath) {
+TEST_F(IoLimitsTest, EveryFileIsClosedOnEveryPath)
+{
     const QString pipe = folder.File(QStringLiteral("pipe.mp3"));
     ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
     const QByteArray inputs[] = {

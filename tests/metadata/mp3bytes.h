@@ -11,10 +11,12 @@
 #include <utility>
 
 // Lets test failures show texts and bytes readably.
-inline void PrintTo(const QString& text, std::ostream* out) {
+inline void PrintTo(const QString& text, std::ostream* out)
+{
     *out << '"' << text.toStdString() << '"';
 }
-inline void PrintTo(const QByteArray& bytes, std::ostream* out) {
+inline void PrintTo(const QByteArray& bytes, std::ostream* out)
+{
     *out << bytes.size() << " bytes: " << bytes.left(64).toHex(' ').toStdString();
 }
 
@@ -25,7 +27,8 @@ inline const QByteArray Cbr128 = QByteArray::fromHex("fffb9044");
 
 // `size` zero bytes with each piece written at its offset.
 inline QByteArray Bytes(qsizetype size,
-                        std::initializer_list<std::pair<qsizetype, QByteArray>> pieces = {}) {
+                        std::initializer_list<std::pair<qsizetype, QByteArray>> pieces = {})
+{
     QByteArray bytes(size, '\0');
     for (const auto& [offset, piece] : pieces)
         bytes.replace(offset, piece.size(), piece);
@@ -35,7 +38,8 @@ inline QByteArray Bytes(qsizetype size,
 // A frame whose side data holds a Xing header at `xingAt` with the frame-count flag set
 // and the given count bytes at xingAt + 8.
 inline QByteArray XingFrame(const QByteArray& header, const QByteArray& count,
-                            qsizetype xingAt = 36, qsizetype frameSize = 417) {
+                            qsizetype xingAt = 36, qsizetype frameSize = 417)
+{
     return Bytes(frameSize, {{0, header},
                              {xingAt, QByteArrayLiteral("Xing")},
                              {xingAt + 4, QByteArray::fromHex("00000001")},
@@ -43,7 +47,8 @@ inline QByteArray XingFrame(const QByteArray& header, const QByteArray& count,
 }
 
 // The four big-endian bytes of a count.
-inline QByteArray Count(quint32 value) {
+inline QByteArray Count(quint32 value)
+{
     QByteArray bytes(4, '\0');
     for (int i = 0; i < 4; ++i)
         bytes[i] = static_cast<char>(value >> (24 - 8 * i));
@@ -62,7 +67,8 @@ struct TagFields {
     char pad = ' ';
 };
 
-inline QByteArray Tag(const TagFields& f) {
+inline QByteArray Tag(const TagFields& f)
+{
     auto field = [&f](QByteArray text, qsizetype width) {
         text.truncate(width);
         return text + QByteArray(width - text.size(), f.pad);

@@ -25,7 +25,8 @@ using test::XingFrame;
 // Records what the reader reports.
 struct Reported {
     std::optional<Error> error;
-    ErrorSink Sink() {
+    ErrorSink Sink()
+    {
         return [this](const Error& e) { error = e; };
     }
 };
@@ -33,14 +34,16 @@ struct Reported {
 class Mp3DetailsTest : public ::testing::Test {
 protected:
     // A file of `size` bytes holding `start` at its beginning; sparse beyond what is written.
-    QString Write(const QString& name, const QByteArray& start, qint64 size = -1) {
+    QString Write(const QString& name, const QByteArray& start, qint64 size = -1)
+    {
         const QString path = test::WriteBytes(folder.File(name), start);
         if (size >= 0)
             QFile(path).resize(size);
         return path;
     }
 
-    Mp3Details Read(const QString& path, Reported& reported) {
+    Mp3Details Read(const QString& path, Reported& reported)
+    {
         Mp3Details details;
         GetMp3Details(path, details, reported.Sink());
         return details;
@@ -49,7 +52,8 @@ protected:
     test::TempFolder folder;
 };
 
-TEST_F(Mp3DetailsTest, ConstantRateWorkedValues) {
+TEST_F(Mp3DetailsTest, ConstantRateWorkedValues)
+{
     const QString path = Write(QStringLiteral("cbr.mp3"), Cbr128, 4000000);
     Reported reported;
     const Mp3Details d = Read(path, reported);
@@ -67,7 +71,8 @@ TEST_F(Mp3DetailsTest, ConstantRateWorkedValues) {
     EXPECT_EQ(d.SizeText, QStringLiteral("4000000 bytes"));
 }
 
-TEST_F(Mp3DetailsTest, HeaderFields) {
+TEST_F(Mp3DetailsTest, HeaderFields)
+{
     struct Case {
         const char* header;
         const char* bitRate;
@@ -121,7 +126,8 @@ TEST_F(Mp3DetailsTest, HeaderFields) {
     }
 }
 
-TEST_F(Mp3DetailsTest, BitRateRows) {
+TEST_F(Mp3DetailsTest, BitRateRows)
+{
     const int mpeg1[] = {24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 320};
     const int mpeg2[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176};
     for (int d = 0; d < 16; ++d) {
@@ -140,7 +146,8 @@ TEST_F(Mp3DetailsTest, BitRateRows) {
     }
 }
 
-TEST_F(Mp3DetailsTest, Mpeg2WithBitRateIndexZeroReportsADivisionByZero) {
+TEST_F(Mp3DetailsTest, Mpeg2WithBitRateIndexZeroReportsADivisionByZero)
+{
     const QString path = Write(QStringLiteral("zero.mp3"), QByteArray::fromHex("fff30044"), 5000);
     Reported reported;
     const Mp3Details d = Read(path, reported);
@@ -156,7 +163,8 @@ TEST_F(Mp3DetailsTest, Mpeg2WithBitRateIndexZeroReportsADivisionByZero) {
     EXPECT_EQ(d.SizeText, QString());
 }
 
-TEST_F(Mp3DetailsTest, FailuresGoToTheCallersSink) {
+TEST_F(Mp3DetailsTest, FailuresGoToTheCallersSink)
+{
     const QString path = Write(QStringLiteral("zero.mp3"), QByteArray::fromHex("fff30044"), 5000);
     MessageRecorder recorder;
     ScopedMessageService scope(recorder);
@@ -175,7 +183,8 @@ TEST_F(Mp3DetailsTest, FailuresGoToTheCallersSink) {
     GetMp3Details(path, details, ErrorSink()); // no sink at all
 }
 
-TEST_F(Mp3DetailsTest, XingFiles) {
+TEST_F(Mp3DetailsTest, XingFiles)
+{
     struct Case {
         const char* name;
         QByteArray start;
@@ -203,7 +212,8 @@ TEST_F(Mp3DetailsTest, XingFiles) {
     }
 }
 
-TEST_F(Mp3DetailsTest, OnlyTheFirst4096BytesAreSearched) {
+TEST_F(Mp3DetailsTest, OnlyTheFirst4096BytesAreSearched)
+{
     struct Case {
         const char* name;
         QByteArray start;
@@ -244,7 +254,8 @@ TEST_F(Mp3DetailsTest, OnlyTheFirst4096BytesAreSearched) {
     }
 }
 
-TEST_F(Mp3DetailsTest, PathsThatNameNoFileLeaveTheRecordAndReportNothing) {
+TEST_F(Mp3DetailsTest, PathsThatNameNoFileLeaveTheRecordAndReportNothing)
+{
     const QString pipe = folder.File(QStringLiteral("pipe.mp3"));
     ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
     for (const QString& path :
@@ -263,7 +274,8 @@ TEST_F(Mp3DetailsTest, PathsThatNameNoFileLeaveTheRecordAndReportNothing) {
     }
 }
 
-TEST_F(Mp3DetailsTest, UnreadableFileIsReported) {
+TEST_F(Mp3DetailsTest, UnreadableFileIsReported)
+{
     test::OpenToEveryone(folder.Path());
     const QString path = Write(QStringLiteral("locked.mp3"), Cbr128, 4000);
     chmod(QFile::encodeName(path).constData(), 0200);
@@ -280,7 +292,8 @@ TEST_F(Mp3DetailsTest, UnreadableFileIsReported) {
     EXPECT_EQ(report, QString());
 }
 
-TEST_F(Mp3DetailsTest, EncodedSongs) {
+TEST_F(Mp3DetailsTest, EncodedSongs)
+{
     struct Case {
         const char* name;
         QStringList options;
@@ -334,7 +347,8 @@ TEST_F(Mp3DetailsTest, EncodedSongs) {
 }
 
 // The timing rule as the loop it is defined by.
-qint64 CountedSeconds(qint32 frames) {
+qint64 CountedSeconds(qint32 frames)
+{
     qint64 r = qint64(frames) - 57;
     qint32 count = 0;
     while (r > 0) {
@@ -344,7 +358,8 @@ qint64 CountedSeconds(qint32 frames) {
     return count;
 }
 
-TEST(VbrDetailsTest, MatchesTheCountingRule) {
+TEST(VbrDetailsTest, MatchesTheCountingRule)
+{
     std::vector<qint32> counts = {
         std::numeric_limits<qint32>::min(), -1, 0, 57, 58, 95, 96, 134, 135, 8000, 0xFFFFFF,
         std::numeric_limits<qint32>::max()};
@@ -362,7 +377,8 @@ TEST(VbrDetailsTest, MatchesTheCountingRule) {
     }
 }
 
-TEST(VbrDetailsTest, ReadsTheLengthOfTheFile) {
+TEST(VbrDetailsTest, ReadsTheLengthOfTheFile)
+{
     test::TempFolder folder;
     const QString path = test::WriteBytes(folder.File(QStringLiteral("v.mp3")), QByteArray());
     QFile(path).resize(3000000);
@@ -378,7 +394,8 @@ TEST(VbrDetailsTest, ReadsTheLengthOfTheFile) {
     }
 }
 
-TEST(SmallHelpersTest, IsMultipleOfThreeAndByteInRange) {
+TEST(SmallHelpersTest, IsMultipleOfThreeAndByteInRange)
+{
     EXPECT_EQ(IsMultipleOfThree(0), 1);
     EXPECT_EQ(IsMultipleOfThree(3), 1);
     EXPECT_EQ(IsMultipleOfThree(4), 0);

@@ -28,13 +28,15 @@ using test::Tag;
 using test::TagFields;
 using test::XingFrame;
 
-QString Text(const TagLib::String& text) {
+QString Text(const TagLib::String& text)
+{
     return QString::fromStdString(text.to8Bit(true));
 }
 
 class Mp3InfoTest : public ::testing::Test {
 protected:
-    QString Write(const QString& name, const QByteArray& bytes) {
+    QString Write(const QString& name, const QByteArray& bytes)
+    {
         return test::WriteBytes(folder.File(name), bytes);
     }
 
@@ -44,7 +46,8 @@ protected:
     test::TempFolder folder;
 };
 
-void ExpectResetValues(const Mp3Info& info, const std::string& context) {
+void ExpectResetValues(const Mp3Info& info, const std::string& context)
+{
     EXPECT_EQ(info.FileName(), QString()) << context;
     EXPECT_EQ(info.Title(), QString()) << context;
     EXPECT_EQ(info.Artist(), QString()) << context;
@@ -60,7 +63,8 @@ void ExpectResetValues(const Mp3Info& info, const std::string& context) {
     EXPECT_EQ(info.InfoString(), QString()) << context;
 }
 
-TEST_F(Mp3InfoTest, PathsThatNameNoOrdinaryFileGiveResetValuesAndAreNeverOpened) {
+TEST_F(Mp3InfoTest, PathsThatNameNoOrdinaryFileGiveResetValuesAndAreNeverOpened)
+{
     const QString song =
         Write(QStringLiteral("song.mp3"), Song() + Tag({.title = "Held", .genre = 3}));
     Write(QStringLiteral(".hidden.mp3"), Song());
@@ -96,7 +100,8 @@ TEST_F(Mp3InfoTest, PathsThatNameNoOrdinaryFileGiveResetValuesAndAreNeverOpened)
     }
 }
 
-TEST_F(Mp3InfoTest, ShortFilesHaveNoTagButAreStillAnalysed) {
+TEST_F(Mp3InfoTest, ShortFilesHaveNoTagButAreStillAnalysed)
+{
     struct Case {
         qsizetype size;
         QByteArray start;
@@ -122,7 +127,8 @@ TEST_F(Mp3InfoTest, ShortFilesHaveNoTagButAreStillAnalysed) {
     }
 }
 
-TEST_F(Mp3InfoTest, TagMarkerInAnyLetterCase) {
+TEST_F(Mp3InfoTest, TagMarkerInAnyLetterCase)
+{
     struct Case {
         const char* marker;
         bool tagged;
@@ -139,7 +145,8 @@ TEST_F(Mp3InfoTest, TagMarkerInAnyLetterCase) {
     }
 }
 
-TEST_F(Mp3InfoTest, FieldTextsKeepZerosAndLeadingSpacesAndReadWindows1252) {
+TEST_F(Mp3InfoTest, FieldTextsKeepZerosAndLeadingSpacesAndReadWindows1252)
+{
     const QByteArray title = QByteArrayLiteral("abcd") + QByteArray(26, '\0');
     const QString path = Write(QStringLiteral("fields.mp3"),
                                Song() + Tag({.title = title,
@@ -162,7 +169,8 @@ TEST_F(Mp3InfoTest, FieldTextsKeepZerosAndLeadingSpacesAndReadWindows1252) {
     EXPECT_EQ(info.Title(), QStringLiteral("abcd"));
 }
 
-TEST_F(Mp3InfoTest, SettersCutOrPadAndLeaveTheFileAlone) {
+TEST_F(Mp3InfoTest, SettersCutOrPadAndLeaveTheFileAlone)
+{
     const QByteArray bytes = Song() + Tag({.title = "Old"});
     const QString path = Write(QStringLiteral("held.mp3"), bytes);
     Mp3Info info;
@@ -185,7 +193,8 @@ TEST_F(Mp3InfoTest, SettersCutOrPadAndLeaveTheFileAlone) {
     EXPECT_EQ(info.Genre(), 255);
 }
 
-TEST_F(Mp3InfoTest, WriteTagAppendsToAnUntaggedFileAndReplacesAnExistingTag) {
+TEST_F(Mp3InfoTest, WriteTagAppendsToAnUntaggedFileAndReplacesAnExistingTag)
+{
     const QByteArray audio = Song(3000);
     const QString path = Write(QStringLiteral("write.mp3"), audio);
     Mp3Info info;
@@ -224,7 +233,8 @@ TEST_F(Mp3InfoTest, WriteTagAppendsToAnUntaggedFileAndReplacesAnExistingTag) {
     EXPECT_EQ(test::ReadBytes(path), expected);
 }
 
-TEST_F(Mp3InfoTest, WriteTagReplacesALowerCaseMarkerWithTag) {
+TEST_F(Mp3InfoTest, WriteTagReplacesALowerCaseMarkerWithTag)
+{
     const QByteArray audio = Song();
     const QString path =
         Write(QStringLiteral("lower.mp3"), audio + Tag({.title = "x", .marker = "tag"}));
@@ -236,7 +246,8 @@ TEST_F(Mp3InfoTest, WriteTagReplacesALowerCaseMarkerWithTag) {
     EXPECT_EQ(bytes.mid(audio.size(), 4), QByteArrayLiteral("TAGx"));
 }
 
-TEST_F(Mp3InfoTest, ClearTagZeroesMarkerAndTextsButKeepsGenreAndLength) {
+TEST_F(Mp3InfoTest, ClearTagZeroesMarkerAndTextsButKeepsGenreAndLength)
+{
     const QByteArray audio = Song();
     const QString path = Write(QStringLiteral("clear.mp3"),
                                audio + Tag({.title = "Title", .artist = "Artist", .genre = 42}));
@@ -255,7 +266,8 @@ TEST_F(Mp3InfoTest, ClearTagZeroesMarkerAndTextsButKeepsGenreAndLength) {
     EXPECT_EQ(test::ReadBytes(untagged), audio);
 }
 
-TEST_F(Mp3InfoTest, AssigningTheSamePathTwiceGivesTheSameValues) {
+TEST_F(Mp3InfoTest, AssigningTheSamePathTwiceGivesTheSameValues)
+{
     const QString path = Write(QStringLiteral("twice.mp3"),
                                Song(4000) + Tag({.title = "T", .album = "A", .genre = 1}));
     Mp3Info info;
@@ -267,7 +279,8 @@ TEST_F(Mp3InfoTest, AssigningTheSamePathTwiceGivesTheSameValues) {
     EXPECT_EQ(info.FileBytes(), 4128);
 }
 
-TEST_F(Mp3InfoTest, XingFrameCount) {
+TEST_F(Mp3InfoTest, XingFrameCount)
+{
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -297,7 +310,8 @@ TEST_F(Mp3InfoTest, XingFrameCount) {
 
 // With no frame in the first 5001 bytes, the length is known and every MPEG value keeps
 // its reset value rather than being decoded from whatever bytes stand there.
-TEST_F(Mp3InfoTest, FrameSearchLimitAndTheResultWithoutAFrame) {
+TEST_F(Mp3InfoTest, FrameSearchLimitAndTheResultWithoutAFrame)
+{
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -327,7 +341,8 @@ TEST_F(Mp3InfoTest, FrameSearchLimitAndTheResultWithoutAFrame) {
     }
 }
 
-TEST_F(Mp3InfoTest, FrameNearTheSearchEndReadsItsXingCountBehindIt) {
+TEST_F(Mp3InfoTest, FrameNearTheSearchEndReadsItsXingCountBehindIt)
+{
     const QString path =
         Write(QStringLiteral("late.mp3"), Bytes(4990) + XingFrame(Cbr128, Count(1234)));
     Mp3Info info;
@@ -336,7 +351,8 @@ TEST_F(Mp3InfoTest, FrameNearTheSearchEndReadsItsXingCountBehindIt) {
     EXPECT_EQ(info.kbits(), 128);
 }
 
-TEST_F(Mp3InfoTest, FileGoneOrReplacedBetweenCalls) {
+TEST_F(Mp3InfoTest, FileGoneOrReplacedBetweenCalls)
+{
     const QByteArray bytes = Song() + Tag({.title = "Gone"});
     const QString path = Write(QStringLiteral("gone.mp3"), bytes);
     Mp3Info info;
@@ -356,7 +372,8 @@ TEST_F(Mp3InfoTest, FileGoneOrReplacedBetweenCalls) {
     ExpectResetValues(info, "pipe");
 }
 
-TEST_F(Mp3InfoTest, ReadOnlyAndUnreadableFilesAreNotChanged) {
+TEST_F(Mp3InfoTest, ReadOnlyAndUnreadableFilesAreNotChanged)
+{
     test::OpenToEveryone(folder.Path());
     const QByteArray untagged = Song();
     const QByteArray tagged = Song() + Tag({.title = "Kept", .genre = 7});
@@ -392,7 +409,8 @@ TEST_F(Mp3InfoTest, ReadOnlyAndUnreadableFilesAreNotChanged) {
     EXPECT_EQ(test::ReadBytes(unreadable), tagged);
 }
 
-TEST_F(Mp3InfoTest, AnAppendThatFailsHalfwayIsCutOffAgain) {
+TEST_F(Mp3InfoTest, AnAppendThatFailsHalfwayIsCutOffAgain)
+{
     test::OpenToEveryone(folder.Path());
     const QByteArray audio = Song(3000);
     const QString path = Write(QStringLiteral("limit.mp3"), audio);
@@ -415,7 +433,8 @@ TEST_F(Mp3InfoTest, AnAppendThatFailsHalfwayIsCutOffAgain) {
 
 class RealMp3Test : public Mp3InfoTest {};
 
-TEST_F(RealMp3Test, EncodedSongs) {
+TEST_F(RealMp3Test, EncodedSongs)
+{
     const QString cbr = folder.File(QStringLiteral("cbr.mp3"));
     const QString vbr = folder.File(QStringLiteral("vbr.mp3"));
     const QString mono = folder.File(QStringLiteral("mono.mp3"));

@@ -10,11 +10,13 @@
 namespace zel {
 namespace {
 
-FrameHeader Header(quint8 b1, quint8 b2, quint8 b3, quint8 b4) {
+FrameHeader Header(quint8 b1, quint8 b2, quint8 b3, quint8 b4)
+{
     return {b1, b2, b3, b4};
 }
 
-TEST(BitsTest, BytesToBitsLeavesOutLeadingZerosOnly) {
+TEST(BitsTest, BytesToBitsLeavesOutLeadingZerosOnly)
+{
     EXPECT_EQ(BytesToBits(Header(0xFF, 0xFB, 0x90, 0x44)),
               QStringLiteral("11111111111110111001000001000100"));
     EXPECT_EQ(BytesToBits(Header(0, 0, 0, 0)), QString());
@@ -23,7 +25,8 @@ TEST(BitsTest, BytesToBitsLeavesOutLeadingZerosOnly) {
               QStringLiteral("1000000000000000000000000"));
 }
 
-TEST(BitsTest, BitsToNumber) {
+TEST(BitsTest, BitsToNumber)
+{
     EXPECT_EQ(BitsToNumber(u""), 0);
     EXPECT_EQ(BitsToNumber(u"101"), 5);
     EXPECT_EQ(BitsToNumber(u"1x1"), 5); // other characters count as 0
@@ -34,7 +37,8 @@ TEST(BitsTest, BitsToNumber) {
     EXPECT_EQ(BitsToNumber(BytesToBits(Header(0x00, 0x00, 0x1F, 0x40))), 8000);
 }
 
-TEST(FrameSearchTest, AcceptsOnlyMpeg1Layer3Sync) {
+TEST(FrameSearchTest, AcceptsOnlyMpeg1Layer3Sync)
+{
     struct Case {
         QByteArray bytes;
         qsizetype expected;
@@ -52,7 +56,8 @@ TEST(FrameSearchTest, AcceptsOnlyMpeg1Layer3Sync) {
             << c.bytes.toHex().toStdString();
 }
 
-TEST(FrameSearchTest, LastOffsetSearchedIs4999) {
+TEST(FrameSearchTest, LastOffsetSearchedIs4999)
+{
     QByteArray bytes(5100, '\0');
     bytes[4999] = char(0xFF);
     bytes[5000] = char(0xFB);
@@ -63,7 +68,8 @@ TEST(FrameSearchTest, LastOffsetSearchedIs4999) {
     EXPECT_EQ(FindLayer3Frame(bytes.constData(), bytes.size()), -1);
 }
 
-TEST(DecodeFrameHeaderTest, ConstantRateWorkedValues) {
+TEST(DecodeFrameHeaderTest, ConstantRateWorkedValues)
+{
     MpegInfo info;
     info.FileBytes = 4000000;
     DecodeFrameHeader(Header(0xFF, 0xFB, 0x90, 0x44), info);
@@ -86,7 +92,8 @@ TEST(DecodeFrameHeaderTest, ConstantRateWorkedValues) {
                                               "Emphasis: None"));
 }
 
-TEST(DecodeFrameHeaderTest, FieldsAndLengths) {
+TEST(DecodeFrameHeaderTest, FieldsAndLengths)
+{
     struct Case {
         const char* name;
         FrameHeader header;
@@ -139,7 +146,8 @@ TEST(DecodeFrameHeaderTest, FieldsAndLengths) {
     }
 }
 
-TEST(DecodeFrameHeaderTest, FreeFormatLineBeginsWithZero) {
+TEST(DecodeFrameHeaderTest, FreeFormatLineBeginsWithZero)
+{
     MpegInfo info;
     info.FileBytes = 1000;
     DecodeFrameHeader(Header(0xFF, 0xFB, 0x00, 0x44), info);
@@ -147,7 +155,8 @@ TEST(DecodeFrameHeaderTest, FreeFormatLineBeginsWithZero) {
               QStringLiteral("0kbit, 0 frames"));
 }
 
-TEST(DecodeFrameHeaderTest, FramesAppearButDoNotTime) {
+TEST(DecodeFrameHeaderTest, FramesAppearButDoNotTime)
+{
     MpegInfo info;
     info.FileBytes = 4000000;
     info.Frames = 8000;
@@ -158,7 +167,8 @@ TEST(DecodeFrameHeaderTest, FramesAppearButDoNotTime) {
 
 // Headers the frame search never hands over still follow the tables, the table key and
 // the early ends.
-TEST(DecodeFrameHeaderTest, OtherVersionsAndLayers) {
+TEST(DecodeFrameHeaderTest, OtherVersionsAndLayers)
+{
     struct Case {
         const char* name;
         FrameHeader header;
@@ -208,7 +218,8 @@ TEST(DecodeFrameHeaderTest, OtherVersionsAndLayers) {
     }
 }
 
-TEST(FormatFileSizeTest, RangesAndPatterns) {
+TEST(FormatFileSizeTest, RangesAndPatterns)
+{
     struct Case {
         double bytes;
         const char* text;

@@ -17,20 +17,23 @@
 
 namespace zel::test {
 
-TempFolder::TempFolder()
-    : path_(dir_.path()) {
+TempFolder::TempFolder() : path_(dir_.path())
+{
     if (!dir_.isValid())
         ADD_FAILURE() << "cannot create a temporary folder";
 }
 
-QString WriteBytes(const QString& path, const QByteArray& bytes) {
+QString WriteBytes(const QString& path, const QByteArray& bytes)
+{
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size())
         ADD_FAILURE() << "cannot write " << path.toStdString();
     return path;
 }
 
-QByteArray ReadBytes(const QString& path) {
+QByteArray ReadBytes(const QString& path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
@@ -39,13 +42,15 @@ QByteArray ReadBytes(const QString& path) {
 
 namespace {
 
-void AppendLe32(QByteArray& out, quint32 value) {
+void AppendLe32(QByteArray& out, quint32 value)
+{
     char bytes[4];
     qToLittleEndian(value, bytes);
     out.append(bytes, 4);
 }
 
-void AppendLe16(QByteArray& out, quint16 value) {
+void AppendLe16(QByteArray& out, quint16 value)
+{
     char bytes[2];
     qToLittleEndian(value, bytes);
     out.append(bytes, 2);
@@ -53,7 +58,8 @@ void AppendLe16(QByteArray& out, quint16 value) {
 
 } // namespace
 
-QByteArray ToneWav(double seconds, double frequency, int rate, int channels, double amplitude) {
+QByteArray ToneWav(double seconds, double frequency, int rate, int channels, double amplitude)
+{
     const auto frames = static_cast<quint32>(std::lround(seconds * rate));
     const quint32 dataBytes = frames * channels * 2;
     QByteArray out;
@@ -80,7 +86,8 @@ QByteArray ToneWav(double seconds, double frequency, int rate, int channels, dou
 }
 
 int RunProgram(const QString& program, const QStringList& arguments, QByteArray* output,
-               int timeoutMs) {
+               int timeoutMs)
+{
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
@@ -96,8 +103,9 @@ int RunProgram(const QString& program, const QStringList& arguments, QByteArray*
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-bool MakeMp3(const QString& path, double seconds, const QStringList& lameOptions, double frequency,
-             int rate, int channels) {
+bool MakeMp3(const QString& path, double seconds, const QStringList& lameOptions,
+             double frequency, int rate, int channels)
+{
     const QString wav = path + QStringLiteral(".source.wav");
     WriteBytes(wav, ToneWav(seconds, frequency, rate, channels));
     QStringList arguments{QStringLiteral("--quiet")};
@@ -112,16 +120,18 @@ bool MakeMp3(const QString& path, double seconds, const QStringList& lameOptions
     return true;
 }
 
-bool MakeWma(const QString& path, double seconds, double frequency) {
+bool MakeWma(const QString& path, double seconds, double frequency)
+{
     const QString wav = path + QStringLiteral(".source.wav");
     WriteBytes(wav, ToneWav(seconds, frequency));
     QByteArray output;
-    const int status = RunProgram(
-        QStringLiteral("ffmpeg"),
-        {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-         QStringLiteral("-y"), QStringLiteral("-i"), wav, QStringLiteral("-c:a"),
-         QStringLiteral("wmav2"), QStringLiteral("-b:a"), QStringLiteral("128k"), path},
-        &output);
+    const int status =
+        RunProgram(QStringLiteral("ffmpeg"),
+                   {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                    QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"), wav,
+                    QStringLiteral("-c:a"), QStringLiteral("wmav2"), QStringLiteral("-b:a"),
+                    QStringLiteral("128k"), path},
+                   &output);
     QFile::remove(wav);
     if (status != 0) {
         ADD_FAILURE() << "ffmpeg failed (" << status << "): " << output.toStdString();
@@ -130,7 +140,8 @@ bool MakeWma(const QString& path, double seconds, double frequency) {
     return true;
 }
 
-QString RunAsNobody(const std::function<QString()>& body) {
+QString RunAsNobody(const std::function<QString()>& body)
+{
     uid_t uid = geteuid();
     gid_t gid = getegid();
     const bool drop = uid == 0;
@@ -189,7 +200,8 @@ QString RunAsNobody(const std::function<QString()>& body) {
     return QString::fromUtf8(report);
 }
 
-void OpenToEveryone(const QString& folder) {
+void OpenToEveryone(const QString& folder)
+{
     if (chmod(QFile::encodeName(folder).constData(), 0755) != 0)
         ADD_FAILURE() << "cannot open " << folder.toStdString() << " to everyone";
 }

@@ -21,7 +21,8 @@ struct Result {
     QString err;
 };
 
-Result RunTool(const QStringList& args) {
+Result RunTool(const QStringList& args)
+{
     Result result;
     QTextStream out(&result.out);
     QTextStream err(&result.err);
@@ -33,21 +34,24 @@ Result RunTool(const QStringList& args) {
 
 class ToolCommandTest : public ::testing::Test {
 protected:
-    QString Write(const QString& name, const QByteArray& bytes) {
+    QString Write(const QString& name, const QByteArray& bytes)
+    {
         return test::WriteBytes(folder.File(name), bytes);
     }
 
     test::TempFolder folder;
 };
 
-TEST(EscapeToolValueTest, ControlCharactersAndBackslashes) {
+TEST(EscapeToolValueTest, ControlCharactersAndBackslashes)
+{
     EXPECT_EQ(EscapeToolValue(QStringLiteral("plain \u00e9")), QStringLiteral("plain \u00e9"));
     EXPECT_EQ(EscapeToolValue(QStringLiteral("a\r\nb")), QStringLiteral("a\\x0D\\x0Ab"));
     EXPECT_EQ(EscapeToolValue(QString(2, QChar(0))), QStringLiteral("\\x00\\x00"));
     EXPECT_EQ(EscapeToolValue(QStringLiteral("\x1f \\x41")), QStringLiteral("\\x1F \\\\x41"));
 }
 
-TEST_F(ToolCommandTest, InfoPrintsOneBlockPerFile) {
+TEST_F(ToolCommandTest, InfoPrintsOneBlockPerFile)
+{
     const QString tagged =
         Write(QStringLiteral("tagged.mp3"),
               Bytes(4000000 - 128, {{0, Cbr128}}) + Tag({.title = "Ab\\c" + QByteArray(2, '\0'),
@@ -99,7 +103,8 @@ TEST_F(ToolCommandTest, InfoPrintsOneBlockPerFile) {
     EXPECT_TRUE(blocks[1].endsWith(QStringLiteral("\nCHANNELS=0\nInfoString=\n")));
 }
 
-TEST_F(ToolCommandTest, DetailsBlocksAndTheReadersFailure) {
+TEST_F(ToolCommandTest, DetailsBlocksAndTheReadersFailure)
+{
     const QString good = Write(QStringLiteral("good.mp3"), Bytes(100000, {{0, Cbr128}}));
     const QString bad =
         Write(QStringLiteral("bad.mp3"), Bytes(1000, {{0, QByteArray::fromHex("fff30044")}}));
@@ -130,7 +135,8 @@ TEST_F(ToolCommandTest, DetailsBlocksAndTheReadersFailure) {
     EXPECT_TRUE(blocks[1].endsWith(QStringLiteral("\nSizeText=100000 bytes\n")));
 }
 
-TEST_F(ToolCommandTest, TagChangesOnlyTheGivenFields) {
+TEST_F(ToolCommandTest, TagChangesOnlyTheGivenFields)
+{
     const QString path =
         Write(QStringLiteral("-dash.mp3"),
               Bytes(2000, {{0, Cbr128}}) + Tag({.title = "Old", .artist = "Kept", .genre = 3}));
@@ -159,7 +165,8 @@ TEST_F(ToolCommandTest, TagChangesOnlyTheGivenFields) {
     EXPECT_EQ(QFileInfo(bare).size(), 2128);
 }
 
-TEST_F(ToolCommandTest, ClearTag) {
+TEST_F(ToolCommandTest, ClearTag)
+{
     const QByteArray audio = Bytes(2000, {{0, Cbr128}});
     const QString path = Write(QStringLiteral("clear.mp3"), audio + Tag({.title = "x"}));
     EXPECT_EQ(RunTool({QStringLiteral("clear-tag"), path}).status, 0);
@@ -170,7 +177,8 @@ TEST_F(ToolCommandTest, ClearTag) {
     EXPECT_FALSE(again.err.isEmpty());
 }
 
-TEST_F(ToolCommandTest, MissingAndNonRegularFiles) {
+TEST_F(ToolCommandTest, MissingAndNonRegularFiles)
+{
     for (const QStringList& args :
          {QStringList{QStringLiteral("tag"), folder.Path(), QStringLiteral("--title"),
                       QStringLiteral("x")},
@@ -184,7 +192,8 @@ TEST_F(ToolCommandTest, MissingAndNonRegularFiles) {
     EXPECT_TRUE(r.out.endsWith(QStringLiteral("\nOriginalText=\nSizeText=\n")));
 }
 
-TEST_F(ToolCommandTest, GenresAndCleanName) {
+TEST_F(ToolCommandTest, GenresAndCleanName)
+{
     Result r = RunTool({QStringLiteral("genres")});
     EXPECT_EQ(r.status, 0);
     const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -199,7 +208,8 @@ TEST_F(ToolCommandTest, GenresAndCleanName) {
     EXPECT_EQ(r.out, QStringLiteral("Rock & Roll Song\n-x-y\n\n"));
 }
 
-TEST_F(ToolCommandTest, UsageHelpAndVersion) {
+TEST_F(ToolCommandTest, UsageHelpAndVersion)
+{
     struct Case {
         QStringList args;
         int status;
