@@ -98,8 +98,8 @@ void GetMp3Details(const QString& path, Mp3Details& details, const ErrorSink& er
     qint64 fileBytes = 0;
     {
         MusicFile file;
-        if (const int code = file.Open(path, MusicFile::Access::Read); code != 0) {
-            fail(FileAccessError(code));
+        if (file.Open(path, MusicFile::Access::Read) != MusicFile::OpenResult::Opened) {
+            fail(FileAccessError(file.Error()));
             return;
         }
         fileBytes = file.Size();

@@ -53,9 +53,13 @@ Mp3Info::Mp3Info()
     ResetInfo();
 }
 
-bool Mp3Info::FilePresent(const QString& path)
+bool Mp3Info::FilePresent(MusicFile& file, const QString& path, bool forWriting)
 {
-    return IsOrdinaryFile(path);
+    if (path.isEmpty() ||
+        !IsVisibleName(QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1)))
+        return false;
+    const auto access = forWriting ? MusicFile::Access::ReadWrite : MusicFile::Access::Read;
+    return file.Open(path, access) != MusicFile::OpenResult::NotPresent;
 }
 
 void Mp3Info::ResetInfo()
@@ -68,20 +72,20 @@ void Mp3Info::ResetInfo()
 void Mp3Info::SetFileName(const QString& path)
 {
     ResetInfo();
-    if (FilePresent(path)) {
+    MusicFile file;
+    if (FilePresent(file, path)) {
         fileName_ = path;
-        LoadFileInfo();
+        LoadFileInfo(file);
     } else {
         fileName_.clear();
     }
 }
 
-void Mp3Info::LoadFileInfo()
+void Mp3Info::LoadFileInfo(MusicFile& file)
 {
-    // One open serves the tag and the header; the presence check has just been made by
-    // the caller, and Open refuses anything that is no longer a regular file.
-    MusicFile file;
-    if (file.Open(fileName_, MusicFile::Access::Read) != 0)
+    // One open serves the tag and the header. A present file that could not be opened
+    // keeps every value at its reset value.
+    if (!file.IsOpen())
         return;
     const qint64 size = file.Size();
 
@@ -219,18 +223,14 @@ void Mp3Info::SetGenre(quint8 genre)
 
 bool Mp3Info::HasTag() const
 {
-    if (!FilePresent(fileName_))
-        return false;
     MusicFile file;
-    return file.Open(fileName_, MusicFile::Access::Read) == 0 && FileHasTag(file);
+    return FilePresent(file, fileName_) && file.IsOpen() && FileHasTag(file);
 }
 
 bool Mp3Info::WriteTag()
 {
-    if (!FilePresent(fileName_))
-        return false;
     MusicFile file;
-    if (file.Open(fileName_, MusicFile::Access::ReadWrite) != 0)
+    if (!FilePresent(file, fileName_, true) || !file.IsOpen())
         return false;
     const qint64 size = file.Size();
     const bool replace = FileHasTag(file);
@@ -251,10 +251,8 @@ bool Mp3Info::WriteTag()
 
 bool Mp3Info::ClearTag()
 {
-    if (!FilePresent(fileName_))
-        return false;
     MusicFile file;
-    if (file.Open(fileName_, MusicFile::Access::ReadWrite) != 0 || !FileHasTag(file))
+    if (!FilePresent(file, fileName_, true) || !file.IsOpen() || !FileHasTag(file))
         return false;
     const std::array<char, TagSize - 1> zeros{};
     return file.WriteAt(file.Size() - TagSize, zeros.data(), zeros.size());

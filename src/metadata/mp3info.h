@@ -107,12 +107,14 @@ private:
     // genre byte.
     using TagRecord = std::array<char, 125>;
 
-    void LoadFileInfo();
+    void LoadFileInfo(MusicFile& file);
     // Analyses the first frame header. `front` holds the first bytes of the open file,
     // `frontSize` of them read; its capacity covers a frame at the last offset searched.
     void ReadMpegHeader(MusicFile& file, char* front, qsizetype frontSize);
     void ResetInfo();
-    static bool FilePresent(const QString& path);
+    // Whether the path names an existing regular file whose name does not begin with ".";
+    // opens such a file for the caller when it can, so that the path is looked up once.
+    static bool FilePresent(MusicFile& file, const QString& path, bool forWriting = false);
 
     QString TagText(qsizetype offset, qsizetype width) const;
     void SetTagText(qsizetype offset, qsizetype width, const QString& text);

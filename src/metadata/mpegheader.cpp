@@ -1,6 +1,8 @@
 #include "metadata/mpegheader.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace zel {
@@ -9,10 +11,35 @@ namespace {
 
 constexpr std::array<qint16, 4> VersionTable = {25, 0, 2, 1};
 constexpr std::array<qint16, 4> LayerTable = {0, 3, 2, 1};
-constexpr std::array<QStringView, 4> ModeTable = {u"Stereo", u"Joint Stereo", u"Dual Channel",
-                                                  u"Single Channel"};
-constexpr std::array<QStringView, 4> EmphasisTable = {u"None", u"50/15", u"Reserved",
-                                                      u"CCITT J 17"};
+
+// The texts are literals, so handing them out copies no characters.
+QString ModeText(int field)
+{
+    switch (field) {
+    case 0:
+        return QStringLiteral("Stereo");
+    case 1:
+        return QStringLiteral("Joint Stereo");
+    case 2:
+        return QStringLiteral("Dual Channel");
+    default:
+        return QStringLiteral("Single Channel");
+    }
+}
+
+QString EmphasisText(int field)
+{
+    switch (field) {
+    case 0:
+        return QStringLiteral("None");
+    case 1:
+        return QStringLiteral("50/15");
+    case 2:
+        return QStringLiteral("Reserved");
+    default:
+        return QStringLiteral("CCITT J 17");
+    }
+}
 
 constexpr std::array<qint32, 3> RatesVersion1 = {44100, 48000, 32000};
 constexpr std::array<qint32, 3> RatesVersion2 = {22050, 24000, 16000};
@@ -65,32 +92,54 @@ QString YesNo(int bit, int yesValue)
     return bit == yesValue ? QStringLiteral("Yes") : QStringLiteral("No");
 }
 
-// "#.0": no leading zero below 1.
-QString VersionText(qint16 version)
-{
-    return (version == 0 ? QString() : QString::number(version)) + QStringLiteral(".0");
-}
+// The summary is all ASCII; it is put together in one buffer and converted once, as the
+// name tools build it for every song of a folder.
+class InfoText {
+public:
+    InfoText& operator<<(const char* text)
+    {
+        const std::size_t length = std::strlen(text);
+        std::memcpy(buffer_ + used_, text, length);
+        used_ += length;
+        return *this;
+    }
+    InfoText& operator<<(const QString& text)
+    {
+        for (const QChar c : text)
+            buffer_[used_++] = static_cast<char>(c.unicode());
+        return *this;
+    }
+    InfoText& operator<<(qint64 number)
+    {
+        used_ = std::to_chars(buffer_ + used_, buffer_ + sizeof buffer_, number).ptr - buffer_;
+        return *this;
+    }
+    QString Text() const { return QString::fromLatin1(buffer_, qsizetype(used_)); }
+
+private:
+    // Ten fixed texts, six numbers of at most eleven characters and the longest mode.
+    char buffer_[256];
+    std::size_t used_ = 0;
+};
 
 QString BuildInfoString(const MpegInfo& info)
 {
-    const QLatin1StringView crlf("\r\n");
-    QString text;
-    text.reserve(200);
-    text += QLatin1StringView("Size: ") + QString::number(info.FileBytes) +
-            QLatin1StringView(" bytes") + crlf;
-    text += QLatin1StringView("Length: ") + QString::number(info.Seconds) +
-            QLatin1StringView(" seconds") + crlf;
-    text += QLatin1StringView("MPEG ") + VersionText(info.MpegVersion) +
-            QLatin1StringView(" layer ") + QString::number(info.LayerVersion) + crlf;
-    text += QString::number(info.kbits) + QLatin1StringView("kbit, ") +
-            QString::number(info.Frames) + QLatin1StringView(" frames") + crlf;
-    text += QString::number(info.Hz) + QLatin1StringView("hz ") + info.Mode + crlf;
-    text += QLatin1StringView("Private: ") + info.PrivateBit + crlf;
-    text += QLatin1StringView("CRCs: ") + info.CrCs + crlf;
-    text += QLatin1StringView("Copyrighted: ") + info.Copyrighted + crlf;
-    text += QLatin1StringView("Original: ") + info.Original + crlf;
-    text += QLatin1StringView("Emphasis: ") + info.EMPHASIS;
-    return text;
+    InfoText text;
+    text << "Size: " << info.FileBytes << " bytes\r\n";
+    text << "Length: " << info.Seconds << " seconds\r\n";
+    // "#.0": no leading zero below 1.
+    text << "MPEG ";
+    if (info.MpegVersion != 0)
+        text << info.MpegVersion;
+    text << ".0 layer " << info.LayerVersion << "\r\n";
+    text << info.kbits << "kbit, " << info.Frames << " frames\r\n";
+    text << info.Hz << "hz " << info.Mode << "\r\n";
+    text << "Private: " << info.PrivateBit << "\r\n";
+    text << "CRCs: " << info.CrCs << "\r\n";
+    text << "Copyrighted: " << info.Copyrighted << "\r\n";
+    text << "Original: " << info.Original << "\r\n";
+    text << "Emphasis: " << info.EMPHASIS;
+    return text.Text();
 }
 
 // "##0.0#": rounded to two decimals, a second decimal of 0 left out.
@@ -155,9 +204,10 @@ void DecodeFrameHeader(const FrameHeader& header, MpegInfo& info)
 
     info.MpegVersion = VersionTable[Field(bits, 12, 2)];
     info.LayerVersion = LayerTable[Field(bits, 14, 2)];
-    info.Mode = ModeTable[Field(bits, 25, 2)].toString();
-    info.EMPHASIS = EmphasisTable[Field(bits, 31, 2)].toString();
-    info.CHANNELS = info.Mode == QLatin1StringView("Single Channel") ? 1 : 2;
+    const int mode = Field(bits, 25, 2);
+    info.Mode = ModeText(mode);
+    info.EMPHASIS = EmphasisText(Field(bits, 31, 2));
+    info.CHANNELS = mode == 3 ? 1 : 2;
 
     const std::array<qint32, 3>* rates = nullptr;
     if (info.MpegVersion == 1)

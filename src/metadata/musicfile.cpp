@@ -30,37 +30,41 @@ void MusicFile::Close()
         ++currentLog->closes;
 }
 
-int MusicFile::Open(const QString& path, Access access)
+MusicFile::OpenResult MusicFile::Open(const QString& path, Access access)
 {
     Close();
+    error_ = 0;
     const QByteArray native = QFile::encodeName(path);
-    if (native.isEmpty() || native.contains('\0'))
-        return ENOENT;
-    // O_NONBLOCK: a pipe swapped in after the caller's check must not hang the player;
-    // it has no effect on the regular files we go on with.
+    struct stat st {};
+    if (native.isEmpty() || native.contains('\0')) {
+        error_ = ENOENT;
+        return OpenResult::NotPresent;
+    }
+    if (::stat(native.constData(), &st) != 0) {
+        error_ = errno;
+        return OpenResult::NotPresent;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error_ = EINVAL;
+        return OpenResult::NotPresent;
+    }
+    // O_NONBLOCK: a pipe swapped in after the look-up must not hang the player; it has
+    // no effect on a regular file.
     const int flags =
         (access == Access::Read ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int fd;
     do {
         fd = ::open(native.constData(), flags);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return errno;
+    if (fd < 0) {
+        error_ = errno;
+        return OpenResult::Failed;
+    }
     fd_ = fd;
+    size_ = st.st_size;
     if (currentLog)
         ++currentLog->opens;
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
-        const int code = errno;
-        Close();
-        return code;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        Close();
-        return EINVAL;
-    }
-    size_ = st.st_size;
-    return 0;
+    return OpenResult::Opened;
 }
 
 qint64 MusicFile::ReadAt(qint64 offset, char* data, qint64 length)

@@ -11,21 +11,31 @@
 namespace zel {
 
 // Every byte the metadata readers and writers take from or give to a music file goes
-// through this class. It opens regular files only and never waits on a pipe or device
-// that took a file's place after the caller's check; the descriptor is closed by the
-// destructor on every path.
+// through this class. It looks the path up once, opens only a regular file, never waits
+// on a pipe or device that took the file's place in the meantime, and closes the file in
+// its destructor on every path.
 class MusicFile {
 public:
     enum class Access { Read, ReadWrite };
+    enum class OpenResult {
+        Opened,
+        NotPresent, // the path could not be looked up or names no regular file, which
+                    // was therefore not opened
+        Failed,     // a regular file that could not be opened
+    };
 
     MusicFile() = default;
     ~MusicFile();
     MusicFile(const MusicFile&) = delete;
     MusicFile& operator=(const MusicFile&) = delete;
 
-    // Opens the file and takes its length. Returns 0 or the system's error code; a file
-    // that is not regular gives EINVAL and is closed again at once.
-    int Open(const QString& path, Access access);
+    // Takes the file's type and length from the path, then opens it. The length is the
+    // one the look-up saw, which saves a call per file on the readers' hot path.
+    OpenResult Open(const QString& path, Access access);
+
+    // The system's error code of the last Open that did not open: EINVAL for a file that
+    // is not regular.
+    int Error() const { return error_; }
 
     bool IsOpen() const { return fd_ >= 0; }
     qint64 Size() const { return size_; }
@@ -45,6 +55,7 @@ private:
 
     int fd_ = -1;
     qint64 size_ = 0;
+    int error_ = 0;
 };
 
 // The error the readers report for a failed open or read, in the program's numbering.
