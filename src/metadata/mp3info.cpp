@@ -37,13 +37,17 @@ bool IsTagMarker(const char* bytes)
     return upper(bytes[0]) == 'T' && upper(bytes[1]) == 'A' && upper(bytes[2]) == 'G';
 }
 
-// Reads the marker at the tag's place; false when the file is too short or unreadable.
-bool FileHasTag(MusicFile& file)
+enum class TagState { Absent, Present, Unreadable };
+
+// Reads the marker at the tag's place.
+TagState FileTagState(MusicFile& file)
 {
     if (file.Size() < TagSize)
-        return false;
+        return TagState::Absent;
     char marker[3];
-    return file.ReadAt(file.Size() - TagSize, marker, 3) == 3 && IsTagMarker(marker);
+    if (file.ReadAt(file.Size() - TagSize, marker, 3) != 3)
+        return TagState::Unreadable;
+    return IsTagMarker(marker) ? TagState::Present : TagState::Absent;
 }
 
 } // namespace
@@ -224,7 +228,7 @@ void Mp3Info::SetGenre(quint8 genre)
 bool Mp3Info::HasTag() const
 {
     MusicFile file;
-    return FilePresent(file, fileName_) && file.IsOpen() && FileHasTag(file);
+    return FilePresent(file, fileName_) && file.IsOpen() && FileTagState(file) == TagState::Present;
 }
 
 bool Mp3Info::WriteTag()
@@ -233,7 +237,11 @@ bool Mp3Info::WriteTag()
     if (!FilePresent(file, fileName_, true) || !file.IsOpen())
         return false;
     const qint64 size = file.Size();
-    const bool replace = FileHasTag(file);
+    // Not knowing whether there is a tag, appending could put a second one behind it.
+    const TagState state = FileTagState(file);
+    if (state == TagState::Unreadable)
+        return false;
+    const bool replace = state == TagState::Present;
 
     std::array<char, TagSize> tag;
     std::memcpy(tag.data(), "TAG", 3);
@@ -252,7 +260,8 @@ bool Mp3Info::WriteTag()
 bool Mp3Info::ClearTag()
 {
     MusicFile file;
-    if (!FilePresent(file, fileName_, true) || !file.IsOpen() || !FileHasTag(file))
+    if (!FilePresent(file, fileName_, true) || !file.IsOpen() ||
+        FileTagState(file) != TagState::Present)
         return false;
     const std::array<char, TagSize - 1> zeros{};
     return file.WriteAt(file.Size() - TagSize, zeros.data(), zeros.size());

@@ -61,9 +61,16 @@ MusicFile::OpenResult MusicFile::Open(const QString& path, Access access)
         return OpenResult::Failed;
     }
     fd_ = fd;
-    size_ = st.st_size;
     if (currentLog)
         ++currentLog->opens;
+    // A writer places bytes by the length, so it takes it, and the type, from the file
+    // it has open rather than from the look-up a moment before.
+    if (access == Access::ReadWrite && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+        error_ = EINVAL;
+        Close();
+        return OpenResult::Failed;
+    }
+    size_ = st.st_size;
     return OpenResult::Opened;
 }
 

@@ -29,8 +29,9 @@ public:
     MusicFile(const MusicFile&) = delete;
     MusicFile& operator=(const MusicFile&) = delete;
 
-    // Takes the file's type and length from the path, then opens it. The length is the
-    // one the look-up saw, which saves a call per file on the readers' hot path.
+    // Takes the file's type and length from the path, then opens it. For reading, the
+    // length is the one the look-up saw, which saves a call per file on the readers' hot
+    // path; for writing it is taken again from the open file.
     OpenResult Open(const QString& path, Access access);
 
     // The system's error code of the last Open that did not open: EINVAL for a file that

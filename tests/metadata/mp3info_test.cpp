@@ -351,6 +351,18 @@ TEST_F(Mp3InfoTest, FrameNearTheSearchEndReadsItsXingCountBehindIt)
     EXPECT_EQ(info.kbits(), 128);
 }
 
+TEST_F(Mp3InfoTest, ALengthTooLargeForFileBytesLeavesItAndTheTimeAtZero)
+{
+    const QString path = Write(QStringLiteral("huge.mp3"), Cbr128);
+    ASSERT_TRUE(QFile(path).resize(qint64(3) * 1024 * 1024 * 1024)); // sparse
+    Mp3Info info;
+    info.SetFileName(path);
+    EXPECT_EQ(info.FileBytes(), 0);
+    EXPECT_EQ(info.Seconds(), 0);
+    EXPECT_EQ(info.kbits(), 128);
+    EXPECT_TRUE(info.InfoString().startsWith(QStringLiteral("Size: 0 bytes\r\n")));
+}
+
 TEST_F(Mp3InfoTest, FileGoneOrReplacedBetweenCalls)
 {
     const QByteArray bytes = Song() + Tag({.title = "Gone"});
