@@ -6,11 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <utility>
+#include <grp.h>
 #include <numbers>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace zel::test {
 
@@ -284,6 +290,70 @@ double LevelDb(const Capture& sound)
     for (std::size_t i = from; i < to; ++i)
         sum += sound.left[i] * sound.left[i];
     return 10 * std::log10(sum / static_cast<double>(to - from));
+QString RunAsNobody(const std::function<QString()>& body)
+{
+    uid_t uid = geteuid();
+    gid_t gid = getegid();
+    const bool drop = uid == 0;
+    if (drop) {
+        const passwd* nobody = getpwnam("nobody");
+        if (!nobody)
+            return QStringLiteral("there is no user nobody");
+        uid = nobody->pw_uid;
+        gid = nobody->pw_gid;
+    }
+    int fds[2];
+    if (pipe(fds) != 0)
+        return QStringLiteral("pipe failed");
+    const pid_t child = fork();
+    if (child < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return QStringLiteral("fork failed");
+    }
+    if (child == 0) {
+        close(fds[0]);
+        QByteArray report;
+        if (drop && (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 ||
+                     setresuid(uid, uid, uid) != 0 || geteuid() != uid))
+            report = "cannot become nobody";
+        else
+            report = body().toUtf8();
+        qsizetype done = 0;
+        while (done < report.size()) {
+            const ssize_t put = write(fds[1], report.constData() + done, report.size() - done);
+            if (put <= 0)
+                break;
+            done += put;
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    QByteArray report;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = read(fds[0], chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        report.append(chunk, got);
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return QStringLiteral("the child process failed (status %1): %2")
+            .arg(status)
+            .arg(QString::fromUtf8(report));
+    return QString::fromUtf8(report);
+}
+
+void OpenToEveryone(const QString& folder)
+{
+    if (chmod(QFile::encodeName(folder).constData(), 0755) != 0)
+        ADD_FAILURE() << "cannot open " << folder.toStdString() << " to everyone";
 }
 
 } // namespace zel::test

@@ -1,0 +1,267 @@
+#include "metadata/mpegheader.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace zel {
+
+namespace {
+
+constexpr std::array<qint16, 4> VersionTable = {25, 0, 2, 1};
+constexpr std::array<qint16, 4> LayerTable = {0, 3, 2, 1};
+
+// The texts are literals, so handing them out copies no characters.
+QString ModeText(int field)
+{
+    switch (field) {
+    case 0:
+        return QStringLiteral("Stereo");
+    case 1:
+        return QStringLiteral("Joint Stereo");
+    case 2:
+        return QStringLiteral("Dual Channel");
+    default:
+        return QStringLiteral("Single Channel");
+    }
+}
+
+QString EmphasisText(int field)
+{
+    switch (field) {
+    case 0:
+        return QStringLiteral("None");
+    case 1:
+        return QStringLiteral("50/15");
+    case 2:
+        return QStringLiteral("Reserved");
+    default:
+        return QStringLiteral("CCITT J 17");
+    }
+}
+
+constexpr std::array<qint32, 3> RatesVersion1 = {44100, 48000, 32000};
+constexpr std::array<qint32, 3> RatesVersion2 = {22050, 24000, 16000};
+
+using BitRateRow = std::array<qint16, 15>;
+constexpr BitRateRow Mpeg1Layer1 = {0,   32,  64,  96,  128, 160, 192, 224,
+                                    256, 288, 320, 352, 384, 416, 448};
+constexpr BitRateRow Mpeg1Layer2 = {0,   32,  48,  56,  64,  80,  96, 112,
+                                    128, 160, 192, 224, 256, 320, 384};
+constexpr BitRateRow Mpeg1Layer3 = {0,   32,  40,  48,  56,  64,  80, 96,
+                                    112, 128, 160, 192, 224, 256, 320};
+constexpr BitRateRow Mpeg2Layer1 = {0,   32,  48,  56,  64,  80,  96, 112,
+                                    128, 144, 160, 176, 192, 224, 256};
+constexpr BitRateRow Mpeg2Layer23 = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+
+// The table key is the version's digits followed by the layer's, so MPEG 2.5 Layer I is 251.
+const BitRateRow* BitRateRowFor(int key)
+{
+    switch (key) {
+    case 11:
+        return &Mpeg1Layer1;
+    case 12:
+        return &Mpeg1Layer2;
+    case 13:
+        return &Mpeg1Layer3;
+    case 21:
+    case 251:
+        return &Mpeg2Layer1;
+    case 22:
+    case 23:
+    case 252:
+    case 253:
+        return &Mpeg2Layer23;
+    default:
+        return nullptr;
+    }
+}
+
+// A field of the header bit text by its 1-based positions. When leading zeros were left
+// out, positions past the end give fewer characters or none, and so smaller values.
+int Field(const QString& bits, qsizetype position, qsizetype width)
+{
+    if (position > bits.size())
+        return 0;
+    return BitsToNumber(QStringView(bits).mid(position - 1, width)).value_or(0);
+}
+
+QString YesNo(int bit, int yesValue)
+{
+    return bit == yesValue ? QStringLiteral("Yes") : QStringLiteral("No");
+}
+
+// The summary is all ASCII; it is put together in one buffer and converted once, as the
+// name tools build it for every song of a folder.
+class InfoText {
+public:
+    InfoText& operator<<(const char* text)
+    {
+        const std::size_t length = std::strlen(text);
+        std::memcpy(buffer_ + used_, text, length);
+        used_ += length;
+        return *this;
+    }
+    InfoText& operator<<(const QString& text)
+    {
+        for (const QChar c : text)
+            buffer_[used_++] = static_cast<char>(c.unicode());
+        return *this;
+    }
+    InfoText& operator<<(qint64 number)
+    {
+        used_ = std::to_chars(buffer_ + used_, buffer_ + sizeof buffer_, number).ptr - buffer_;
+        return *this;
+    }
+    QString Text() const { return QString::fromLatin1(buffer_, qsizetype(used_)); }
+
+private:
+    // Ten fixed texts, six numbers of at most eleven characters and the longest mode.
+    char buffer_[256];
+    std::size_t used_ = 0;
+};
+
+QString BuildInfoString(const MpegInfo& info)
+{
+    InfoText text;
+    text << "Size: " << info.FileBytes << " bytes\r\n";
+    text << "Length: " << info.Seconds << " seconds\r\n";
+    // "#.0": no leading zero below 1.
+    text << "MPEG ";
+    if (info.MpegVersion != 0)
+        text << info.MpegVersion;
+    text << ".0 layer " << info.LayerVersion << "\r\n";
+    text << info.kbits << "kbit, " << info.Frames << " frames\r\n";
+    text << info.Hz << "hz " << info.Mode << "\r\n";
+    text << "Private: " << info.PrivateBit << "\r\n";
+    text << "CRCs: " << info.CrCs << "\r\n";
+    text << "Copyrighted: " << info.Copyrighted << "\r\n";
+    text << "Original: " << info.Original << "\r\n";
+    text << "Emphasis: " << info.EMPHASIS;
+    return text.Text();
+}
+
+// "##0.0#": rounded to two decimals, a second decimal of 0 left out.
+QString OneOrTwoDecimals(double value)
+{
+    QString text = QString::number(value, 'f', 2);
+    if (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+QString BytesToBits(const FrameHeader& bytes)
+{
+    QString bits;
+    bits.reserve(32);
+    for (const quint8 byte : bytes) {
+        for (int bit = 7; bit >= 0; --bit) {
+            if (byte & (1u << bit))
+                bits += QLatin1Char('1');
+            else if (!bits.isEmpty())
+                bits += QLatin1Char('0');
+        }
+    }
+    return bits;
+}
+
+std::optional<qint32> BitsToNumber(QStringView bits)
+{
+    qint64 value = 0;
+    const qsizetype n = bits.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (bits[i] != QLatin1Char('1'))
+            continue;
+        const qsizetype power = n - 1 - i;
+        if (power > 30)
+            return std::nullopt;
+        value += qint64(1) << power;
+    }
+    if (value > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return static_cast<qint32>(value);
+}
+
+qsizetype FindLayer3Frame(const char* data, qsizetype size)
+{
+    const qsizetype last = qMin(FrameSearchOffsets, size - 1);
+    for (qsizetype o = 0; o < last; ++o) {
+        if (static_cast<quint8>(data[o]) != 0xFF)
+            continue;
+        const auto next = static_cast<quint8>(data[o + 1]);
+        if (next == 0xFA || next == 0xFB)
+            return o;
+    }
+    return -1;
+}
+
+void DecodeFrameHeader(const FrameHeader& header, MpegInfo& info)
+{
+    const QString bits = BytesToBits(header);
+
+    info.MpegVersion = VersionTable[Field(bits, 12, 2)];
+    info.LayerVersion = LayerTable[Field(bits, 14, 2)];
+    const int mode = Field(bits, 25, 2);
+    info.Mode = ModeText(mode);
+    info.EMPHASIS = EmphasisText(Field(bits, 31, 2));
+    info.CHANNELS = mode == 3 ? 1 : 2;
+
+    const std::array<qint32, 3>* rates = nullptr;
+    if (info.MpegVersion == 1)
+        rates = &RatesVersion1;
+    else if (info.MpegVersion == 2 || info.MpegVersion == 25)
+        rates = &RatesVersion2;
+    if (!rates) {
+        info.Hz = 0;
+        return;
+    }
+    const int rateIndex = Field(bits, 21, 2);
+    if (rateIndex < 3)
+        info.Hz = (*rates)[rateIndex];
+
+    const int key =
+        (QString::number(info.MpegVersion) + QString::number(info.LayerVersion)).toInt();
+    const BitRateRow* row = BitRateRowFor(key);
+    if (!row) {
+        info.kbits = 1;
+        return;
+    }
+    const int rateIndexOfBits = Field(bits, 17, 4);
+    if (rateIndexOfBits < 15)
+        info.kbits = (*row)[rateIndexOfBits];
+
+    info.Original = YesNo(Field(bits, 30, 1), 1);
+    info.Copyrighted = YesNo(Field(bits, 29, 1), 1);
+    info.PrivateBit = YesNo(Field(bits, 24, 1), 1);
+    info.CrCs = YesNo(Field(bits, 16, 1), 0);
+
+    // Whole-number arithmetic gives the exact rounded-down quotient without the 32-bit
+    // overflow that multiplying first would hit above 256 MB.
+    if (info.kbits > 0) {
+        const qint64 seconds = qint64(info.FileBytes) * 8 / (qint64(info.kbits) * 1000);
+        if (seconds <= std::numeric_limits<qint16>::max())
+            info.Seconds = static_cast<qint16>(seconds);
+    }
+
+    info.InfoString = BuildInfoString(info);
+}
+
+QString FormatFileSizeText(double bytes)
+{
+    if (!std::isfinite(bytes))
+        return QString();
+    if (bytes >= 0 && bytes <= 999)
+        return QString::number(bytes, 'g', 16) + QLatin1StringView(" bytes");
+    if (bytes >= 1000 && bytes <= 1023999)
+        return QString::number(bytes / 1024, 'f', 1) + QLatin1StringView(" KB");
+    if (bytes >= 1024000 && bytes <= 1023999999)
+        return OneOrTwoDecimals(bytes / (1024.0 * 1024.0)) + QLatin1StringView(" MB");
+    if (bytes >= 1024000000)
+        return OneOrTwoDecimals(bytes / (1024.0 * 1024.0 * 1024.0)) + QLatin1StringView(" GB");
+    return QString();
+}
+
+} // namespace zel

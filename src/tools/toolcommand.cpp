@@ -1,0 +1,341 @@
+#include "tools/toolcommand.h"
+
+#include "metadata/genres.h"
+#include "metadata/mp3details.h"
+#include "metadata/mp3info.h"
+#include "platform/dirsearch.h"
+#include "tools/namerules.h"
+
+#include <QFileInfo>
+#include <QMap>
+
+#include <optional>
+
+namespace zel {
+
+namespace {
+
+constexpr int StatusOk = 0;
+constexpr int StatusFileFailed = 1;
+constexpr int StatusUsage = 2;
+
+const char UsageText[] =
+    "Usage: zelmp3-tool COMMAND [OPTIONS] [--] ARGUMENTS...\n"
+    "\n"
+    "Commands:\n"
+    "  info FILE...         the tag and MPEG values of each file\n"
+    "  details FILE...      the song details texts of each file\n"
+    "  tag FILE [--title T] [--artist A] [--album B] [--year Y] [--comment C] [--genre N]\n"
+    "                       changes the given fields of the file's tag and writes it\n"
+    "  clear-tag FILE       blanks the file's tag\n"
+    "  genres               the genre list as position=name\n"
+    "  clean-name TEXT...   each text as a cleaned song name\n"
+    "\n"
+    "Options:\n"
+    "  --help               shows this text\n"
+    "  --version            shows the program's version\n"
+    "  --                   ends the options, so that a name may begin with \"-\"\n";
+
+struct CommandLine {
+    QStringList arguments;
+    QMap<QString, QString> values;
+    bool help = false;
+    bool version = false;
+    QString error;
+};
+
+// Options and arguments may come in any order until "--"; an option that takes a value
+// takes the next argument whatever it looks like, or the text after "=".
+CommandLine Parse(const QStringList& args, qsizetype from, const QStringList& valueOptions)
+{
+    CommandLine line;
+    bool optionsEnded = false;
+    for (qsizetype i = from; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (optionsEnded || arg == QLatin1StringView("-") || !arg.startsWith(QLatin1Char('-'))) {
+            line.arguments.append(arg);
+            continue;
+        }
+        if (arg == QLatin1StringView("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == QLatin1StringView("--help") || arg == QLatin1StringView("-h")) {
+            line.help = true;
+            continue;
+        }
+        if (arg == QLatin1StringView("--version")) {
+            line.version = true;
+            continue;
+        }
+        const qsizetype equals = arg.indexOf(QLatin1Char('='));
+        const QString name = equals < 0 ? arg.mid(2) : arg.mid(2, equals - 2);
+        if (!arg.startsWith(QLatin1StringView("--")) || !valueOptions.contains(name)) {
+            line.error = QStringLiteral("unknown option %1").arg(arg);
+            return line;
+        }
+        if (equals >= 0) {
+            line.values.insert(name, arg.mid(equals + 1));
+        } else if (i + 1 < args.size()) {
+            line.values.insert(name, args[++i]);
+        } else {
+            line.error = QStringLiteral("option %1 needs a value").arg(arg);
+            return line;
+        }
+    }
+    return line;
+}
+
+void Line(QTextStream& out, QLatin1StringView name, const QString& value)
+{
+    out << name << QLatin1Char('=') << EscapeToolValue(value) << QLatin1Char('\n');
+}
+
+void Line(QTextStream& out, QLatin1StringView name, qint64 value)
+{
+    out << name << QLatin1Char('=') << value << QLatin1Char('\n');
+}
+
+QString Message(const QString& text)
+{
+    return QStringLiteral("zelmp3-tool: ") + text + QLatin1Char('\n');
+}
+
+// Reports a FILE argument that names no ordinary file; true when the file is usable.
+bool CheckFile(const QString& path, QTextStream& err)
+{
+    if (IsOrdinaryFile(path))
+        return true;
+    const QFileInfo info(path);
+    err << Message(info.exists() || info.isSymLink()
+                       ? QStringLiteral("%1: not an ordinary file").arg(path)
+                       : QStringLiteral("%1: no such file").arg(path));
+    return false;
+}
+
+void InfoBlock(const QString& path, QTextStream& out)
+{
+    Mp3Info info;
+    info.SetFileName(path);
+    Line(out, QLatin1StringView("Path"), path);
+    Line(out, QLatin1StringView("FileName"), info.FileName());
+    Line(out, QLatin1StringView("Title"), info.Title());
+    Line(out, QLatin1StringView("Artist"), info.Artist());
+    Line(out, QLatin1StringView("Album"), info.Album());
+    Line(out, QLatin1StringView("Year"), info.Year());
+    Line(out, QLatin1StringView("Comments"), info.Comments());
+    Line(out, QLatin1StringView("Genre"), info.Genre());
+    Line(out, QLatin1StringView("HasTag"),
+         info.HasTag() ? QStringLiteral("true") : QStringLiteral("false"));
+    Line(out, QLatin1StringView("FileBytes"), info.FileBytes());
+    Line(out, QLatin1StringView("Seconds"), info.Seconds());
+    Line(out, QLatin1StringView("MpegVersion"), info.MpegVersion());
+    Line(out, QLatin1StringView("LayerVersion"), info.LayerVersion());
+    Line(out, QLatin1StringView("kbits"), info.kbits());
+    Line(out, QLatin1StringView("Frames"), info.Frames());
+    Line(out, QLatin1StringView("Hz"), info.Hz());
+    Line(out, QLatin1StringView("Mode"), info.Mode());
+    Line(out, QLatin1StringView("PrivateBit"), info.PrivateBit());
+    Line(out, QLatin1StringView("CrCs"), info.CrCs());
+    Line(out, QLatin1StringView("Copyrighted"), info.Copyrighted());
+    Line(out, QLatin1StringView("Original"), info.Original());
+    Line(out, QLatin1StringView("EMPHASIS"), info.EMPHASIS());
+    Line(out, QLatin1StringView("CHANNELS"), info.CHANNELS());
+    Line(out, QLatin1StringView("InfoString"), info.InfoString());
+}
+
+// Returns false when the reader reported a failure.
+bool DetailsBlock(const QString& path, bool present, QTextStream& out)
+{
+    Mp3Details details;
+    std::optional<Error> failure;
+    if (present)
+        GetMp3Details(path, details, [&failure](const Error& error) { failure = error; });
+    Line(out, QLatin1StringView("Path"), path);
+    Line(out, QLatin1StringView("BitRateText"), details.BitRateText);
+    Line(out, QLatin1StringView("ModeText"), details.ModeText);
+    Line(out, QLatin1StringView("CopyrightText"), details.CopyrightText);
+    Line(out, QLatin1StringView("CrcText"), details.CrcText);
+    Line(out, QLatin1StringView("EmphasisText"), details.EmphasisText);
+    Line(out, QLatin1StringView("FrequencyText"), details.FrequencyText);
+    Line(out, QLatin1StringView("LayerText"), details.LayerText);
+    Line(out, QLatin1StringView("LengthText"), details.LengthText);
+    Line(out, QLatin1StringView("VersionText"), details.VersionText);
+    Line(out, QLatin1StringView("OriginalText"), details.OriginalText);
+    Line(out, QLatin1StringView("SizeText"), details.SizeText);
+    if (!failure)
+        return true;
+    Line(out, QLatin1StringView("Error"),
+         QStringLiteral("%1 %2 - %3")
+             .arg(failure->Number())
+             .arg(failure->Source(), failure->Description()));
+    return false;
+}
+
+int Blocks(const QStringList& paths, bool details, QTextStream& out, QTextStream& err)
+{
+    int status = StatusOk;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (i > 0)
+            out << QLatin1Char('\n');
+        const QString& path = paths[i];
+        const bool present = CheckFile(path, err);
+        if (!present)
+            status = StatusFileFailed;
+        if (!details) {
+            InfoBlock(path, out);
+        } else if (!DetailsBlock(path, present, out)) {
+            err << Message(QStringLiteral("%1: cannot read the details").arg(path));
+            status = StatusFileFailed;
+        }
+    }
+    return status;
+}
+
+int Tag(const QString& path, const QMap<QString, QString>& values, QTextStream& err)
+{
+    std::optional<quint8> genre;
+    if (values.contains(QStringLiteral("genre"))) {
+        bool ok = false;
+        const uint number = values.value(QStringLiteral("genre")).toUInt(&ok, 10);
+        if (!ok || number > 255) {
+            err << Message(QStringLiteral("--genre takes a number from 0 to 255"));
+            return StatusUsage;
+        }
+        genre = static_cast<quint8>(number);
+    }
+    if (!CheckFile(path, err))
+        return StatusFileFailed;
+
+    Mp3Info info;
+    info.SetFileName(path);
+    const auto apply = [&values](const char* name, auto setter) {
+        const QString key = QLatin1StringView(name);
+        if (values.contains(key))
+            setter(values.value(key));
+    };
+    apply("title", [&info](const QString& v) { info.SetTitle(v); });
+    apply("artist", [&info](const QString& v) { info.SetArtist(v); });
+    apply("album", [&info](const QString& v) { info.SetAlbum(v); });
+    apply("year", [&info](const QString& v) { info.SetYear(v); });
+    apply("comment", [&info](const QString& v) { info.SetComments(v); });
+    if (genre)
+        info.SetGenre(*genre);
+    if (!info.WriteTag()) {
+        err << Message(QStringLiteral("%1: cannot write the tag").arg(path));
+        return StatusFileFailed;
+    }
+    return StatusOk;
+}
+
+int ClearTag(const QString& path, QTextStream& err)
+{
+    if (!CheckFile(path, err))
+        return StatusFileFailed;
+    Mp3Info info;
+    info.SetFileName(path);
+    if (!info.HasTag()) {
+        err << Message(QStringLiteral("%1: has no tag to clear").arg(path));
+        return StatusFileFailed;
+    }
+    if (!info.ClearTag()) {
+        err << Message(QStringLiteral("%1: cannot clear the tag").arg(path));
+        return StatusFileFailed;
+    }
+    return StatusOk;
+}
+
+int Usage(QTextStream& err, const QString& problem)
+{
+    if (!problem.isEmpty())
+        err << Message(problem);
+    err << UsageText;
+    return StatusUsage;
+}
+
+} // namespace
+
+QString ToolVersionText()
+{
+    return QStringLiteral("zelmp3-tool %1 Build [%2]")
+        .arg(QStringLiteral(ZELMP3_VERSION_TEXT))
+        .arg(ZELMP3_BUILD_NUMBER);
+}
+
+QString EscapeToolValue(const QString& value)
+{
+    QString text;
+    text.reserve(value.size());
+    for (const QChar c : value) {
+        if (c == QLatin1Char('\\'))
+            text += QLatin1StringView("\\\\");
+        else if (c.unicode() < 0x20)
+            text += QLatin1StringView("\\x") +
+                    QString::number(c.unicode(), 16).rightJustified(2, QLatin1Char('0')).toUpper();
+        else
+            text += c;
+    }
+    return text;
+}
+
+int RunToolCommand(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    if (args.isEmpty())
+        return Usage(err, QStringLiteral("no command given"));
+    const QString& command = args.first();
+    if (command == QLatin1StringView("--help") || command == QLatin1StringView("-h")) {
+        out << UsageText;
+        return StatusOk;
+    }
+    if (command == QLatin1StringView("--version")) {
+        out << ToolVersionText() << QLatin1Char('\n');
+        return StatusOk;
+    }
+
+    const QStringList tagOptions = {QStringLiteral("title"),   QStringLiteral("artist"),
+                                    QStringLiteral("album"),   QStringLiteral("year"),
+                                    QStringLiteral("comment"), QStringLiteral("genre")};
+    const bool isTag = command == QLatin1StringView("tag");
+    const CommandLine line = Parse(args, 1, isTag ? tagOptions : QStringList());
+    if (!line.error.isEmpty())
+        return Usage(err, line.error);
+    if (line.help) {
+        out << UsageText;
+        return StatusOk;
+    }
+    if (line.version) {
+        out << ToolVersionText() << QLatin1Char('\n');
+        return StatusOk;
+    }
+    const QStringList& rest = line.arguments;
+
+    if (command == QLatin1StringView("info") || command == QLatin1StringView("details")) {
+        if (rest.isEmpty())
+            return Usage(err, QStringLiteral("%1 needs at least one FILE").arg(command));
+        return Blocks(rest, command == QLatin1StringView("details"), out, err);
+    }
+    if (isTag || command == QLatin1StringView("clear-tag")) {
+        if (rest.size() != 1)
+            return Usage(err, QStringLiteral("%1 needs exactly one FILE").arg(command));
+        return isTag ? Tag(rest.first(), line.values, err) : ClearTag(rest.first(), err);
+    }
+    if (command == QLatin1StringView("genres")) {
+        if (!rest.isEmpty())
+            return Usage(err, QStringLiteral("genres takes no arguments"));
+        const auto genres = Mp3InfoGenres();
+        for (std::size_t i = 0; i < genres.size(); ++i)
+            out << i << QLatin1Char('=') << EscapeToolValue(genres[i].toString())
+                << QLatin1Char('\n');
+        return StatusOk;
+    }
+    if (command == QLatin1StringView("clean-name")) {
+        if (rest.isEmpty())
+            return Usage(err, QStringLiteral("clean-name needs at least one TEXT"));
+        for (const QString& text : rest)
+            out << EscapeToolValue(CleanSongName(CleanSongName(text))) << QLatin1Char('\n');
+        return StatusOk;
+    }
+    return Usage(err, QStringLiteral("unknown command %1").arg(command));
+}
+
+} // namespace zel

@@ -1,0 +1,85 @@
+// The zelmp3-tool program as scripts see it: its output bytes and exit statuses.
+
+#include "support/fixtures.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zel {
+namespace {
+
+const QString Tool = QStringLiteral(ZELMP3_TOOL_PATH);
+
+int RunTool(const QStringList& args, QByteArray* output)
+{
+    return test::RunProgram(Tool, args, output);
+}
+
+TEST(ZelMp3ToolTest, ReadsAndWritesARealSong)
+{
+    test::TempFolder folder;
+    const QString song = folder.File(QStringLiteral("song.mp3"));
+    ASSERT_TRUE(test::MakeMp3(song, 2.0, {QStringLiteral("-b"), QStringLiteral("128")}));
+
+    QByteArray output;
+    ASSERT_EQ(RunTool({QStringLiteral("tag"), song, QStringLiteral("--title"),
+                       QString::fromUtf8("Caf\u00e9 \u2603"), QStringLiteral("--genre"),
+                       QStringLiteral("8")},
+                      &output),
+              0)
+        << output.toStdString();
+    ASSERT_EQ(RunTool({QStringLiteral("info"), song}, &output), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("\nTitle=Caf\xc3\xa9 ?\n")) << output.toStdString();
+    EXPECT_TRUE(output.contains("\nGenre=8\nHasTag=true\n"));
+    EXPECT_TRUE(output.contains("\nkbits=128\n"));
+    EXPECT_TRUE(output.contains("\nHz=44100\n"));
+
+    ASSERT_EQ(RunTool({QStringLiteral("details"), song}, &output), 0);
+    EXPECT_TRUE(output.contains("\nBitRateText=128Kbit\n")) << output.toStdString();
+    EXPECT_TRUE(output.contains(
+        QStringLiteral("\nSizeText=%1 bytes\n").arg(QFileInfo(song).size()).toUtf8()));
+}
+
+TEST(ZelMp3ToolTest, AFailedWriteIsReportedAndLeavesTheFile)
+{
+    test::TempFolder folder;
+    test::OpenToEveryone(folder.Path());
+    const QByteArray bytes = QByteArray::fromHex("fffb9044") + QByteArray(2000, '\0');
+    const QString song = test::WriteBytes(folder.File(QStringLiteral("locked.mp3")), bytes);
+    chmod(QFile::encodeName(song).constData(), 0444);
+
+    // Root writes to read-only files, so the write runs as nobody there.
+    QString program = Tool;
+    QStringList args = {QStringLiteral("tag"), song, QStringLiteral("--title"),
+                        QStringLiteral("x")};
+    if (geteuid() == 0) {
+        args = QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                           QStringLiteral("--clear-groups"), Tool} +
+               args;
+        program = QStringLiteral("setpriv");
+    }
+    QByteArray output;
+    EXPECT_EQ(test::RunProgram(program, args, &output), 1) << output.toStdString();
+    EXPECT_TRUE(output.contains("cannot write the tag")) << output.toStdString();
+    EXPECT_EQ(test::ReadBytes(song), bytes);
+}
+
+TEST(ZelMp3ToolTest, VersionAndUsage)
+{
+    QByteArray output;
+    EXPECT_EQ(RunTool({QStringLiteral("--version")}, &output), 0);
+    EXPECT_EQ(output, QStringLiteral("zelmp3-tool %1 Build [%2]\n")
+                          .arg(QStringLiteral(ZELMP3_VERSION_TEXT))
+                          .arg(ZELMP3_BUILD_NUMBER)
+                          .toUtf8());
+    EXPECT_EQ(RunTool({}, &output), 2);
+    EXPECT_TRUE(output.contains("Usage: zelmp3-tool"));
+}
+
+} // namespace
+} // namespace zel

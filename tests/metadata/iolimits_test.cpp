@@ -1,0 +1,237 @@
+// The readers run on every mouse move over the song list and on every assignment in the
+// name tools' loops, so what they read is part of their contract. Each test proves it
+// twice: MusicFile's access log gives the exact ranges, and the kernel's count of bytes
+// this process has read (/proc/self/io) shows that nothing went around MusicFile.
+
+#include "metadata/mp3details.h"
+#include "metadata/mp3info.h"
+
+#include "metadata/mp3bytes.h"
+#include "metadata/musicfile.h"
+#include "support/fixtures.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zel {
+
+void PrintTo(const FileAccessLog::Range& range, std::ostream* out)
+{
+    *out << "[" << range.offset << " +" << range.length << "]";
+}
+
+namespace {
+
+using test::Bytes;
+using test::Cbr128;
+using test::Count;
+using test::Tag;
+using test::XingFrame;
+
+using Ranges = std::vector<FileAccessLog::Range>;
+
+// The bytes this process has read through system calls so far.
+qint64 BytesReadByProcess()
+{
+    const int fd = ::open("/proc/self/io", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    char text[512] = {};
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got <= 0)
+        return -1;
+    const QByteArray io(text, got);
+    const qsizetype at = io.indexOf("rchar: ");
+    return at < 0 ? -1 : io.mid(at + 7, io.indexOf('\n', at) - at - 7).toLongLong();
+}
+
+int OpenDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd"))
+                   .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
+                   .size());
+}
+
+// Generous room for reading /proc/self/io itself.
+constexpr qint64 CounterSlack = 2048;
+
+constexpr qint64 BigSize = qint64(256) * 1024 * 1024;
+
+class IoLimitsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_GE(BytesReadByProcess(), 0) << "/proc/self/io is needed to count reads";
+        // Let every lazily loaded part of Qt and the C library do its first reads now.
+        const QString warm = test::WriteBytes(folder.File(QStringLiteral("warm.mp3")), Cbr128);
+        Mp3Info info;
+        info.SetFileName(warm);
+        Mp3Details details;
+        GetMp3Details(warm, details, SilentSink());
+    }
+
+    // A sparse file of `size` bytes with the pieces written at their offsets.
+    QString Sparse(const QString& name, qint64 size,
+                   std::initializer_list<std::pair<qint64, QByteArray>> pieces)
+    {
+        const QString path = folder.File(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        EXPECT_TRUE(file.resize(size));
+        for (const auto& [offset, bytes] : pieces) {
+            file.seek(offset);
+            file.write(bytes);
+        }
+        return path;
+    }
+
+    test::TempFolder folder;
+};
+
+TEST_F(IoLimitsTest, FileNameReadsTheTagAndTheFirst5001BytesThroughOneOpen)
+{
+    const QString path = Sparse(QStringLiteral("big.mp3"), BigSize,
+                                {{0, Cbr128}, {BigSize - 128, Tag({.title = "Big"})}});
+    FileAccessLog log;
+    const qint64 before = BytesReadByProcess();
+    Mp3Info info;
+    {
+        ScopedFileAccessLog watch(log);
+        info.SetFileName(path);
+    }
+    const qint64 read = BytesReadByProcess() - before;
+    EXPECT_EQ(info.Title(), QStringLiteral("Big"));
+    EXPECT_EQ(info.kbits(), 128);
+    EXPECT_EQ(log.opens, 1);
+    EXPECT_EQ(log.closes, 1);
+    EXPECT_EQ(log.reads, (Ranges{{0, 5001}, {BigSize - 128, 128}}));
+    EXPECT_LE(read, 5001 + 128 + CounterSlack);
+}
+
+TEST_F(IoLimitsTest, AFrameNearTheSearchEndAddsOnlyItsXingBytes)
+{
+    const QString path =
+        Sparse(QStringLiteral("late.mp3"), BigSize, {{4990, XingFrame(Cbr128, Count(99))}});
+    FileAccessLog log;
+    Mp3Info info;
+    {
+        ScopedFileAccessLog watch(log);
+        info.SetFileName(path);
+    }
+    EXPECT_EQ(info.Frames(), 99);
+    EXPECT_EQ(log.reads, (Ranges{{0, 5001}, {BigSize - 128, 128}, {5001, 4990 + 48 - 5001}}));
+}
+
+TEST_F(IoLimitsTest, ASmallFileIsReadOnce)
+{
+    const QString path = test::WriteBytes(folder.File(QStringLiteral("small.mp3")),
+                                          Bytes(3000, {{0, Cbr128}}) + Tag({.title = "Small"}));
+    FileAccessLog log;
+    Mp3Info info;
+    {
+        ScopedFileAccessLog watch(log);
+        info.SetFileName(path);
+    }
+    EXPECT_EQ(info.Title(), QStringLiteral("Small"));
+    EXPECT_EQ(log.reads, (Ranges{{0, 3128}}));
+}
+
+TEST_F(IoLimitsTest, TagOperationsTouchOnlyTheTagsBytes)
+{
+    const QString path = Sparse(QStringLiteral("tagged.mp3"), BigSize,
+                                {{0, Cbr128}, {BigSize - 128, Tag({.title = "Old"})}});
+    Mp3Info info;
+    info.SetFileName(path);
+    info.SetTitle(QStringLiteral("New"));
+
+    FileAccessLog log;
+    const qint64 before = BytesReadByProcess();
+    {
+        ScopedFileAccessLog watch(log);
+        EXPECT_TRUE(info.HasTag());
+        EXPECT_TRUE(info.WriteTag());
+        EXPECT_TRUE(info.ClearTag());
+    }
+    EXPECT_LE(BytesReadByProcess() - before, 9 + CounterSlack);
+    EXPECT_EQ(log.opens, 3);
+    EXPECT_EQ(log.closes, 3);
+    EXPECT_EQ(log.reads, (Ranges{{BigSize - 128, 3}, {BigSize - 128, 3}, {BigSize - 128, 3}}));
+    EXPECT_EQ(log.writes, (Ranges{{BigSize - 128, 128}, {BigSize - 128, 127}}));
+
+    const QString untagged = Sparse(QStringLiteral("untagged.mp3"), BigSize, {{0, Cbr128}});
+    info.SetFileName(untagged);
+    FileAccessLog append;
+    {
+        ScopedFileAccessLog watch(append);
+        EXPECT_TRUE(info.WriteTag());
+    }
+    EXPECT_EQ(append.reads, (Ranges{{BigSize - 128, 3}}));
+    EXPECT_EQ(append.writes, (Ranges{{BigSize, 128}}));
+}
+
+TEST_F(IoLimitsTest, DetailsReadTheFirst4096BytesOnly)
+{
+    const QString path =
+        Sparse(QStringLiteral("details.mp3"), BigSize, {{0, XingFrame(Cbr128, Count(8000))}});
+    FileAccessLog log;
+    const qint64 before = BytesReadByProcess();
+    Mp3Details details;
+    {
+        ScopedFileAccessLog watch(log);
+        GetMp3Details(path, details, SilentSink());
+    }
+    EXPECT_LE(BytesReadByProcess() - before, 4096 + CounterSlack);
+    EXPECT_EQ(details.LengthText, QStringLiteral("208 seconds"));
+    EXPECT_EQ(log.opens, 1);
+    EXPECT_EQ(log.closes, 1);
+    EXPECT_EQ(log.reads, (Ranges{{0, 4096}}));
+}
+
+TEST_F(IoLimitsTest, EveryFileIsClosedOnEveryPath)
+{
+    const QString pipe = folder.File(QStringLiteral("pipe.mp3"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    const QByteArray inputs[] = {
+        QByteArray(),
+        Bytes(5),
+        Bytes(100, {{0, Cbr128}}),
+        Bytes(127, {{0, "TAG"}}),
+        Bytes(2000, {{0, Cbr128}}) + Tag({.marker = "tag"}),
+        Bytes(2000) + QByteArray("TAG") + QByteArray(125, '\0'),
+        Bytes(2000) + QByteArray("TAG") + QByteArray(125, char(0xFF)),
+        Bytes(4999, {}) + Cbr128,
+        Bytes(4091, {}) + QByteArray::fromHex("fff30044"),
+        Bytes(4050, {}) + XingFrame(Cbr128, Count(8000)),
+    };
+    QStringList paths = {pipe, folder.Path(), folder.File(QStringLiteral("missing.mp3"))};
+    for (qsizetype i = 0; i < qsizetype(std::size(inputs)); ++i)
+        paths << test::WriteBytes(folder.File(QStringLiteral("in%1.mp3").arg(i)), inputs[i]);
+
+    const int descriptors = OpenDescriptors();
+    FileAccessLog log;
+    {
+        ScopedFileAccessLog watch(log);
+        for (const QString& path : paths) {
+            Mp3Info info;
+            info.SetFileName(path);
+            info.HasTag();
+            info.WriteTag();
+            info.ClearTag();
+            Mp3Details details;
+            GetMp3Details(path, details, SilentSink());
+        }
+    }
+    EXPECT_GT(log.opens, 0);
+    EXPECT_EQ(log.opens, log.closes);
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+}
+
+} // namespace
+} // namespace zel

@@ -1,0 +1,513 @@
+#include "metadata/mp3info.h"
+
+#include "metadata/mp3bytes.h"
+#include "metadata/musicfile.h"
+#include "support/fixtures.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <taglib/id3v1tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/xingheader.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zel {
+namespace {
+
+using test::Bytes;
+using test::Cbr128;
+using test::Count;
+using test::Tag;
+using test::TagFields;
+using test::XingFrame;
+
+QString Text(const TagLib::String& text)
+{
+    return QString::fromStdString(text.to8Bit(true));
+}
+
+class Mp3InfoTest : public ::testing::Test {
+protected:
+    QString Write(const QString& name, const QByteArray& bytes)
+    {
+        return test::WriteBytes(folder.File(name), bytes);
+    }
+
+    // A short constant-rate song: one frame header, then silence.
+    QByteArray Song(qsizetype size = 2000) { return Bytes(size, {{0, Cbr128}}); }
+
+    test::TempFolder folder;
+};
+
+void ExpectResetValues(const Mp3Info& info, const std::string& context)
+{
+    EXPECT_EQ(info.FileName(), QString()) << context;
+    EXPECT_EQ(info.Title(), QString()) << context;
+    EXPECT_EQ(info.Artist(), QString()) << context;
+    EXPECT_EQ(info.Year(), QString()) << context;
+    EXPECT_EQ(info.Genre(), 12) << context;
+    EXPECT_EQ(info.FileBytes(), 0) << context;
+    EXPECT_EQ(info.Seconds(), 0) << context;
+    EXPECT_EQ(info.kbits(), 0) << context;
+    EXPECT_EQ(info.Hz(), 0) << context;
+    EXPECT_EQ(info.MpegVersion(), 0) << context;
+    EXPECT_EQ(info.CHANNELS(), 0) << context;
+    EXPECT_EQ(info.Mode(), QString()) << context;
+    EXPECT_EQ(info.InfoString(), QString()) << context;
+}
+
+TEST_F(Mp3InfoTest, PathsThatNameNoOrdinaryFileGiveResetValuesAndAreNeverOpened)
+{
+    const QString song =
+        Write(QStringLiteral("song.mp3"), Song() + Tag({.title = "Held", .genre = 3}));
+    Write(QStringLiteral(".hidden.mp3"), Song());
+    QDir(folder.Path()).mkdir(QStringLiteral("folder.mp3"));
+    const QString pipe = folder.File(QStringLiteral("pipe.mp3"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    QFile::link(folder.File(QStringLiteral("folder.mp3")), folder.File(QStringLiteral("link.mp3")));
+
+    const QString paths[] = {
+        QString(),
+        folder.File(QStringLiteral("missing.mp3")),
+        folder.File(QStringLiteral(".hidden.mp3")),
+        folder.File(QStringLiteral("folder.mp3")),
+        folder.File(QStringLiteral("folder.mp3/")),
+        pipe,
+        folder.File(QStringLiteral("link.mp3")),
+        folder.File(QStringLiteral("song.mp3/x")),
+    };
+    for (const QString& path : paths) {
+        Mp3Info info;
+        info.SetFileName(song); // values to lose
+        ASSERT_EQ(info.Title(), QStringLiteral("Held"));
+        FileAccessLog log;
+        {
+            ScopedFileAccessLog watch(log);
+            info.SetFileName(path);
+            EXPECT_FALSE(info.HasTag());
+            EXPECT_FALSE(info.WriteTag());
+            EXPECT_FALSE(info.ClearTag());
+        }
+        ExpectResetValues(info, path.toStdString());
+        EXPECT_EQ(log.opens, 0) << path.toStdString();
+    }
+}
+
+TEST_F(Mp3InfoTest, ShortFilesHaveNoTagButAreStillAnalysed)
+{
+    struct Case {
+        qsizetype size;
+        QByteArray start;
+        qint16 kbits;
+    };
+    const Case cases[] = {
+        {0, QByteArray(), 0},
+        {5, Cbr128, 128},
+        {100, Cbr128, 128},
+        {127, QByteArrayLiteral("TAG") + Cbr128, 128},
+    };
+    for (const Case& c : cases) {
+        const QString path =
+            Write(QStringLiteral("short%1.mp3").arg(c.size), Bytes(c.size, {{0, c.start}}));
+        Mp3Info info;
+        info.SetFileName(path);
+        EXPECT_EQ(info.FileName(), path);
+        EXPECT_FALSE(info.HasTag()) << c.size;
+        EXPECT_EQ(info.Title(), QString()) << c.size;
+        EXPECT_EQ(info.Genre(), 12) << c.size;
+        EXPECT_EQ(info.FileBytes(), c.size);
+        EXPECT_EQ(info.kbits(), c.kbits) << c.size;
+    }
+}
+
+TEST_F(Mp3InfoTest, TagMarkerInAnyLetterCase)
+{
+    struct Case {
+        const char* marker;
+        bool tagged;
+    };
+    for (const Case c : {Case{"TAG", true}, Case{"tag", true}, Case{"Tag", true}, Case{"tAg", true},
+                         Case{"TAX", false}, Case{"TA\0", false}, Case{" TA", false}}) {
+        const QByteArray marker(c.marker, 3);
+        const QString path =
+            Write(QStringLiteral("marker.mp3"), Song() + Tag({.title = "Title", .marker = marker}));
+        Mp3Info info;
+        info.SetFileName(path);
+        EXPECT_EQ(info.HasTag(), c.tagged) << c.marker;
+        EXPECT_EQ(info.Title(), c.tagged ? QStringLiteral("Title") : QString()) << c.marker;
+    }
+}
+
+TEST_F(Mp3InfoTest, FieldTextsKeepZerosAndLeadingSpacesAndReadWindows1252)
+{
+    const QByteArray title = QByteArrayLiteral("abcd") + QByteArray(26, '\0');
+    const QString path = Write(QStringLiteral("fields.mp3"),
+                               Song() + Tag({.title = title,
+                                             .artist = "  Leading",
+                                             .album = QByteArray::fromHex("80e9819f") + "x",
+                                             .year = "1999",
+                                             .comment = QByteArray(30, 'c'),
+                                             .genre = 255}));
+    Mp3Info info;
+    info.SetFileName(path);
+    EXPECT_EQ(info.Title(), QStringLiteral("abcd") + QString(26, QChar(0)));
+    EXPECT_EQ(info.Artist(), QStringLiteral("  Leading"));
+    EXPECT_EQ(info.Album(), QString::fromUtf8("\u20ac\u00e9\u0081\u0178x"));
+    EXPECT_EQ(info.Year(), QStringLiteral("1999"));
+    EXPECT_EQ(info.Comments(), QString(30, QLatin1Char('c')));
+    EXPECT_EQ(info.Genre(), 255);
+
+    const QString spaces = Write(QStringLiteral("spaces.mp3"), Song() + Tag({.title = "abcd"}));
+    info.SetFileName(spaces);
+    EXPECT_EQ(info.Title(), QStringLiteral("abcd"));
+}
+
+TEST_F(Mp3InfoTest, SettersCutOrPadAndLeaveTheFileAlone)
+{
+    const QByteArray bytes = Song() + Tag({.title = "Old"});
+    const QString path = Write(QStringLiteral("held.mp3"), bytes);
+    Mp3Info info;
+    info.SetFileName(path);
+    info.SetTitle(QString(40, QLatin1Char('t')));
+    info.SetYear(QStringLiteral("19999"));
+    info.SetArtist(QString::fromUtf8("Caf\u00e9 \u2603")); // the snowman is not in the code page
+    info.SetAlbum(QString());
+    info.SetGenre(200);
+    EXPECT_EQ(info.Title(), QString(30, QLatin1Char('t')));
+    EXPECT_EQ(info.Year(), QStringLiteral("1999"));
+    EXPECT_EQ(info.Artist(), QString::fromUtf8("Caf\u00e9 ?"));
+    EXPECT_EQ(info.Album(), QString());
+    EXPECT_EQ(info.Genre(), 200);
+    EXPECT_EQ(test::ReadBytes(path), bytes);
+
+    // A new assignment drops what was set.
+    info.SetFileName(path);
+    EXPECT_EQ(info.Title(), QStringLiteral("Old"));
+    EXPECT_EQ(info.Genre(), 255);
+}
+
+TEST_F(Mp3InfoTest, WriteTagAppendsToAnUntaggedFileAndReplacesAnExistingTag)
+{
+    const QByteArray audio = Song(3000);
+    const QString path = Write(QStringLiteral("write.mp3"), audio);
+    Mp3Info info;
+    info.SetFileName(path);
+    info.SetTitle(QString::fromUtf8("Caf\u00e9"));
+    info.SetArtist(QStringLiteral("Artist"));
+    info.SetAlbum(QStringLiteral("Album"));
+    info.SetYear(QStringLiteral("2004"));
+    info.SetComments(QStringLiteral("Comment"));
+    info.SetGenre(17);
+    ASSERT_TRUE(info.WriteTag());
+
+    QByteArray expected = audio + "TAG" + "Caf\xe9" + QByteArray(26, ' ') + "Artist" +
+                          QByteArray(24, ' ') + "Album" + QByteArray(25, ' ') + "2004" + "Comment" +
+                          QByteArray(23, ' ') + '\x11';
+    EXPECT_EQ(test::ReadBytes(path), expected);
+
+    // Another program reads the tag back.
+    {
+        TagLib::MPEG::File file(QFile::encodeName(path).constData());
+        const TagLib::ID3v1::Tag* tag = file.ID3v1Tag();
+        ASSERT_NE(tag, nullptr);
+        EXPECT_EQ(Text(tag->title()), QString::fromUtf8("Caf\u00e9"));
+        EXPECT_EQ(Text(tag->artist()), QStringLiteral("Artist"));
+        EXPECT_EQ(Text(tag->album()), QStringLiteral("Album"));
+        EXPECT_EQ(tag->year(), 2004u);
+        EXPECT_EQ(Text(tag->comment()).trimmed(), QStringLiteral("Comment")); // keeps the padding
+        EXPECT_EQ(tag->genreNumber(), 17u);
+    }
+
+    // Over the tag the file holds: only the title changes, in place.
+    info.SetFileName(path);
+    info.SetTitle(QStringLiteral("New"));
+    ASSERT_TRUE(info.WriteTag());
+    expected.replace(audio.size() + 3, 30, "New" + QByteArray(27, ' '));
+    EXPECT_EQ(test::ReadBytes(path), expected);
+}
+
+TEST_F(Mp3InfoTest, WriteTagReplacesALowerCaseMarkerWithTag)
+{
+    const QByteArray audio = Song();
+    const QString path =
+        Write(QStringLiteral("lower.mp3"), audio + Tag({.title = "x", .marker = "tag"}));
+    Mp3Info info;
+    info.SetFileName(path);
+    ASSERT_TRUE(info.WriteTag());
+    const QByteArray bytes = test::ReadBytes(path);
+    EXPECT_EQ(bytes.size(), audio.size() + 128);
+    EXPECT_EQ(bytes.mid(audio.size(), 4), QByteArrayLiteral("TAGx"));
+}
+
+TEST_F(Mp3InfoTest, ClearTagZeroesMarkerAndTextsButKeepsGenreAndLength)
+{
+    const QByteArray audio = Song();
+    const QString path = Write(QStringLiteral("clear.mp3"),
+                               audio + Tag({.title = "Title", .artist = "Artist", .genre = 42}));
+    Mp3Info info;
+    info.SetFileName(path);
+    ASSERT_TRUE(info.ClearTag());
+    EXPECT_FALSE(info.HasTag());
+    EXPECT_EQ(test::ReadBytes(path), audio + QByteArray(127, '\0') + '\x2a');
+    EXPECT_EQ(info.Title(), QStringLiteral("Title")); // the held tag stays
+
+    // Nothing left to clear.
+    EXPECT_FALSE(info.ClearTag());
+    const QString untagged = Write(QStringLiteral("untagged.mp3"), audio);
+    info.SetFileName(untagged);
+    EXPECT_FALSE(info.ClearTag());
+    EXPECT_EQ(test::ReadBytes(untagged), audio);
+}
+
+TEST_F(Mp3InfoTest, AssigningTheSamePathTwiceGivesTheSameValues)
+{
+    const QString path = Write(QStringLiteral("twice.mp3"),
+                               Song(4000) + Tag({.title = "T", .album = "A", .genre = 1}));
+    Mp3Info info;
+    info.SetFileName(path);
+    const QString first = info.InfoString() + info.Title() + info.Album();
+    info.SetFileName(path);
+    EXPECT_EQ(info.InfoString() + info.Title() + info.Album(), first);
+    EXPECT_EQ(info.Genre(), 1);
+    EXPECT_EQ(info.FileBytes(), 4128);
+}
+
+TEST_F(Mp3InfoTest, XingFrameCount)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        qint32 frames;
+    };
+    const QByteArray mono = QByteArray::fromHex("fffb90c4");
+    const Case cases[] = {
+        {"count 8000", XingFrame(Cbr128, Count(8000)) + Bytes(4000000 - 417), 8000},
+        {"whole four bytes", XingFrame(Cbr128, Count(0x01000000)), 0x01000000},
+        {"single channel: at 21, not seen", XingFrame(mono, Count(8000), 21), 0},
+        {"letter case counts", XingFrame(Cbr128, Count(8000)).replace(36, 4, "xing"), 0},
+        {"too large for the member", XingFrame(Cbr128, Count(0x80000000)), 0},
+        {"count cut off by the end", XingFrame(Cbr128, Count(8000)).left(46), 0},
+        {"behind a leading byte", Bytes(1) + XingFrame(Cbr128, Count(77)), 77},
+    };
+    for (const Case& c : cases) {
+        const QString path = Write(QStringLiteral("xing.mp3"), c.bytes);
+        Mp3Info info;
+        info.SetFileName(path);
+        EXPECT_EQ(info.Frames(), c.frames) << c.name;
+        EXPECT_EQ(info.kbits(), 128) << c.name;
+    }
+    Mp3Info info;
+    info.SetFileName(Write(QStringLiteral("timed.mp3"), cases[0].bytes));
+    EXPECT_EQ(info.Seconds(), 250); // timed by the bit rate, not the count
+}
+
+// With no frame in the first 5001 bytes, the length is known and every MPEG value keeps
+// its reset value rather than being decoded from whatever bytes stand there.
+TEST_F(Mp3InfoTest, FrameSearchLimitAndTheResultWithoutAFrame)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool found;
+    };
+    const Case cases[] = {
+        {"frame at 4999", Bytes(6000, {{4999, Cbr128}}), true},
+        {"frame at 5000", Bytes(6000, {{5000, Cbr128}}), false},
+        {"MPEG-2 frame", Bytes(6000, {{0, QByteArray::fromHex("fff38044")}}), false},
+        {"Layer II frame", Bytes(6000, {{0, QByteArray::fromHex("fffda004")}}), false},
+        {"text", QByteArray(6000, 'x'), false},
+    };
+    for (const Case& c : cases) {
+        const QString path = Write(QStringLiteral("search.mp3"), c.bytes);
+        Mp3Info info;
+        info.SetFileName(path);
+        EXPECT_EQ(info.FileBytes(), 6000) << c.name;
+        EXPECT_EQ(info.kbits(), c.found ? 128 : 0) << c.name;
+        EXPECT_EQ(info.Hz(), c.found ? 44100 : 0) << c.name;
+        EXPECT_EQ(info.MpegVersion(), c.found ? 1 : 0) << c.name;
+        EXPECT_EQ(info.LayerVersion(), c.found ? 3 : 0) << c.name;
+        EXPECT_EQ(info.CHANNELS(), c.found ? 2 : 0) << c.name;
+        EXPECT_EQ(info.Mode().isEmpty(), !c.found) << c.name;
+        EXPECT_EQ(info.Original().isEmpty(), !c.found) << c.name;
+        EXPECT_EQ(info.InfoString().isEmpty(), !c.found) << c.name;
+        EXPECT_EQ(info.FileName(), path) << c.name;
+    }
+}
+
+TEST_F(Mp3InfoTest, FrameNearTheSearchEndReadsItsXingCountBehindIt)
+{
+    const QString path =
+        Write(QStringLiteral("late.mp3"), Bytes(4990) + XingFrame(Cbr128, Count(1234)));
+    Mp3Info info;
+    info.SetFileName(path);
+    EXPECT_EQ(info.Frames(), 1234);
+    EXPECT_EQ(info.kbits(), 128);
+}
+
+TEST_F(Mp3InfoTest, ALengthTooLargeForFileBytesLeavesItAndTheTimeAtZero)
+{
+    const QString path = Write(QStringLiteral("huge.mp3"), Cbr128);
+    ASSERT_TRUE(QFile(path).resize(qint64(3) * 1024 * 1024 * 1024)); // sparse
+    Mp3Info info;
+    info.SetFileName(path);
+    EXPECT_EQ(info.FileBytes(), 0);
+    EXPECT_EQ(info.Seconds(), 0);
+    EXPECT_EQ(info.kbits(), 128);
+    EXPECT_TRUE(info.InfoString().startsWith(QStringLiteral("Size: 0 bytes\r\n")));
+}
+
+TEST_F(Mp3InfoTest, FileGoneOrReplacedBetweenCalls)
+{
+    const QByteArray bytes = Song() + Tag({.title = "Gone"});
+    const QString path = Write(QStringLiteral("gone.mp3"), bytes);
+    Mp3Info info;
+    info.SetFileName(path);
+    ASSERT_TRUE(info.HasTag());
+
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_FALSE(info.HasTag());
+    EXPECT_FALSE(info.WriteTag());
+    EXPECT_FALSE(info.ClearTag());
+    EXPECT_FALSE(QFile::exists(path)); // not created by the write
+
+    ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    EXPECT_FALSE(info.HasTag());
+    EXPECT_FALSE(info.WriteTag());
+    info.SetFileName(path);
+    ExpectResetValues(info, "pipe");
+}
+
+TEST_F(Mp3InfoTest, ReadOnlyAndUnreadableFilesAreNotChanged)
+{
+    test::OpenToEveryone(folder.Path());
+    const QByteArray untagged = Song();
+    const QByteArray tagged = Song() + Tag({.title = "Kept", .genre = 7});
+    const QString readOnly = Write(QStringLiteral("readonly.mp3"), untagged);
+    const QString readOnlyTagged = Write(QStringLiteral("readonly-tagged.mp3"), tagged);
+    const QString unreadable = Write(QStringLiteral("unreadable.mp3"), tagged);
+    chmod(QFile::encodeName(readOnly).constData(), 0444);
+    chmod(QFile::encodeName(readOnlyTagged).constData(), 0444);
+    chmod(QFile::encodeName(unreadable).constData(), 0200);
+
+    const QString report = test::RunAsNobody([&] {
+        QStringList problems;
+        Mp3Info info;
+        info.SetFileName(readOnly);
+        info.SetTitle(QStringLiteral("New"));
+        if (info.WriteTag())
+            problems << QStringLiteral("WriteTag on a read-only file succeeded");
+        info.SetFileName(readOnlyTagged);
+        if (info.Title() != QStringLiteral("Kept") || !info.HasTag())
+            problems << QStringLiteral("the read-only tag was not read");
+        if (info.WriteTag() || info.ClearTag())
+            problems << QStringLiteral("a read-only tag was changed");
+        info.SetFileName(unreadable);
+        if (info.FileName() != unreadable || info.FileBytes() != 0 || !info.Title().isEmpty() ||
+            info.HasTag() || info.WriteTag() || info.ClearTag())
+            problems << QStringLiteral("the unreadable file did not give reset values");
+        return problems.join(QStringLiteral("; "));
+    });
+    EXPECT_EQ(report, QString());
+    EXPECT_EQ(test::ReadBytes(readOnly), untagged);
+    EXPECT_EQ(test::ReadBytes(readOnlyTagged), tagged);
+    chmod(QFile::encodeName(unreadable).constData(), 0600);
+    EXPECT_EQ(test::ReadBytes(unreadable), tagged);
+}
+
+TEST_F(Mp3InfoTest, AnAppendThatFailsHalfwayIsCutOffAgain)
+{
+    test::OpenToEveryone(folder.Path());
+    const QByteArray audio = Song(3000);
+    const QString path = Write(QStringLiteral("limit.mp3"), audio);
+    chmod(QFile::encodeName(path).constData(), 0666);
+
+    const QString report = test::RunAsNobody([&] {
+        // Only 50 of the tag's 128 bytes fit under the file size limit.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{rlim_t(audio.size() + 50), rlim_t(audio.size() + 50)};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return QStringLiteral("cannot limit the file size");
+        Mp3Info info;
+        info.SetFileName(path);
+        info.SetTitle(QStringLiteral("Too long for the disk"));
+        return info.WriteTag() ? QStringLiteral("WriteTag reported success") : QString();
+    });
+    EXPECT_EQ(report, QString());
+    EXPECT_EQ(test::ReadBytes(path), audio);
+}
+
+class RealMp3Test : public Mp3InfoTest {};
+
+TEST_F(RealMp3Test, EncodedSongs)
+{
+    const QString cbr = folder.File(QStringLiteral("cbr.mp3"));
+    const QString vbr = folder.File(QStringLiteral("vbr.mp3"));
+    const QString mono = folder.File(QStringLiteral("mono.mp3"));
+    const QString mpeg2 = folder.File(QStringLiteral("mpeg2.mp3"));
+    ASSERT_TRUE(test::MakeMp3(cbr, 3.0, {QStringLiteral("-b"), QStringLiteral("128")}));
+    ASSERT_TRUE(test::MakeMp3(vbr, 3.0, {QStringLiteral("-V"), QStringLiteral("2")}));
+    ASSERT_TRUE(test::MakeMp3(mono, 3.0, {QStringLiteral("-m"), QStringLiteral("m")}));
+    ASSERT_TRUE(test::MakeMp3(mpeg2, 3.0, {QStringLiteral("--resample"), QStringLiteral("22.05")}));
+
+    Mp3Info info;
+    info.SetFileName(cbr);
+    const qint64 cbrSize = QFileInfo(cbr).size();
+    EXPECT_EQ(info.FileBytes(), cbrSize);
+    EXPECT_EQ(info.MpegVersion(), 1);
+    EXPECT_EQ(info.LayerVersion(), 3);
+    EXPECT_EQ(info.kbits(), 128);
+    EXPECT_EQ(info.Hz(), 44100);
+    EXPECT_EQ(info.Mode(), QStringLiteral("Joint Stereo"));
+    EXPECT_EQ(info.Frames(), 0); // the encoder's "Info" header is not a Xing header
+    EXPECT_EQ(info.Seconds(), cbrSize * 8 / 128000);
+    EXPECT_FALSE(info.HasTag());
+
+    info.SetFileName(vbr);
+    {
+        TagLib::MPEG::File file(QFile::encodeName(vbr).constData());
+        ASSERT_NE(file.audioProperties(), nullptr);
+        const TagLib::MPEG::XingHeader* xing = file.audioProperties()->xingHeader();
+        ASSERT_NE(xing, nullptr);
+        EXPECT_EQ(info.Frames(), qint32(xing->totalFrames()));
+        EXPECT_GT(info.Frames(), 100);
+    }
+
+    info.SetFileName(mono);
+    EXPECT_EQ(info.Mode(), QStringLiteral("Single Channel"));
+    EXPECT_EQ(info.CHANNELS(), 1);
+
+    // Only MPEG-1 Layer III sync is looked for, and no second frame is checked, so what an
+    // MPEG-2 song shows depends on its audio bytes; its length is right all the same.
+    info.SetFileName(mpeg2);
+    EXPECT_EQ(info.FileBytes(), QFileInfo(mpeg2).size());
+    EXPECT_NE(info.Hz(), 22050);
+
+    // A tag written here leaves the audio as TagLib saw it.
+    int length = 0;
+    int bitrate = 0;
+    {
+        TagLib::MPEG::File before(QFile::encodeName(cbr).constData());
+        length = before.audioProperties()->lengthInMilliseconds();
+        bitrate = before.audioProperties()->bitrate();
+    }
+    info.SetFileName(cbr);
+    info.SetTitle(QStringLiteral("Tone"));
+    info.SetGenre(8);
+    ASSERT_TRUE(info.WriteTag());
+    TagLib::MPEG::File file(QFile::encodeName(cbr).constData());
+    ASSERT_NE(file.ID3v1Tag(), nullptr);
+    EXPECT_EQ(Text(file.ID3v1Tag()->title()), QStringLiteral("Tone"));
+    EXPECT_EQ(Text(file.ID3v1Tag()->genre()), QStringLiteral("Jazz"));
+    EXPECT_EQ(file.audioProperties()->lengthInMilliseconds(), length);
+    EXPECT_EQ(file.audioProperties()->bitrate(), bitrate);
+}
+
+} // namespace
+} // namespace zel
