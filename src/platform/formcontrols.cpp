@@ -49,7 +49,9 @@ void FormLabel::mouseReleaseEvent(QMouseEvent* event)
 
 ScrollBar::ScrollBar(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent)
 {
+    setPageStep(0);
     ApplyRange(0);
+    connect(this, &QAbstractSlider::actionTriggered, this, &ScrollBar::ActionTriggered);
     connect(this, &QScrollBar::valueChanged, this, &ScrollBar::QtValueChanged);
     connect(this, &QScrollBar::sliderMoved, this, [this] {
         lastValue_ = Value();
@@ -119,6 +121,16 @@ void ScrollBar::SetValue(int value)
     fromCode_ = false;
     lastValue_ = value;
     emit Change();
+}
+
+void ScrollBar::ActionTriggered(int action)
+{
+    // A click on the track moves by LargeChange; the slider has not taken the new
+    // position yet, so it can be set here.
+    if (action == QAbstractSlider::SliderPageStepAdd)
+        setSliderPosition(std::min(value() + largeChange_, maximum()));
+    else if (action == QAbstractSlider::SliderPageStepSub)
+        setSliderPosition(std::max(value() - largeChange_, minimum()));
 }
 
 void ScrollBar::QtValueChanged()

@@ -51,7 +51,9 @@ public:
     // Outside the range between Min and Max: "Invalid property value", nothing changes.
     void SetValue(int value);
     void SetSmallChange(int step) { setSingleStep(step); }
-    void SetLargeChange(int step) { setPageStep(step); }
+    // Kept apart from Qt's page step, which would also size the thumb: a form's thumb
+    // keeps its size whatever the range.
+    void SetLargeChange(int step) { largeChange_ = step; }
 
     // The thumb is being dragged.
     bool Dragging() const { return isSliderDown(); }
@@ -65,10 +67,12 @@ private:
     int FromQt(int value) const;
     void ApplyRange(int previous);
     void QtValueChanged();
+    void ActionTriggered(int action);
 
     int min_ = 0;
     int max_ = 32767;
     int lastValue_ = 0;
+    int largeChange_ = 1;
     bool fromCode_ = false;
 };
 

@@ -202,3 +202,24 @@ TEST(FormLabelTest, ClickNeedsPressAndReleaseOverTheLabel)
 
 } // namespace
 } // namespace zel
+
+namespace zel {
+namespace {
+
+TEST(ScrollBarTest, TrackClickMovesByTheLargeChangeInFormUnits)
+{
+    ScrollBar bar(Qt::Vertical);
+    bar.SetMin(0);
+    bar.SetMax(-2290);
+    bar.SetLargeChange(20);
+    QSignalSpy changes(&bar, &ScrollBar::Change);
+    bar.triggerAction(QAbstractSlider::SliderPageStepAdd); // towards the bottom
+    EXPECT_EQ(bar.Value(), -20);
+    bar.triggerAction(QAbstractSlider::SliderPageStepSub);
+    bar.triggerAction(QAbstractSlider::SliderPageStepSub); // stops at the top
+    EXPECT_EQ(bar.Value(), 0);
+    EXPECT_EQ(changes.count(), 2);
+}
+
+} // namespace
+} // namespace zel
