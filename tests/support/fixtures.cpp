@@ -290,6 +290,8 @@ double LevelDb(const Capture& sound)
     for (std::size_t i = from; i < to; ++i)
         sum += sound.left[i] * sound.left[i];
     return 10 * std::log10(sum / static_cast<double>(to - from));
+}
+
 QString RunAsNobody(const std::function<QString()>& body)
 {
     uid_t uid = geteuid();

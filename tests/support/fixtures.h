@@ -80,6 +80,7 @@ double ToneFrequency(const Capture& sound);
 
 // The RMS level of the middle 80 % of the sound, in decibels of full scale.
 double LevelDb(const Capture& sound);
+
 // Runs `body` in a child process under the unprivileged user "nobody" when the tests run
 // as root, who ignores file permissions; under the current user otherwise. The files the
 // body touches must be reachable for that user. The body returns what went wrong, ""

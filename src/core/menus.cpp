@@ -1,0 +1,169 @@
+#include "core/menus.h"
+
+#include "core/application.h"
+#include "core/mediaplayer.h"
+#include "core/mp3frm.h"
+#include "desktop/shellops.h"
+#include "platform/error.h"
+#include "platform/formcontrols.h"
+#include "platform/helpers.h"
+#include "platform/listcontrols.h"
+#include "platform/timer.h"
+#include "platform/twips.h"
+
+namespace zel {
+
+Menus::Menus(Application& app) : QWidget(nullptr), app_(app)
+{
+    setWindowTitle(QStringLiteral("Menus"));
+    mnuSongItem = new MenuArray(QStringLiteral("Song"),
+                                {QStringLiteral("Mp3 Name Tools"), QStringLiteral("Refresh"),
+                                 QStringLiteral("Delete Song"), QStringLiteral("Options"),
+                                 QStringLiteral("Auto Play"), QStringLiteral("Repeat Song"),
+                                 QStringLiteral("Repeat All"), QStringLiteral("PlayList"),
+                                 QStringLiteral("Song Search"), QStringLiteral("-"),
+                                 QStringLiteral("About..."), QStringLiteral("Mp3 Info")},
+                                this);
+    mnuSongItem->SetVisible(RepeatAll, false);
+    mnuSongItem->SetEnabled(RepeatAll, false);
+    mnuSongItem->SetVisible(Mp3Info, false);
+    mnuSongItem->Menu()->setStyleSheet(QStringLiteral(
+        "QMenu { background: black; color: #00ff00; border: 1px solid #00a000; }"
+        "QMenu::item:selected { background: #00ff00; color: black; }"
+        "QMenu::item:disabled { color: #006000; }"
+        "QMenu::separator { height: 1px; background: #006000; margin: 2px 4px; }"));
+    connect(mnuSongItem, &MenuArray::Click, this, &Menus::mnuSongItemClick);
+}
+
+void Menus::mnuSongItemClick(int index)
+{
+    Mp3Frm& player = app_.Player();
+    switch (index) {
+    case Refresh:
+        player.File1->Refresh();
+        player.List1->Clear();
+        for (int i = 0; i < player.File1->ListCount(); ++i) {
+            const QString entry = player.File1->List(i);
+            player.List1->AddItem(entry.left(std::max<qsizetype>(0, entry.size() - 4)));
+        }
+        break;
+    case DeleteSong:
+        DeletePointedSong();
+        break;
+    case AutoPlay:
+        SwitchAutoPlay();
+        break;
+    case RepeatSong:
+        SwitchRepeatSong();
+        break;
+    case RepeatAll:
+        SwitchRepeatAll();
+        break;
+    case PlayList:
+        SwitchPlayList();
+        break;
+    case SongSearch:
+        if (QWidget* search = app_.SongSearchWindow()) {
+            search->move(TwipsToPixelsX(15), TwipsToPixelsY(15));
+            search->show();
+        }
+        break;
+    case About:
+        if (QWidget* about = app_.AboutWindow()) {
+            player.hide();
+            about->show();
+        }
+        break;
+    default:
+        // The name tools and options windows join the menu as they come.
+        break;
+    }
+}
+
+void Menus::ClearMarks(std::initializer_list<int> items)
+{
+    for (int item : items)
+        mnuSongItem->SetChecked(item, false);
+}
+
+void Menus::SwitchAutoPlay()
+{
+    Mp3Frm& player = app_.Player();
+    if (mnuSongItem->Checked(AutoPlay)) {
+        mnuSongItem->SetChecked(AutoPlay, false);
+        player.AutoPlaySong->SetEnabled(false);
+        return;
+    }
+    ClearMarks({RepeatSong, RepeatAll});
+    mnuSongItem->SetChecked(AutoPlay, true);
+    player.AutoPlaySong->SetEnabled(true);
+}
+
+void Menus::SwitchRepeatSong()
+{
+    Mp3Frm& player = app_.Player();
+    if (mnuSongItem->Checked(RepeatSong)) {
+        mnuSongItem->SetChecked(RepeatSong, false);
+        player.Timer2->SetEnabled(false);
+        try {
+            player.MediaPlayer1->Stop();
+        } catch (const Error&) {
+        }
+        player.MenuOpen = false;
+        return;
+    }
+    ClearMarks({RepeatAll, AutoPlay});
+    mnuSongItem->SetChecked(RepeatSong, true);
+    player.Timer2->SetEnabled(true);
+    player.RepeatSong = player.PointedSong;
+}
+
+void Menus::SwitchRepeatAll()
+{
+    if (mnuSongItem->Checked(RepeatAll)) {
+        mnuSongItem->SetChecked(RepeatAll, false);
+        return;
+    }
+    ClearMarks({RepeatSong, AutoPlay});
+    mnuSongItem->SetChecked(RepeatAll, true);
+}
+
+void Menus::SwitchPlayList()
+{
+    QWidget* playlist = app_.PlaylistWindow();
+    if (!playlist)
+        return;
+    if (playlist->isVisible())
+        HidePlaylist(app_.Player(), *playlist);
+    else
+        ShowPlaylistBelow(app_.Player(), *playlist);
+}
+
+void Menus::DeletePointedSong()
+{
+    Mp3Frm& player = app_.Player();
+    if (player.PointedSong.isEmpty())
+        return;
+    try {
+        ShellDeleteFile(player.SongPath(player.PointedSong), &player);
+        player.File1->Refresh();
+    } catch (const Error&) {
+    }
+}
+
+void ShowPlaylistBelow(QWidget& player, QWidget& playlist)
+{
+    playlist.show();
+    player.move(player.x(), 0);
+    playlist.move(player.x(), player.y() + player.height() - TwipsToPixelsY(30));
+    player.raise();
+    player.activateWindow();
+}
+
+void HidePlaylist(QWidget& player, QWidget& playlist)
+{
+    playlist.hide();
+    CentreForm(&player);
+}
+
+} // namespace zel

@@ -1,0 +1,593 @@
+#include "core/mp3frm.h"
+
+#include "core/application.h"
+#include "core/mediaplayer.h"
+#include "core/menus.h"
+#include "desktop/shapedbuttons.h"
+#include "desktop/shellops.h"
+#include "desktop/tray.h"
+#include "desktop/windowdrag.h"
+#include "metadata/mp3details.h"
+#include "platform/datapaths.h"
+#include "platform/error.h"
+#include "platform/events.h"
+#include "platform/formcontrols.h"
+#include "platform/helpers.h"
+#include "platform/listcontrols.h"
+#include "platform/messages.h"
+#include "platform/settings.h"
+#include "platform/skins.h"
+#include "platform/timer.h"
+#include "platform/twips.h"
+#include "platform/vkeys.h"
+#include "playlist/liststore.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QThread>
+
+#include <cmath>
+#include <optional>
+
+namespace zel {
+
+namespace {
+
+const QString Section = QString::fromLatin1(SettingsSection);
+const QString Stopped = QStringLiteral("0:00/0:00");
+const QString Green = QStringLiteral("color: #00ff00;");
+
+QFont SkinFont(const char* family, double points, bool bold = true)
+{
+    QFont font(QString::fromLatin1(family));
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+// Runs one step of a handler whose failing steps are skipped silently.
+template <typename Step>
+void Try(Step&& step)
+{
+    try {
+        step();
+    } catch (const Error&) {
+    }
+}
+
+// The name without its last four characters: the dot and a three-letter extension.
+QString WithoutExtension(const QString& name)
+{
+    return name.left(std::max<qsizetype>(0, name.size() - 4));
+}
+
+} // namespace
+
+Mp3Frm::Mp3Frm(Application& app) : QWidget(nullptr), app_(app)
+{
+    // No frame and no taskbar button: the tray icon brings the window back.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    setWindowTitle(QString::fromLatin1(Caption));
+    setWindowIcon(ProgramIcon());
+    setFixedSize(TwipsToPixelsX(7350), TwipsToPixelsY(4770));
+    CreateControls();
+    Connect();
+}
+
+Mp3Frm::~Mp3Frm() = default;
+
+void Mp3Frm::CreateControls()
+{
+    PicMainSkin = new PictureBox(this);
+    PicMainSkin->setGeometry(0, 0, width(), height());
+    PicMainSkin->SetBackColor(Qt::black);
+    PicMainSkin->SetPicture(PlayerSkin(devicePixelRatioF())
+                                .scaled(size() * devicePixelRatioF(), Qt::IgnoreAspectRatio,
+                                        Qt::SmoothTransformation));
+    drag_ = new WindowDrag(PicMainSkin);
+
+    const auto label = [this](const QString& caption, QRect place, const QFont& font,
+                              Qt::Alignment align) {
+        auto* l = new FormLabel(caption, PicMainSkin);
+        l->setGeometry(place);
+        l->setFont(font);
+        l->setAlignment(align);
+        l->setStyleSheet(Green);
+        return l;
+    };
+    const QFont small = SkinFont("Matisse ITC", 9.75);
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+
+    // The hot spots lie under the button pictures, so a click on a cut-away corner of a
+    // button still runs its command.
+    Label3 = label(QString(), TwipsRect(735, 720, 240, 240), small, left);
+    Label1 = label(QString(), TwipsRect(1050, 720, 240, 240), small, left);
+    Label10 = label(QString(), TwipsRect(1380, 720, 210, 240), small, left);
+    Label2 = label(QString(), TwipsRect(1710, 720, 240, 240), small, left);
+    Label4 = label(QString(), TwipsRect(2025, 735, 240, 240), small, left);
+
+    const auto button = [this](ButtonKind kind, QRect place) {
+        auto* b = new PictureBox(PicMainSkin);
+        b->move(place.topLeft());
+        b->resize(place.size());
+        b->SetPicture(ButtonPicture(kind, devicePixelRatioF()));
+        return b;
+    };
+    bPrev = button(ButtonKind::Prev, TwipsRect(735, 720, 240, 240));
+    bPlay = button(ButtonKind::Play, TwipsRect(1050, 720, 240, 240));
+    bPause = button(ButtonKind::Pause, TwipsRect(1380, 720, 210, 240));
+    bStop = button(ButtonKind::Stop, TwipsRect(1710, 720, 240, 240));
+    bNext = button(ButtonKind::Next, TwipsRect(2025, 735, 240, 240));
+
+    Text1 = label(Stopped, TwipsRect(2880, 615, 1455, 495), SkinFont("Matisse ITC", 15.75),
+                  Qt::AlignCenter);
+    Label8 = label(QStringLiteral("Mp3 Folder"), TwipsRect(5040, 720, 975, 255), small, left);
+    // The two boxes overlap; centred captions keep "_" and "X" apart, and "_" lies on top.
+    Label6 = label(QStringLiteral("X"), TwipsRect(6360, 600, 735, 255), small, Qt::AlignCenter);
+    Label9 = label(QStringLiteral("_"), TwipsRect(6330, 555, 255, 255), small, Qt::AlignCenter);
+    Label7 = label(QStringLiteral("Label7"), TwipsRect(480, 1080, 6375, 375),
+                   SkinFont("Matisse ITC", 14.25), Qt::AlignCenter);
+
+    HScroll1 = new ScrollBar(Qt::Horizontal, this);
+    HScroll1->setGeometry(TwipsRect(450, 1500, 6495, 135));
+    HScroll1->SetSmallChange(5);
+    HScroll1->SetLargeChange(10);
+    HScroll1->SetValue(5);
+    HScroll1->setFocusPolicy(Qt::NoFocus);
+
+    File1 = new FileListBox(PicMainSkin);
+    File1->setGeometry(TwipsRect(450, 1680, 6315, 2670));
+    File1->SetPattern(QStringLiteral("*.mp3;*.wav;*.wma"));
+    File1->ApplySkinLook(SkinFont("Arial", 9.75));
+
+    VScroll1 = new ScrollBar(Qt::Vertical, this);
+    VScroll1->setGeometry(TwipsRect(6765, 1695, 195, 2685));
+    VScroll1->SetMin(0);
+    VScroll1->SetMax(-2290);
+    VScroll1->SetSmallChange(5);
+    VScroll1->SetLargeChange(20);
+    VScroll1->setFocusPolicy(Qt::NoFocus);
+    const QString barStyle = QStringLiteral(
+        "QScrollBar { background: #001a00; border: 1px solid #006000; }"
+        "QScrollBar::handle { background: #00c000; min-width: 8px; min-height: 8px; }"
+        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }"
+        "QScrollBar::add-page, QScrollBar::sub-page { background: none; }");
+    HScroll1->setStyleSheet(barStyle);
+    VScroll1->setStyleSheet(barStyle);
+
+    // Below the visible area of the window: nobody sees it.
+    List1 = new ListBox(this);
+    List1->setGeometry(TwipsRect(2280, 6600, 4455, 2010));
+    List1->hide();
+
+    Timer1 = new Timer(this, 1);
+    Timer2 = new Timer(this, 1);
+    Timer3 = new Timer(this, 1);
+    AutoPlaySong = new Timer(this, 1);
+    Timer4 = new Timer(this, 100);
+
+    MediaPlayer1 = new MediaPlayer(this);
+}
+
+void Mp3Frm::Connect()
+{
+    connect(Label3, &FormLabel::Click, this, &Mp3Frm::PreviousCommand);
+    connect(Label1, &FormLabel::Click, this, &Mp3Frm::PlayCommand);
+    connect(Label10, &FormLabel::Click, this, &Mp3Frm::PauseToggle);
+    connect(Label2, &FormLabel::Click, this, &Mp3Frm::StopCommand);
+    connect(Label4, &FormLabel::Click, this, &Mp3Frm::NextCommand);
+    connect(bPrev, &PictureBox::Click, this, &Mp3Frm::PreviousCommand);
+    connect(bPlay, &PictureBox::Click, this, &Mp3Frm::PlayCommand);
+    connect(bPause, &PictureBox::Click, this, &Mp3Frm::PauseToggle);
+    connect(bStop, &PictureBox::Click, this, &Mp3Frm::StopCommand);
+    connect(bNext, &PictureBox::Click, this, &Mp3Frm::NextCommand);
+    connect(Label8, &FormLabel::Click, this, &Mp3Frm::Mp3FolderCommand);
+    connect(Label9, &FormLabel::Click, this, &Mp3Frm::MinimiseCommand);
+    connect(Label6, &FormLabel::Click, this, &Mp3Frm::ExitCommand);
+
+    connect(File1, &ListBox::Click, this, &Mp3Frm::File1Click);
+    connect(File1, &ListBox::DblClick, this, &Mp3Frm::File1DblClick);
+    connect(File1, &ListBox::KeyDown, this, &Mp3Frm::File1KeyDown);
+    connect(File1, &ListBox::MouseDown, this, &Mp3Frm::File1MouseDown);
+    connect(File1, &ListBox::MouseMove, this, &Mp3Frm::File1MouseMove);
+
+    connect(HScroll1, &ScrollBar::Scroll, this, &Mp3Frm::HScroll1Scroll);
+    connect(VScroll1, &ScrollBar::Change, this, &Mp3Frm::VScroll1Change);
+    connect(VScroll1, &ScrollBar::Scroll, this, &Mp3Frm::VScroll1Change);
+
+    connect(Timer1, &Timer::Tick, this, &Mp3Frm::Timer1Tick);
+    connect(Timer2, &Timer::Tick, this, &Mp3Frm::Timer2Tick);
+    connect(Timer3, &Timer::Tick, this, &Mp3Frm::Timer3Tick);
+    connect(Timer4, &Timer::Tick, this, &Mp3Frm::Timer4Tick);
+    connect(AutoPlaySong, &Timer::Tick, this, &Mp3Frm::AutoPlaySongTick);
+
+    connect(MediaPlayer1, &MediaPlayer::EndOfStream, this, &Mp3Frm::EndOfStream);
+    connect(MediaPlayer1, &MediaPlayer::PlayerError, this, &Mp3Frm::PlayerError);
+}
+
+void Mp3Frm::Load()
+{
+    for (PictureBox* b : {bPrev, bPlay, bPause, bStop, bNext})
+        ShapeControl(*b);
+    TrayAdd(this); // the windows it hides around the player join as they come
+    Label7->SetCaption(QString());
+
+    if (!FileExists(SettingsFile())) {
+        WriteSetting(Section, QStringLiteral("Mp3Path"), File1->Path(), SettingsFile());
+        WriteSetting(Section, QStringLiteral("Volume"), QString::number(VScroll1->Value()),
+                     SettingsFile());
+        WriteSetting(Section, QStringLiteral("ShortCut"), QStringLiteral("1"), SettingsFile());
+    }
+    const QString mp3Path = ReadSetting(Section, QStringLiteral("Mp3Path"), SettingsFile());
+    const QString volume = ReadSetting(Section, QStringLiteral("Volume"), SettingsFile());
+
+    // From here on a failing step is skipped and the next one runs.
+    Try([&] {
+        if (!mp3Path.isEmpty() && FileExists(mp3Path + QLatin1Char('/')))
+            File1->SetPath(mp3Path);
+    });
+    Try([&] { FillNameList(); });
+    Try([&] {
+        bool number = false;
+        const double stored = std::nearbyint(volume.trimmed().toDouble(&number));
+        if (!number || stored == 0 || std::isnan(stored))
+            VScroll1->SetValue(MediaPlayer1->Volume());
+        else if (std::abs(stored) < 100000)
+            VScroll1->SetValue(static_cast<int>(stored));
+    });
+}
+
+void Mp3Frm::FillNameList()
+{
+    List1->Clear();
+    for (int i = 0; i < File1->ListCount(); ++i)
+        List1->AddItem(WithoutExtension(File1->List(i)));
+}
+
+QString Mp3Frm::SongPath(const QString& entry) const
+{
+    return zel::SongPath(File1->Path(), entry);
+}
+
+void Mp3Frm::StartSteps(const QString& path, const QString& name)
+{
+    MediaPlayer1->SetFileName(path);
+    MediaPlayer1->Play();
+    Timer1->SetEnabled(true);
+    Label7->SetCaption(WithoutExtension(name) + QStringLiteral("    "));
+    Timer4->SetEnabled(true);
+}
+
+void Mp3Frm::ResetTimeDisplay()
+{
+    Timer1->SetEnabled(false);
+    Text1->SetCaption(Stopped);
+    Try([&] { HScroll1->SetValue(HScroll1->Min()); });
+}
+
+void Mp3Frm::File1Click()
+{
+    CurrentIndex = File1->ListIndex();
+}
+
+void Mp3Frm::File1DblClick()
+{
+    CurrentIndex = File1->ListIndex();
+    const QString entry = File1->FileName();
+    try {
+        StartSteps(SongPath(entry), entry);
+    } catch (const Error& error) {
+        ShowErrorBox(error, this);
+        Try([&] { MediaPlayer1->Stop(); });
+        Text1->SetCaption(QStringLiteral("0:00"));
+        Timer1->SetEnabled(false);
+        Try([&] { HScroll1->SetValue(HScroll1->Min()); });
+    }
+}
+
+void Mp3Frm::EnterStart()
+{
+    const int index = File1->ListIndex();
+    if (index < 0)
+        return;
+    const QString entry = File1->List(index);
+    try {
+        MediaPlayer1->SetFileName(SongPath(entry));
+    } catch (const Error& error) {
+        ShowErrorBox(error, this); // a song that cannot be opened is reported
+        return;
+    }
+    try {
+        MediaPlayer1->Play();
+        Timer1->SetEnabled(true);
+        File1->SetListIndex(index);
+        Label7->SetCaption(WithoutExtension(entry) + QStringLiteral("    "));
+        Timer4->SetEnabled(true);
+    } catch (const Error&) {
+    }
+}
+
+void Mp3Frm::File1KeyDown(int keyCode, int)
+{
+    if (keyCode == VKey::Return)
+        EnterStart();
+    else if (keyCode == VKey::Space)
+        app_.AddSelectedToPlaylist();
+}
+
+void Mp3Frm::File1MouseDown(int button, int, QPoint point)
+{
+    if (button != MouseButton::Right) {
+        MenuOpen = false;
+        return;
+    }
+    MenuOpen = true;
+    // The menu's commands act on the entry that was right-clicked to open it.
+    const int index = File1->ItemFromPoint(point);
+    PointedSong = index >= 0 && index < File1->ListCount() ? File1->List(index) : QString();
+    app_.MenusWindow().mnuSongItem->Popup(QCursor::pos());
+}
+
+void Mp3Frm::File1MouseMove(int buttons, int, QPoint point)
+{
+    if (MenuOpen || buttons != 0)
+        return;
+    const int index = File1->ItemFromPoint(point);
+    if (index < 0 || index >= File1->ListCount()) {
+        File1->SetToolTipText(QString());
+        PointedSong.clear();
+        return;
+    }
+    PointedSong = File1->List(index);
+    if (!app_.Options().ToolTipData) {
+        File1->SetToolTipText(QString());
+        return;
+    }
+    Mp3Details details;
+    GetMp3Details(SongPath(PointedSong), details, SilentSink());
+    QString time;
+    try {
+        time = FormatPlayTime(RoundSeconds(LeadingNumber(details.LengthText)));
+    } catch (const Error&) {
+        time = FormatPlayTime(0);
+    }
+    File1->SetToolTipText(QStringLiteral("Name=") + WithoutExtension(PointedSong) +
+                          QStringLiteral(" Time=") + time + QStringLiteral(" Size=") +
+                          Mp3Info.FormatFileSize(LeadingNumber(details.SizeText)));
+}
+
+void Mp3Frm::Timer4Tick()
+{
+    const QString title = Label7->Caption();
+    if (!title.isEmpty())
+        Label7->SetCaption(title.mid(1) + title.left(1));
+    Try([&] {
+        const QString name = FileNameOf(MediaPlayer1->FileName());
+        if (name.size() < 4)
+            return;
+        const QString tip = WithoutExtension(name);
+        if (tip == lastTip_)
+            return; // the tip already shows it; spare the desktop a message every tick
+        lastTip_ = tip;
+        TraySetTip(this, QIcon(), tip);
+    });
+}
+
+void Mp3Frm::PlayCommand()
+{
+    if (File1->ListIndex() < 0)
+        return;
+    const QString entry = File1->FileName();
+    try {
+        StartSteps(SongPath(entry), entry);
+    } catch (const Error& error) {
+        ShowErrorBox(error, this);
+    }
+}
+
+void Mp3Frm::PauseToggle()
+{
+    try {
+        if (PlayState != QStringLiteral("Paused")) {
+            MediaPlayer1->Pause();
+            PlayState = QStringLiteral("Paused");
+        } else {
+            MediaPlayer1->Play();
+            PlayState = QStringLiteral("Playing");
+        }
+    } catch (const Error&) {
+    }
+}
+
+void Mp3Frm::StopCommand()
+{
+    Try([&] { MediaPlayer1->Stop(); });
+    ResetTimeDisplay();
+    Label7->SetCaption(QString());
+    Timer4->SetEnabled(false);
+    if (app_.HasMenus()) {
+        for (int item : {4, 5, 6})
+            app_.MenusWindow().mnuSongItem->SetChecked(item, false);
+    }
+}
+
+void Mp3Frm::PreviousCommand()
+{
+    const int index = File1->ListIndex();
+    if (index < 0)
+        return;
+    try {
+        File1->SetListIndex(index == 0 ? File1->ListCount() - 1 : index - 1);
+        const QString entry = File1->FileName();
+        StartSteps(SongPath(entry), entry);
+    } catch (const Error& error) {
+        ShowErrorBox(error, this);
+    }
+}
+
+void Mp3Frm::NextCommand()
+{
+    if (File1->ListCount() == 0)
+        return;
+    const int index = File1->ListIndex();
+    try {
+        File1->SetListIndex(index < File1->ListCount() - 1 ? index + 1 : 0);
+        const QString entry = File1->FileName();
+        StartSteps(SongPath(entry), entry);
+    } catch (const Error& error) {
+        ShowErrorBox(error, this);
+    }
+}
+
+void Mp3Frm::Timer1Tick()
+{
+    // Each step on its own: one that fails is skipped and the next one runs.
+    std::optional<std::int32_t> position;
+    std::optional<std::int32_t> length;
+    Try([&] { position = RoundSeconds(MediaPlayer1->CurrentPosition()); });
+    Try([&] { length = RoundSeconds(MediaPlayer1->Duration()); });
+    if (position && length)
+        Text1->SetCaption(FormatPlayTime(*position) + QLatin1Char('/') + FormatPlayTime(*length));
+    if (length)
+        Try([&] { HScroll1->SetMax(*length); });
+    // The thumb the user holds stays under the pointer.
+    if (position && !HScroll1->Dragging())
+        Try([&] { HScroll1->SetValue(*position); });
+    Try([&] {
+        const int volume = MediaPlayer1->Volume();
+        if (VScroll1->Value() != volume)
+            VScroll1->SetValue(volume);
+    });
+}
+
+void Mp3Frm::HScroll1Scroll()
+{
+    Try([&] { MediaPlayer1->SetCurrentPosition(HScroll1->Value()); });
+}
+
+void Mp3Frm::VScroll1Change()
+{
+    Try([&] { MediaPlayer1->SetVolume(VScroll1->Value()); });
+    LastVolume = static_cast<std::int16_t>(VScroll1->Value());
+}
+
+void Mp3Frm::EndOfStream()
+{
+    ResetTimeDisplay();
+    Timer4->SetEnabled(false);
+    if (app_.PlaylistVisible())
+        app_.StartPlaylistAdvance();
+    if (!app_.HasMenus())
+        return;
+    MenuArray& menu = *app_.MenusWindow().mnuSongItem;
+    if (menu.Checked(5)) {
+        Timer2->SetEnabled(true);
+        Timer4->SetEnabled(false);
+    }
+    if (menu.Checked(4))
+        AutoPlaySong->SetEnabled(true);
+}
+
+void Mp3Frm::PlayerError()
+{
+    ShowErrorBox(MediaPlayer1->LastError(), this);
+}
+
+void Mp3Frm::Timer2Tick()
+{
+    if (app_.HasMenus() && app_.MenusWindow().mnuSongItem->Checked(5))
+        Timer3->SetEnabled(true);
+    Timer2->SetEnabled(false);
+}
+
+void Mp3Frm::Timer3Tick()
+{
+    try {
+        MediaPlayer1->SetFileName(SongPath(RepeatSong));
+        MediaPlayer1->Play();
+        Timer1->SetEnabled(true);
+        Timer3->SetEnabled(false);
+        Timer4->SetEnabled(true);
+        MenuOpen = false;
+    } catch (const Error& error) {
+        Timer3->SetEnabled(false); // before the box, so its pause cannot tick again
+        ShowErrorBox(error, this);
+    }
+}
+
+void Mp3Frm::AutoPlaySongTick()
+{
+    const int count = File1->ListCount();
+    if (CurrentIndex >= count - 1)
+        CurrentIndex = 0;
+    else
+        ++CurrentIndex;
+    try {
+        if (count == 0)
+            throw Error(ErrorNumber::FileNotFound, QStringLiteral("Mp3Frm"),
+                        QStringLiteral("The song list is empty"));
+        const QString entry = File1->List(CurrentIndex);
+        MediaPlayer1->SetFileName(SongPath(entry));
+        MediaPlayer1->Play();
+        Timer1->SetEnabled(true);
+        Timer3->SetEnabled(false);
+        Timer4->SetEnabled(true);
+        MenuOpen = false;
+        AutoPlaySong->SetEnabled(false);
+        File1->SetListIndex(CurrentIndex);
+        Label7->SetCaption(WithoutExtension(entry) + QStringLiteral("    "));
+    } catch (const Error&) {
+        Timer3->SetEnabled(false); // the next tick tries the following entry
+    }
+}
+
+void Mp3Frm::Mp3FolderCommand()
+{
+    if (!app_.Options().Browse4Dialog && app_.FolderChooser()) {
+        app_.FolderChooser()->show();
+        return;
+    }
+    const QString folder = BrowseForFolder(this, QStringLiteral("Select Mp3 Path"), File1->Path());
+    if (folder.isEmpty())
+        return; // cancelled: the folder stays
+    Try([&] { File1->SetPath(folder); });
+}
+
+void Mp3Frm::ExitCommand()
+{
+    WriteSetting(Section, QStringLiteral("Mp3Path"), File1->Path(), SettingsFile());
+    WriteSetting(Section, QStringLiteral("Volume"), QString::number(VScroll1->Value()),
+                 SettingsFile());
+    SaveListFile(PlayListFile(), app_.PlayListNames());
+    SaveListFile(PlayTimesFile(), app_.PlayListTimes());
+    TrayRemove(this);
+    for (int i = 0; i < 2; ++i) {
+        QThread::msleep(100);
+        DoEvents();
+    }
+    Unload();
+}
+
+void Mp3Frm::Unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    WriteSetting(Section, QStringLiteral("Mp3Path"), File1->Path(), SettingsFile());
+    WriteSetting(Section, QStringLiteral("Volume"), QString::number(VScroll1->Value()),
+                 SettingsFile());
+    app_.Quit();
+}
+
+void Mp3Frm::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    Unload();
+}
+
+void Mp3Frm::MinimiseCommand()
+{
+    MinimisePlayer(this);
+}
+
+} // namespace zel

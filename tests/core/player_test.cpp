@@ -1,0 +1,540 @@
+#include "core/application.h"
+#include "core/mediaplayer.h"
+#include "core/menus.h"
+#include "core/mp3frm.h"
+#include "core/splash.h"
+#include "platform/datapaths.h"
+#include "platform/formcontrols.h"
+#include "platform/helpers.h"
+#include "platform/listcontrols.h"
+#include "platform/messages.h"
+#include "platform/settings.h"
+#include "platform/timer.h"
+
+#include "support/fixtures.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace zel {
+namespace {
+
+const QString Section = QString::fromLatin1(SettingsSection);
+
+// Three short real songs, made once for the whole test program.
+class Songs {
+public:
+    static const Songs& Get()
+    {
+        static const Songs songs;
+        return songs;
+    }
+    QString Folder() const { return folder_.Path(); }
+    QStringList Names() const { return {"A tone.mp3", "B tone.mp3", "C tone.mp3"}; }
+
+private:
+    Songs()
+    {
+        double frequency = 440;
+        for (const QString& name : Names()) {
+            test::MakeMp3(folder_.File(name), 1.2, {QStringLiteral("-b"), QStringLiteral("128")},
+                          frequency);
+            frequency *= 1.5;
+        }
+    }
+    test::TempFolder folder_;
+};
+
+// A player on a fresh data folder, started the way the program starts, with every
+// message box answered by a recorder.
+class PlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("ZELMP3_HOME", home.File(QStringLiteral("ZEL Mp3")).toUtf8());
+        previousFolder = QDir::currentPath();
+        QDir::setCurrent(StartFolder());
+    }
+    void TearDown() override
+    {
+        app.reset();
+        QDir::setCurrent(previousFolder);
+    }
+
+    virtual QString StartFolder() const { return Songs::Get().Folder(); }
+
+    void Start(QStringList arguments = {QStringLiteral("zelmp3")})
+    {
+        app = std::make_unique<Application>(arguments);
+        ASSERT_TRUE(app->Start());
+        ended.clear();
+        // Short songs decode in moments: record each one as it ends.
+        QObject::connect(Player().MediaPlayer1, &MediaPlayer::EndOfStream, &Player(),
+                         [this] { ended << Playing(); });
+    }
+
+    Mp3Frm& Player() { return app->Player(); }
+    MenuArray& SongMenu() { return *app->MenusWindow().mnuSongItem; }
+
+    // Waits until the condition holds, letting events run.
+    static bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!condition()) {
+            if (clock.elapsed() > timeoutMs)
+                return false;
+            QTest::qWait(5);
+        }
+        return true;
+    }
+
+    QString Playing() { return FileNameOf(Player().MediaPlayer1->FileName()); }
+
+    void MakeSettings(const QString& path, const QString& volume)
+    {
+        QDir().mkpath(SettingsFolder());
+        if (!path.isNull())
+            WriteSetting(Section, QStringLiteral("Mp3Path"), path, SettingsFile());
+        if (!volume.isNull())
+            WriteSetting(Section, QStringLiteral("Volume"), volume, SettingsFile());
+    }
+
+    test::TempFolder home;
+    MessageRecorder boxes;
+    ScopedMessageService scope{boxes};
+    std::unique_ptr<Application> app;
+    QString previousFolder;
+    QStringList ended;
+};
+
+TEST_F(PlayerTest, FirstRunWritesSettingsOnlyAtExit)
+{
+    Start();
+    EXPECT_FALSE(QFile::exists(SettingsFile()));
+    EXPECT_EQ(Player().File1->Path(), Songs::Get().Folder());
+    EXPECT_EQ(Player().File1->ListCount(), 3);
+    EXPECT_EQ(Player().List1->List(0), QStringLiteral("A tone"));
+    EXPECT_TRUE(Player().isVisible());
+    EXPECT_FALSE(app->SplashWindow().isVisible());
+
+    Player().VScroll1->SetValue(-500);
+    Player().ExitCommand();
+    EXPECT_TRUE(app->Quitting());
+    EXPECT_EQ(QString::fromUtf8(test::ReadBytes(SettingsFile())),
+              QStringLiteral("[VorbyMp3]\nMP3PATH=") + Songs::Get().Folder() +
+                  QStringLiteral("\nVOLUME=-500\n"));
+    EXPECT_TRUE(QFile::exists(PlayListFile()));
+    EXPECT_TRUE(QFile::exists(PlayTimesFile()));
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(PlayerTest, ExitKeepsThePlayListThatWasLoaded)
+{
+    QDir().mkpath(SettingsFolder());
+    test::WriteBytes(PlayListFile(), "A tone\r\nB tone\r\n");
+    test::WriteBytes(PlayTimesFile(), "0:01\r\n0:01\r\n");
+    Start();
+    Player().ExitCommand();
+    EXPECT_EQ(test::ReadBytes(PlayListFile()), QByteArray("A tone\r\nB tone\r\n"));
+    EXPECT_EQ(test::ReadBytes(PlayTimesFile()), QByteArray("0:01\r\n0:01\r\n"));
+}
+
+TEST_F(PlayerTest, StoredVolumeRules)
+{
+    struct Case {
+        const char* stored;
+        int bar;
+    };
+    const Case cases[] = {
+        {"-500", -500}, {"0", 0}, {"", 0}, {"abc", 0}, {"300", 0}, {"-5000", 0}, {" -20 ", -20},
+    };
+    for (const Case& c : cases) {
+        MakeSettings(Songs::Get().Folder(), QString::fromLatin1(c.stored));
+        Start();
+        EXPECT_EQ(Player().VScroll1->Value(), c.bar) << c.stored;
+        EXPECT_EQ(Player().MediaPlayer1->Volume(), c.bar) << c.stored;
+        app.reset();
+    }
+}
+
+TEST_F(PlayerTest, StoredFolderIsUsedOnlyWhenItHoldsFiles)
+{
+    test::TempFolder empty;
+    test::TempFolder other;
+    test::WriteBytes(other.File(QStringLiteral("x.mp3")), "x");
+    struct Case {
+        QString stored;
+        QString shown;
+    };
+    const Case cases[] = {
+        {other.Path(), other.Path()},
+        {empty.Path(), Songs::Get().Folder()},
+        {other.File(QStringLiteral("deleted")), Songs::Get().Folder()},
+    };
+    for (const Case& c : cases) {
+        MakeSettings(c.stored, QStringLiteral("-100"));
+        Start();
+        EXPECT_EQ(Player().File1->Path(), c.shown) << c.stored.toStdString();
+        app.reset();
+    }
+}
+
+TEST_F(PlayerTest, DoubleClickStartsTheSelectedSong)
+{
+    const test::ScopedMpvOptions realTime(QStringLiteral("ao=null")); // for the time display
+    Start();
+    Player().File1->SetListIndex(1);
+    emit Player().File1->DblClick();
+    EXPECT_EQ(Playing(), QStringLiteral("B tone.mp3"));
+    EXPECT_EQ(Player().Label7->Caption(), QStringLiteral("B tone    "));
+    EXPECT_TRUE(Player().Timer1->Enabled());
+    EXPECT_TRUE(Player().Timer4->Enabled());
+    EXPECT_EQ(Player().CurrentIndex, 1);
+    EXPECT_TRUE(WaitFor([&] { return Player().Text1->Caption() == QStringLiteral("0:00/0:01"); }));
+    EXPECT_EQ(Player().HScroll1->Max(), 1);
+}
+
+TEST_F(PlayerTest, PreviousAndNextWrapAround)
+{
+    Start();
+    struct Case {
+        int selected;
+        bool next;
+        QString plays; // empty: nothing starts
+    };
+    const Case cases[] = {
+        {0, false, QStringLiteral("C tone.mp3")},
+        {2, true, QStringLiteral("A tone.mp3")},
+        {0, true, QStringLiteral("B tone.mp3")},
+        {1, false, QStringLiteral("A tone.mp3")},
+        {-1, true, QStringLiteral("A tone.mp3")},
+    };
+    for (const Case& c : cases) {
+        Player().File1->SetListIndex(c.selected);
+        if (c.next)
+            Player().NextCommand();
+        else
+            Player().PreviousCommand();
+        EXPECT_EQ(Playing(), c.plays) << c.selected << (c.next ? " next" : " previous");
+        EXPECT_EQ(Player().CurrentIndex, Player().File1->ListIndex());
+    }
+    Player().StopCommand();
+    Player().File1->SetListIndex(-1);
+    const QString before = Playing();
+    Player().PreviousCommand();
+    Player().PlayCommand();
+    EXPECT_EQ(Playing(), before); // nothing selected: nothing happens
+    EXPECT_FALSE(Player().Timer1->Enabled());
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(PlayerTest, PauseToggleAndStop)
+{
+    Start();
+    Player().File1->SetListIndex(0);
+    Player().PlayCommand();
+    Player().PauseToggle();
+    EXPECT_EQ(Player().PlayState, QStringLiteral("Paused"));
+    Player().PauseToggle();
+    EXPECT_EQ(Player().PlayState, QStringLiteral("Playing"));
+
+    SongMenu().SetChecked(Menus::AutoPlay, true);
+    Player().StopCommand();
+    EXPECT_FALSE(Player().Timer1->Enabled());
+    EXPECT_FALSE(Player().Timer4->Enabled());
+    EXPECT_EQ(Player().Text1->Caption(), QStringLiteral("0:00/0:00"));
+    EXPECT_EQ(Player().Label7->Caption(), QString());
+    EXPECT_EQ(Player().HScroll1->Value(), Player().HScroll1->Min());
+    for (int item : {4, 5, 6})
+        EXPECT_FALSE(SongMenu().Checked(item)) << item;
+}
+
+TEST_F(PlayerTest, EndOfSongResetsTheDisplay)
+{
+    Start();
+    Player().File1->SetListIndex(0);
+    Player().PlayCommand();
+    ASSERT_TRUE(WaitFor([&] { return ended.size() == 1; }));
+    QTest::qWait(50);
+    EXPECT_EQ(ended.size(), 1); // once per song
+    EXPECT_FALSE(Player().Timer1->Enabled());
+    EXPECT_FALSE(Player().Timer4->Enabled());
+    EXPECT_EQ(Player().Text1->Caption(), QStringLiteral("0:00/0:00"));
+    EXPECT_FALSE(Player().Label7->Caption().isEmpty()); // the title keeps its last text
+    EXPECT_FALSE(Player().AutoPlaySong->Enabled());
+}
+
+TEST_F(PlayerTest, AutoPlayRunsThroughTheFolderAndWraps)
+{
+    Start();
+    Player().File1->SetListIndex(1);
+    SongMenu().Click(Menus::AutoPlay); // the next song starts at once
+    EXPECT_TRUE(SongMenu().Checked(Menus::AutoPlay));
+    ASSERT_TRUE(WaitFor([&] { return ended.size() >= 4; }));
+    SongMenu().Click(Menus::AutoPlay);
+    EXPECT_EQ(ended.mid(0, 4),
+              (QStringList{"C tone.mp3", "A tone.mp3", "B tone.mp3", "C tone.mp3"}));
+    EXPECT_EQ(Player().Label7->Caption().trimmed().size(), 6);
+
+    EXPECT_FALSE(SongMenu().Checked(Menus::AutoPlay));
+    EXPECT_FALSE(Player().AutoPlaySong->Enabled());
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+class BadSongsTest : public PlayerTest {
+protected:
+    QString StartFolder() const override { return folder.Path(); }
+    void SetUp() override
+    {
+        test::WriteBytes(folder.File(QStringLiteral("1 broken.mp3")), QByteArray(3000, 'x'));
+        QFile::copy(SongFile("A tone.mp3"), folder.File(QStringLiteral("2 good.mp3")));
+        test::WriteBytes(folder.File(QStringLiteral("3 empty.wav")), QByteArray());
+        PlayerTest::SetUp();
+    }
+    static QString SongFile(const char* name)
+    {
+        return SongPath(Songs::Get().Folder(), QString::fromLatin1(name));
+    }
+    test::TempFolder folder;
+};
+
+TEST_F(BadSongsTest, AutoPlaySkipsUnplayableSongsSilently)
+{
+    Start();
+    Player().CurrentIndex = 2; // the next song is the first, a broken one
+    SongMenu().Click(Menus::AutoPlay);
+    ASSERT_TRUE(WaitFor([&] { return Playing() == QStringLiteral("2 good.mp3"); }));
+    EXPECT_TRUE(boxes.boxes.empty());
+    // After the good song the two broken ones are skipped and it plays again.
+    ASSERT_TRUE(WaitFor([&] { return ended.size() >= 2; }, 10000));
+    EXPECT_EQ(ended.mid(0, 2), (QStringList{"2 good.mp3", "2 good.mp3"}));
+    EXPECT_TRUE(boxes.boxes.empty());
+    SongMenu().Click(Menus::AutoPlay);
+}
+
+TEST_F(BadSongsTest, DoubleClickOnABrokenSongShowsTheErrorBox)
+{
+    Start();
+    Player().File1->SetListIndex(0);
+    emit Player().File1->DblClick();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].title.startsWith(QStringLiteral("Error - ")));
+    EXPECT_FALSE(Player().Timer1->Enabled());
+    EXPECT_EQ(Player().Text1->Caption(), QStringLiteral("0:00"));
+}
+
+TEST_F(PlayerTest, RepeatSongReplaysTheRightClickedSong)
+{
+    Start();
+    Player().PointedSong = QStringLiteral("C tone.mp3");
+    SongMenu().SetChecked(Menus::AutoPlay, true);
+    SongMenu().Click(Menus::RepeatSong);
+    EXPECT_TRUE(SongMenu().Checked(Menus::RepeatSong));
+    EXPECT_FALSE(SongMenu().Checked(Menus::AutoPlay));
+    ASSERT_TRUE(WaitFor([&] { return ended.size() >= 3; }));
+    EXPECT_EQ(ended.mid(0, 3), (QStringList{"C tone.mp3", "C tone.mp3", "C tone.mp3"}));
+    EXPECT_TRUE(boxes.boxes.empty());
+
+    SongMenu().Click(Menus::RepeatSong); // off: playing stops
+    EXPECT_FALSE(SongMenu().Checked(Menus::RepeatSong));
+    EXPECT_FALSE(Player().MenuOpen);
+}
+
+TEST_F(BadSongsTest, RepeatOfADeletedSongShowsOneBox)
+{
+    Start();
+    Player().PointedSong = QStringLiteral("gone.mp3");
+    SongMenu().Click(Menus::RepeatSong);
+    QTest::qWait(300);
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_FALSE(Player().Timer3->Enabled());
+    EXPECT_TRUE(SongMenu().Checked(Menus::RepeatSong)); // the mode stays on
+}
+
+TEST_F(PlayerTest, FollowOnMarksExcludeEachOther)
+{
+    Start();
+    MenuArray& menu = SongMenu();
+    EXPECT_FALSE(menu.Visible(Menus::RepeatAll));
+    EXPECT_FALSE(menu.Enabled(Menus::RepeatAll));
+    EXPECT_FALSE(menu.Visible(Menus::Mp3Info));
+    struct Step {
+        int item;
+        bool autoPlay, repeatSong, repeatAll;
+    };
+    const Step steps[] = {
+        {Menus::AutoPlay, true, false, false},   {Menus::RepeatSong, false, true, false},
+        {Menus::RepeatAll, false, false, true},  {Menus::AutoPlay, true, false, false},
+        {Menus::AutoPlay, false, false, false},
+    };
+    for (const Step& s : steps) {
+        app->MenusWindow().mnuSongItemClick(s.item);
+        EXPECT_EQ(menu.Checked(Menus::AutoPlay), s.autoPlay) << s.item;
+        EXPECT_EQ(menu.Checked(Menus::RepeatSong), s.repeatSong) << s.item;
+        EXPECT_EQ(menu.Checked(Menus::RepeatAll), s.repeatAll) << s.item;
+    }
+    Player().StopCommand();
+}
+
+TEST_F(PlayerTest, TitleScrollsLikeATicker)
+{
+    Start();
+    Player().Label7->SetCaption(QStringLiteral("Song    "));
+    Player().Timer4->SetEnabled(true);
+    QSignalSpy ticks(Player().Timer4, &Timer::Tick);
+    ASSERT_TRUE(WaitFor([&] { return ticks.count() >= 1; }));
+    Player().Timer4->SetEnabled(false);
+    EXPECT_EQ(Player().Label7->Caption(), QStringLiteral("ong    S"));
+}
+
+TEST_F(PlayerTest, HoverFollowsThePointerUntilTheMenuFreezesIt)
+{
+    Start();
+    FileListBox& list = *Player().File1;
+    const QPoint second = list.visualRect(list.model()->index(1, 0)).center();
+    const QPoint third = list.visualRect(list.model()->index(2, 0)).center();
+    emit list.MouseMove(0, 0, second);
+    EXPECT_EQ(Player().PointedSong, QStringLiteral("B tone.mp3"));
+    EXPECT_EQ(list.ToolTipText(), QString()); // details only with the option
+    emit list.MouseMove(0, 0, QPoint(5, list.viewport()->height() - 2)); // below the entries
+    EXPECT_EQ(Player().PointedSong, QStringLiteral("C tone.mp3"));
+    emit list.MouseMove(0, 0, QPoint(-10, 5)); // outside the list
+    EXPECT_EQ(Player().PointedSong, QString());
+
+    app->Options().ToolTipData = true;
+    emit list.MouseMove(0, 0, second);
+    EXPECT_TRUE(list.ToolTipText().startsWith(QStringLiteral("Name=B tone Time=0:")))
+        << list.ToolTipText().toStdString();
+    EXPECT_TRUE(list.ToolTipText().contains(QStringLiteral(" Size=")));
+
+    QTest::mouseClick(list.viewport(), Qt::RightButton, {}, third);
+    EXPECT_TRUE(Player().MenuOpen);
+    EXPECT_EQ(Player().PointedSong, QStringLiteral("C tone.mp3"));
+    app->MenusWindow().mnuSongItem->Menu()->hide();
+    emit list.MouseMove(0, 0, second);
+    EXPECT_EQ(Player().PointedSong, QStringLiteral("C tone.mp3")); // frozen
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, second);
+    EXPECT_FALSE(Player().MenuOpen);
+    emit list.MouseMove(0, 0, second);
+    EXPECT_EQ(Player().PointedSong, QStringLiteral("B tone.mp3"));
+}
+
+TEST_F(PlayerTest, CommandLineSongPlaysAtOnce)
+{
+    const QString song = SongPath(Songs::Get().Folder(), QStringLiteral("B tone.mp3"));
+    QDir::setCurrent(QDir::tempPath());
+    Start({QStringLiteral("zelmp3"), QLatin1Char('"') + song + QLatin1Char('"')});
+    EXPECT_EQ(Player().MediaPlayer1->FileName(), song);
+    EXPECT_EQ(Player().Label7->Caption(), QStringLiteral("B tone.mp3    "));
+    EXPECT_EQ(Player().File1->Path(), Songs::Get().Folder());
+    EXPECT_FALSE(app->SplashWindow().isVisible());
+    EXPECT_TRUE(Player().Timer1->Enabled());
+}
+
+TEST_F(PlayerTest, CommandLineSongThatCannotOpenIsReported)
+{
+    Start({QStringLiteral("zelmp3"), QStringLiteral("/nowhere/gone.mp3")});
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(Player().isVisible());
+    EXPECT_FALSE(Player().Timer1->Enabled());
+}
+
+TEST(CommandLineSongTest, OnePairOfQuotesIsStripped)
+{
+    struct Case {
+        QStringList arguments;
+        const char* path;
+    };
+    const Case cases[] = {
+        {{"zelmp3"}, ""},
+        {{"zelmp3", "\"/music/song.mp3\""}, "/music/song.mp3"},
+        {{"zelmp3", "/music/song.mp3"}, "/music/song.mp3"},
+        {{"zelmp3", "\"\"/a.mp3\"\""}, "\"/a.mp3\""},
+        {{"zelmp3", "\""}, "\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CommandLineSong(c.arguments), QString::fromUtf8(c.path)) << c.path;
+}
+
+TEST_F(PlayerTest, SecondStartEndsAtOnce)
+{
+    Start();
+    Application second({QStringLiteral("zelmp3")});
+    EXPECT_FALSE(second.Start());
+    EXPECT_FALSE(second.SplashWindow().isVisible());
+    EXPECT_FALSE(second.Player().isVisible());
+}
+
+TEST_F(PlayerTest, DeleteSongSendsTheRightClickedFileToTheTrash)
+{
+    test::TempFolder folder;
+    QFile::copy(SongPath(Songs::Get().Folder(), QStringLiteral("A tone.mp3")),
+                folder.File(QStringLiteral("doomed.mp3")));
+    QFile::copy(SongPath(Songs::Get().Folder(), QStringLiteral("B tone.mp3")),
+                folder.File(QStringLiteral("kept.mp3")));
+    Start();
+    Player().File1->SetPath(folder.Path());
+    Player().File1->SetListIndex(1);
+    emit Player().File1->DblClick(); // "kept" plays; the right-clicked one goes
+    Player().PointedSong = QStringLiteral("doomed.mp3");
+    boxes.QueueAnswer(MsgResult::Yes);
+    SongMenu().Click(Menus::DeleteSong);
+    EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("doomed.mp3"))));
+    EXPECT_EQ(Player().File1->ListCount(), 1);
+    EXPECT_EQ(Player().List1->ListCount(), 3); // still the start folder's: refilled by Refresh
+    const QString trash = QString::fromUtf8(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Trash");
+    EXPECT_TRUE(QFile::exists(trash + QStringLiteral("/files/doomed.mp3")));
+
+    SongMenu().Click(Menus::Refresh);
+    EXPECT_EQ(Player().List1->ListCount(), 1);
+
+    Player().PointedSong.clear();
+    const size_t asked = boxes.boxes.size();
+    SongMenu().Click(Menus::DeleteSong); // nothing pointed: nothing asked, nothing deleted
+    EXPECT_EQ(boxes.boxes.size(), asked);
+    EXPECT_TRUE(QFile::exists(folder.File(QStringLiteral("kept.mp3"))));
+}
+
+TEST_F(PlayerTest, Mp3FolderUsesThePickerAndKeepsTheFolderOnCancel)
+{
+    test::TempFolder other;
+    test::WriteBytes(other.File(QStringLiteral("x.mp3")), "x");
+    Start();
+    Player().Mp3FolderCommand(); // cancelled
+    ASSERT_EQ(boxes.folderRequests.size(), 1u);
+    EXPECT_EQ(boxes.folderRequests[0].title, QStringLiteral("Select Mp3 Path"));
+    EXPECT_EQ(boxes.folderRequests[0].start, Songs::Get().Folder());
+    EXPECT_EQ(Player().File1->Path(), Songs::Get().Folder());
+    boxes.QueueFolder(other.Path());
+    Player().Mp3FolderCommand();
+    EXPECT_EQ(Player().File1->Path(), other.Path());
+}
+
+TEST_F(PlayerTest, ShapedButtonClickThroughReachesTheSameCommand)
+{
+    Start();
+    Player().File1->SetListIndex(0);
+    QWindow* window = Player().windowHandle();
+    ASSERT_TRUE(window);
+    QSignalSpy labelClicks(Player().Label1, &FormLabel::Click);
+    QSignalSpy buttonClicks(Player().bPlay, &PictureBox::Click);
+    const QPoint corner = Player().bPlay->mapTo(&Player(), QPoint(0, 0));
+    QTest::mouseClick(window, Qt::LeftButton, {}, corner);
+    const QPoint middle = Player().bPlay->mapTo(&Player(), Player().bPlay->rect().center());
+    QTest::mouseClick(window, Qt::LeftButton, {}, middle);
+    EXPECT_EQ(labelClicks.count(), 1);  // the cut-away corner: the hot spot beneath
+    EXPECT_EQ(buttonClicks.count(), 1); // the drawn middle: the button
+    EXPECT_EQ(Playing(), QStringLiteral("A tone.mp3"));
+}
+
+} // namespace
+} // namespace zel
