@@ -1,5 +1,6 @@
 // The zelmp3-tool program as scripts see it: its output bytes and exit statuses.
 
+#include "support/childprocess.h"
 #include "support/fixtures.h"
 
 #include <QFile>
@@ -48,7 +49,7 @@ TEST(ZelMp3ToolTest, ReadsAndWritesARealSong)
 TEST(ZelMp3ToolTest, AFailedWriteIsReportedAndLeavesTheFile)
 {
     test::TempFolder folder;
-    test::OpenToEveryone(folder.Path());
+    test::OpenToEverybody(folder.Path());
     const QByteArray bytes = QByteArray::fromHex("fffb9044") + QByteArray(2000, '\0');
     const QString song = test::WriteBytes(folder.File(QStringLiteral("locked.mp3")), bytes);
     chmod(QFile::encodeName(song).constData(), 0444);

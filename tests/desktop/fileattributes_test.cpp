@@ -1,6 +1,6 @@
 #include "desktop/fileattributes.h"
 
-#include "childprocess.h"
+#include "support/childprocess.h"
 #include "support/fixtures.h"
 
 #include <QDir>

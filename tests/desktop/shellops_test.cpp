@@ -1,6 +1,6 @@
 #include "desktop/shellops.h"
 
-#include "childprocess.h"
+#include "support/childprocess.h"
 #include "platform/messages.h"
 #include "support/fixtures.h"
 

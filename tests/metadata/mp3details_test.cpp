@@ -3,6 +3,7 @@
 #include "metadata/mp3bytes.h"
 #include "metadata/musicfile.h"
 #include "platform/messages.h"
+#include "support/childprocess.h"
 #include "support/fixtures.h"
 
 #include <QFile>
@@ -276,7 +277,7 @@ TEST_F(Mp3DetailsTest, PathsThatNameNoFileLeaveTheRecordAndReportNothing)
 
 TEST_F(Mp3DetailsTest, UnreadableFileIsReported)
 {
-    test::OpenToEveryone(folder.Path());
+    test::OpenToEverybody(folder.Path());
     const QString path = Write(QStringLiteral("locked.mp3"), Cbr128, 4000);
     chmod(QFile::encodeName(path).constData(), 0200);
     const QString report = test::RunAsNobody([&] {

@@ -2,6 +2,7 @@
 
 #include "metadata/mp3bytes.h"
 #include "metadata/musicfile.h"
+#include "support/childprocess.h"
 #include "support/fixtures.h"
 
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <taglib/mpegfile.h>
 #include <taglib/xingheader.h>
 
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -386,7 +386,7 @@ TEST_F(Mp3InfoTest, FileGoneOrReplacedBetweenCalls)
 
 TEST_F(Mp3InfoTest, ReadOnlyAndUnreadableFilesAreNotChanged)
 {
-    test::OpenToEveryone(folder.Path());
+    test::OpenToEverybody(folder.Path());
     const QByteArray untagged = Song();
     const QByteArray tagged = Song() + Tag({.title = "Kept", .genre = 7});
     const QString readOnly = Write(QStringLiteral("readonly.mp3"), untagged);
@@ -423,17 +423,16 @@ TEST_F(Mp3InfoTest, ReadOnlyAndUnreadableFilesAreNotChanged)
 
 TEST_F(Mp3InfoTest, AnAppendThatFailsHalfwayIsCutOffAgain)
 {
-    test::OpenToEveryone(folder.Path());
+    test::OpenToEverybody(folder.Path());
     const QByteArray audio = Song(3000);
     const QString path = Write(QStringLiteral("limit.mp3"), audio);
     chmod(QFile::encodeName(path).constData(), 0666);
 
     const QString report = test::RunAsNobody([&] {
         // Only 50 of the tag's 128 bytes fit under the file size limit.
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{rlim_t(audio.size() + 50), rlim_t(audio.size() + 50)};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            return QStringLiteral("cannot limit the file size");
+        const QString limited = test::LimitFileSize(rlim_t(audio.size() + 50));
+        if (!limited.isEmpty())
+            return limited;
         Mp3Info info;
         info.SetFileName(path);
         info.SetTitle(QStringLiteral("Too long for the disk"));

@@ -1,6 +1,7 @@
 #include "playlist/liststore.h"
 
 #include "platform/datapaths.h"
+#include "support/childprocess.h"
 #include "support/fixtures.h"
 
 #include <QDir>
@@ -8,9 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace zel {
 namespace {
@@ -103,17 +101,15 @@ TEST_F(ListStoreTest, FailedSaveKeepsThePlayListThatWasThere)
 {
     test::WriteBytes(file, "old\r\n");
     // A child process whose file size limit is too small for the new list.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{4, 4};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        SaveListFile(file, StringListItems(QStringList{QStringLiteral("a much longer name")}));
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
+    test::RunInChild([&] {
+        test::ChildReport report;
+        const QString limited = test::LimitFileSize(4);
+        if (!limited.isEmpty())
+            report.Add(QStringLiteral("error"), limited);
+        else
+            SaveListFile(file, StringListItems(QStringList{QStringLiteral("a much longer name")}));
+        return report;
+    });
     EXPECT_EQ(test::ReadBytes(file), QByteArray("old\r\n"));
     EXPECT_EQ(QDir(folder.Path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("PlayList.zel")});

@@ -6,7 +6,6 @@
 #include <QTemporaryDir>
 
 #include <vector>
-#include <functional>
 
 namespace zel::test {
 
@@ -80,14 +79,5 @@ double ToneFrequency(const Capture& sound);
 
 // The RMS level of the middle 80 % of the sound, in decibels of full scale.
 double LevelDb(const Capture& sound);
-
-// Runs `body` in a child process under the unprivileged user "nobody" when the tests run
-// as root, who ignores file permissions; under the current user otherwise. The files the
-// body touches must be reachable for that user. The body returns what went wrong, ""
-// when every check held; RunAsNobody returns that text, or why the child failed.
-QString RunAsNobody(const std::function<QString()>& body);
-
-// Lets every user list and enter the folder, so that RunAsNobody can reach its files.
-void OpenToEveryone(const QString& folder);
 
 } // namespace zel::test

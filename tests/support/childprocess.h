@@ -51,4 +51,8 @@ QString LimitFileSize(rlim_t bytes);
 // Lets everybody into the folder (read and search), so that "nobody" reaches the files.
 void OpenToEverybody(const QString& folder);
 
+// Runs `body` in a child process dropped to "nobody" (see DropToNobody). The body returns
+// what went wrong, "" when every check held; RunAsNobody returns that text.
+QString RunAsNobody(const std::function<QString()>& body);
+
 } // namespace zel::test

@@ -1,4 +1,4 @@
-#include "childprocess.h"
+#include "support/childprocess.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -175,6 +175,22 @@ QString LimitFileSize(rlim_t bytes) {
 void OpenToEverybody(const QString& folder) {
     if (::chmod(QFile::encodeName(folder).constData(), 0755) != 0)
         ADD_FAILURE() << "chmod " << folder.toStdString() << ": " << std::strerror(errno);
+}
+
+QString RunAsNobody(const std::function<QString()>& body)
+{
+    const ChildReport report = RunInChild([&] {
+        ChildReport child;
+        const QString why = DropToNobody();
+        if (!why.isEmpty())
+            child.Add(QStringLiteral("error"), why);
+        else
+            child.Add(QStringLiteral("problems"), body());
+        return child;
+    });
+    if (report.Contains(QStringLiteral("failed")))
+        return QStringLiteral("the child process failed");
+    return report.Value(QStringLiteral("problems"));
 }
 
 } // namespace zel::test
