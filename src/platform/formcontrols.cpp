@@ -107,7 +107,8 @@ void ScrollBar::SetMax(int max)
 
 int ScrollBar::Value() const
 {
-    return FromQt(value());
+    // While the thumb moves, Qt announces the new place before taking it as its value.
+    return FromQt(sliderPosition());
 }
 
 void ScrollBar::SetValue(int value)

@@ -160,10 +160,12 @@ TEST(ScrollBarTest, DraggingTheThumbRaisesScroll)
     ScrollBar bar(Qt::Horizontal);
     bar.SetMax(100);
     QSignalSpy changes(&bar, &ScrollBar::Change);
-    QSignalSpy scrolls(&bar, &ScrollBar::Scroll);
+    QList<int> seen; // what a Scroll handler reads
+    QObject::connect(&bar, &ScrollBar::Scroll, [&] { seen << bar.Value(); });
     bar.setSliderDown(true);
-    bar.setSliderPosition(90); // what a drag does
-    EXPECT_EQ(scrolls.count(), 1);
+    bar.setSliderPosition(40); // what a drag does
+    bar.setSliderPosition(90);
+    EXPECT_EQ(seen, (QList<int>{40, 90}));
     EXPECT_EQ(bar.Value(), 90);
     EXPECT_EQ(changes.count(), 0);
     bar.setSliderDown(false);
