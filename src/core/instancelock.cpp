@@ -7,15 +7,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
 
 namespace zel {
-
-InstanceLock::~InstanceLock()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
 
 QString InstanceLock::LockPath()
 {
@@ -27,18 +20,17 @@ QString InstanceLock::LockPath()
 
 bool InstanceLock::Acquire()
 {
-    if (fd_ >= 0)
+    if (fd_.IsOpen())
         return true;
     const QByteArray path = QFile::encodeName(LockPath());
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    fd_.Reset(::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd_.IsOpen())
         return true; // no lock to be had: better two players than none
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(fd_.Get(), LOCK_EX | LOCK_NB) != 0) {
         const bool held = errno == EWOULDBLOCK;
-        ::close(fd);
+        fd_.Reset();
         return !held;
     }
-    fd_ = fd;
     return true;
 }
 

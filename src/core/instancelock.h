@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/posixfile.h"
+
 #include <QString>
 
 namespace zel {
@@ -9,9 +11,6 @@ namespace zel {
 class InstanceLock {
 public:
     InstanceLock() = default;
-    ~InstanceLock();
-    InstanceLock(const InstanceLock&) = delete;
-    InstanceLock& operator=(const InstanceLock&) = delete;
 
     // Takes the lock; false when another process holds it. A lock file that cannot be
     // made at all does not stop the program.
@@ -21,7 +20,7 @@ public:
     static QString LockPath();
 
 private:
-    int fd_ = -1;
+    posix::UniqueFd fd_;
 };
 
 } // namespace zel

@@ -1,6 +1,6 @@
 #include "desktop/shellops.h"
 
-#include "desktop/posixfile.h"
+#include "platform/posixfile.h"
 #include "desktop/trash.h"
 #include "platform/helpers.h"
 #include "platform/messages.h"

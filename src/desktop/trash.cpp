@@ -1,6 +1,6 @@
 #include "desktop/trash.h"
 
-#include "desktop/posixfile.h"
+#include "platform/posixfile.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -22,10 +22,9 @@ MusicFile::~MusicFile()
 
 void MusicFile::Close()
 {
-    if (fd_ < 0)
+    if (!fd_.IsOpen())
         return;
-    ::close(fd_);
-    fd_ = -1;
+    fd_.Reset();
     if (currentLog)
         ++currentLog->closes;
 }
@@ -60,12 +59,12 @@ MusicFile::OpenResult MusicFile::Open(const QString& path, Access access)
         error_ = errno;
         return OpenResult::Failed;
     }
-    fd_ = fd;
+    fd_.Reset(fd);
     if (currentLog)
         ++currentLog->opens;
     // A writer places bytes by the length, so it takes it, and the type, from the file
     // it has open rather than from the look-up a moment before.
-    if (access == Access::ReadWrite && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+    if (access == Access::ReadWrite && (::fstat(fd_.Get(), &st) != 0 || !S_ISREG(st.st_mode))) {
         error_ = EINVAL;
         Close();
         return OpenResult::Failed;
@@ -76,13 +75,13 @@ MusicFile::OpenResult MusicFile::Open(const QString& path, Access access)
 
 qint64 MusicFile::ReadAt(qint64 offset, char* data, qint64 length)
 {
-    if (fd_ < 0 || offset < 0 || length < 0)
+    if (!fd_.IsOpen() || offset < 0 || length < 0)
         return -1;
     if (currentLog)
         currentLog->reads.push_back({offset, length});
     qint64 done = 0;
     while (done < length) {
-        const ssize_t got = ::pread(fd_, data + done, static_cast<size_t>(length - done),
+        const ssize_t got = ::pread(fd_.Get(), data + done, static_cast<size_t>(length - done),
                                     static_cast<off_t>(offset + done));
         if (got < 0) {
             if (errno == EINTR)
@@ -98,13 +97,13 @@ qint64 MusicFile::ReadAt(qint64 offset, char* data, qint64 length)
 
 bool MusicFile::WriteAt(qint64 offset, const char* data, qint64 length)
 {
-    if (fd_ < 0 || offset < 0 || length < 0)
+    if (!fd_.IsOpen() || offset < 0 || length < 0)
         return false;
     if (currentLog)
         currentLog->writes.push_back({offset, length});
     qint64 done = 0;
     while (done < length) {
-        const ssize_t put = ::pwrite(fd_, data + done, static_cast<size_t>(length - done),
+        const ssize_t put = ::pwrite(fd_.Get(), data + done, static_cast<size_t>(length - done),
                                      static_cast<off_t>(offset + done));
         if (put < 0) {
             if (errno == EINTR)
@@ -120,11 +119,11 @@ bool MusicFile::WriteAt(qint64 offset, const char* data, qint64 length)
 
 bool MusicFile::Truncate(qint64 length)
 {
-    if (fd_ < 0 || length < 0)
+    if (!fd_.IsOpen() || length < 0)
         return false;
     int result;
     do {
-        result = ::ftruncate(fd_, static_cast<off_t>(length));
+        result = ::ftruncate(fd_.Get(), static_cast<off_t>(length));
     } while (result != 0 && errno == EINTR);
     if (result != 0)
         return false;

@@ -3,6 +3,7 @@
 // Internal to the metadata library: not part of its interface, open to its tests.
 
 #include "platform/error.h"
+#include "platform/posixfile.h"
 
 #include <QString>
 
@@ -38,7 +39,7 @@ public:
     // is not regular.
     int Error() const { return error_; }
 
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return fd_.IsOpen(); }
     qint64 Size() const { return size_; }
 
     // Reads up to `length` bytes at `offset`; fewer only at the end of the file. Returns
@@ -54,7 +55,7 @@ public:
 private:
     void Close();
 
-    int fd_ = -1;
+    posix::UniqueFd fd_;
     qint64 size_ = 0;
     int error_ = 0;
 };

@@ -1,4 +1,4 @@
-#include "desktop/posixfile.h"
+#include "platform/posixfile.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #pragma once
 
-// Small POSIX building blocks shared by the shell operations and the trash. Not part of
-// the library's interface.
+// Small POSIX building blocks for the code that works on files below Qt's level: the
+// shell operations, the trash, the metadata readers, the instance lock.
 
 #include <QByteArray>
 #include <QFile>
