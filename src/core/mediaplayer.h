@@ -39,9 +39,10 @@ inline constexpr int CommandFailed = 40006;
 // the engine. It is created, called and raises its signals on the user-interface thread
 // only; the engine's own threads merely queue a call into the event loop.
 //
-// ZELMP3_MPV_OPTIONS (comma-separated name=value engine options; a name alone means
-// "yes") is read once, in the constructor, and applied after the component's own
-// settings, so it can replace the sound output (tests use ao=null or ao=pcm).
+// ZELMP3_MPV_OPTIONS (comma-separated name=value engine options, so a value cannot hold
+// a comma; a name alone means "yes") is read once, in the constructor, and applied after
+// the component's own settings, so it can replace the sound output (tests use ao=null or
+// ao=pcm).
 //
 // Errors are zel::Error with source "MediaPlayer". The getters never throw.
 class MediaPlayer : public QObject {
