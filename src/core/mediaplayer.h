@@ -39,9 +39,10 @@ inline constexpr int CommandFailed = 40006;
 // the engine. It is created, called and raises its signals on the user-interface thread
 // only; the engine's own threads merely queue a call into the event loop.
 //
-// ZELMP3_MPV_OPTIONS (comma-separated name=value engine options; a name alone means
-// "yes") is read once, in the constructor, and applied after the component's own
-// settings, so it can replace the sound output (tests use ao=null or ao=pcm).
+// ZELMP3_MPV_OPTIONS (comma-separated name=value engine options, so a value cannot hold
+// a comma; a name alone means "yes") is read once, in the constructor, and applied after
+// the component's own settings, so it can replace the sound output (tests use ao=null or
+// ao=pcm).
 //
 // Errors are zel::Error with source "MediaPlayer". The getters never throw.
 class MediaPlayer : public QObject {
@@ -70,23 +71,28 @@ public:
 
     // Opens the song, halted at its start, so the next Play plays it. Whatever played
     // before stops first. Returns once the song is open (at most OpenTimeoutMs) or
-    // throws: FileNotFound (missing or empty path), PathFileAccess (a folder, or not an
-    // ordinary file: devices, pipes and sockets are never opened), PermissionDenied
-    // (unreadable), NotPlayable (the engine cannot play it; the description carries the
-    // engine's reason), OpenTimedOut, EngineUnavailable. After a failure nothing is open.
+    // throws: FileNotFound (no such file or folder, or an empty path), PathFileAccess (a
+    // folder, or not an ordinary file: devices, pipes and sockets are never opened),
+    // PermissionDenied (unreadable), NotPlayable (no sound the engine can play; the
+    // description carries the engine's reason), OpenTimedOut, EngineUnavailable. After a
+    // failure nothing is open.
     void SetFileName(const QString& path);
 
     // The playing position in seconds; the halted one while paused. 0 when nothing is
-    // open, after Stop and after the end.
+    // open, after Stop and after the end. One read of an engine property, no wait on
+    // decoding: cheap enough for a display timer's every tick.
     double CurrentPosition() const;
 
-    // Moves playing to the position (seconds from the start; past the end ends the
-    // song). Ignored when nothing is open or the song is stopped. Throws InvalidArgument
-    // for a value that is not a finite number, CommandFailed when the engine refuses.
+    // Moves playing to the position in seconds from the start, also while paused (Play
+    // then goes on from there). A negative one means the start; one past the end ends
+    // the song. Ignored when nothing is open, after Stop and after the end. Throws
+    // InvalidArgument for a value that is not a finite number, CommandFailed when the
+    // engine refuses.
     void SetCurrentPosition(double seconds);
 
     // The length of the open song in seconds, known as soon as SetFileName returns and
-    // kept through Stop and the end. 0 when nothing is open or the length is unknown.
+    // kept through Stop and the end; the value is held here, so reading it costs
+    // nothing. 0 when nothing is open or the length is unknown.
     double Duration() const;
 
     // The last value put (0 at start), also when no song is open.
@@ -98,8 +104,8 @@ public:
     // when the engine refuses.
     void SetVolume(int hundredthsOfDb);
 
-    // Plays the open song: from where it was paused, otherwise from its start (also
-    // after Stop and after the end, reopening the file within OpenTimeoutMs). Throws
+    // Plays the open song: from where it was paused or moved to, otherwise from its start
+    // (also after Stop and after the end, reopening the file within OpenTimeoutMs). Throws
     // NothingOpen with no song open, EngineUnavailable, and on reopening the errors of
     // SetFileName except that FileName stays.
     void Play();

@@ -2,6 +2,7 @@
 
 #include "support/fixtures.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -122,6 +123,54 @@ TEST(MediaPlayerTest, EverySongEndsOnceWithItsLength) {
         EXPECT_EQ(ends.count(), 2);
         EXPECT_EQ(errors.count(), 0);
     }
+}
+
+TEST(MediaPlayerTest, CutOffAndDamagedSongsEndOnce) {
+    const QByteArray whole = test::ReadBytes(Songs::Get().cbr);
+    ASSERT_GT(whole.size(), 30000);
+    QByteArray damaged = whole;
+    // Noise over a stretch in the middle, as a bad sector would leave it.
+    quint32 seed = 12345;
+    for (qsizetype i = whole.size() / 3; i < whole.size() / 3 + 4000; ++i) {
+        seed = seed * 1103515245 + 12345;
+        damaged[i] = static_cast<char>(seed >> 24);
+    }
+    test::TempFolder folder;
+    const struct {
+        const char* label;
+        QString path;
+    } cases[] = {
+        {"cut off",
+         test::WriteBytes(folder.File(QStringLiteral("cut.mp3")), whole.left(whole.size() / 2))},
+        {"damaged", test::WriteBytes(folder.File(QStringLiteral("damaged.mp3")), damaged)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        MediaPlayer player;
+        QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
+        QSignalSpy errors(&player, &MediaPlayer::PlayerError);
+        player.SetFileName(c.path);
+        player.Play();
+        ASSERT_TRUE(ends.wait(EndWaitMs));
+        QTest::qWait(200);
+        EXPECT_EQ(ends.count(), 1);
+        EXPECT_EQ(errors.count(), 0);
+    }
+}
+
+TEST(MediaPlayerTest, CoverPictureNeverReachesAVideoOutput) {
+    // The image output writes every video frame it is given to a folder; the player must
+    // give it none, even with it in place of the null output.
+    test::TempFolder frames;
+    ScopedMpvOptions options(QStringLiteral("ao=null,ao-null-untimed=yes,vo=image,"
+                                            "vo-image-outdir=") +
+                             frames.Path());
+    MediaPlayer player;
+    QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
+    player.SetFileName(Songs::Get().withCover);
+    player.Play();
+    ASSERT_TRUE(ends.wait(EndWaitMs));
+    EXPECT_TRUE(QDir(frames.Path()).isEmpty(QDir::Files));
 }
 
 TEST(MediaPlayerTest, DecodedSoundIsTheTone) {
