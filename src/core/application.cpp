@@ -30,7 +30,9 @@ QString CommandLineSong(const QStringList& arguments)
     return path;
 }
 
-Application::Application(QStringList arguments) : arguments_(std::move(arguments)) {}
+Application::Application(QStringList arguments)
+    : arguments_(std::move(arguments))
+{}
 
 Application::~Application()
 {

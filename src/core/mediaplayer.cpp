@@ -24,11 +24,13 @@ namespace {
 // Longest wait in Play for a seek asked for just before it to begin.
 constexpr int SeekWaitMs = 1000;
 
-QString Source() {
+QString Source()
+{
     return QStringLiteral("MediaPlayer");
 }
 
-QString Quoted(const QString& path) {
+QString Quoted(const QString& path)
+{
     return QLatin1Char('"') + path + QLatin1Char('"');
 }
 
@@ -53,7 +55,8 @@ constexpr std::pair<const char*, const char*> EngineSettings[] = {
 // Raises the error the user should see when the path cannot be handed to the engine.
 // Anything but an ordinary file is refused before the engine sees it: the engine would
 // play a folder as a play-list and block for good on opening a pipe.
-void CheckSong(const QString& path, const QByteArray& enginePath) {
+void CheckSong(const QString& path, const QByteArray& enginePath)
+{
     if (path.isEmpty())
         throw Error(ErrorNumber::FileNotFound, Source(), QStringLiteral("No song was given"));
     struct stat info {};
@@ -82,7 +85,8 @@ void CheckSong(const QString& path, const QByteArray& enginePath) {
 
 } // namespace
 
-void MediaPlayer::MpvDeleter::operator()(mpv_handle* handle) const {
+void MediaPlayer::MpvDeleter::operator()(mpv_handle* handle) const
+{
     // Once the callback is cleared no engine thread calls back into a dying object.
     mpv_set_wakeup_callback(handle, nullptr, nullptr);
     mpv_terminate_destroy(handle);
@@ -90,13 +94,15 @@ void MediaPlayer::MpvDeleter::operator()(mpv_handle* handle) const {
 
 MediaPlayer::MediaPlayer(QObject* parent)
     : QObject(parent)
-    , lastError_(0, Source(), QString()) {
+    , lastError_(0, Source(), QString())
+{
     Start();
 }
 
 MediaPlayer::~MediaPlayer() = default;
 
-void MediaPlayer::Start() {
+void MediaPlayer::Start()
+{
     // The engine refuses to start under any other number format, and QApplication has
     // put the user's one in place; doing it here keeps every creator of a player safe.
     std::setlocale(LC_NUMERIC, "C");
@@ -141,11 +147,13 @@ void MediaPlayer::Start() {
     mpv_set_wakeup_callback(mpv_.get(), &MediaPlayer::WakeUp, this);
 }
 
-void MediaPlayer::WakeUp(void* context) {
+void MediaPlayer::WakeUp(void* context)
+{
     static_cast<MediaPlayer*>(context)->QueueDrain();
 }
 
-void MediaPlayer::QueueDrain() {
+void MediaPlayer::QueueDrain()
+{
     // One queued call drains everything that arrived, so a burst of engine events costs
     // one pass of the event loop.
     if (!drainQueued_.exchange(true))
@@ -153,7 +161,8 @@ void MediaPlayer::QueueDrain() {
             this, [this] { DrainEvents(); }, Qt::QueuedConnection);
 }
 
-void MediaPlayer::DrainEvents() {
+void MediaPlayer::DrainEvents()
+{
     drainQueued_ = false;
     // A receiver of a signal raised here may open another song or delete this player.
     const QPointer<MediaPlayer> alive(this);
@@ -166,14 +175,16 @@ void MediaPlayer::DrainEvents() {
     }
 }
 
-void MediaPlayer::Raise(Pending signal) {
+void MediaPlayer::Raise(Pending signal)
+{
     if (signal == Pending::EndOfStream)
         emit EndOfStream(0);
     else if (signal == Pending::PlayerError)
         emit PlayerError();
 }
 
-MediaPlayer::Pending MediaPlayer::Dispatch(const mpv_event& event) {
+MediaPlayer::Pending MediaPlayer::Dispatch(const mpv_event& event)
+{
     switch (event.event_id) {
     case MPV_EVENT_LOG_MESSAGE:
         // The first error is the one that names the cause; later ones are its echoes.
@@ -218,20 +229,23 @@ MediaPlayer::Pending MediaPlayer::Dispatch(const mpv_event& event) {
     return Pending::None;
 }
 
-void MediaPlayer::RequireEngine() const {
+void MediaPlayer::RequireEngine() const
+{
     if (!mpv_)
         throw engineError_.value_or(Error(PlayerErrorNumber::EngineUnavailable, Source(),
                                           QStringLiteral("The sound engine is not running")));
 }
 
-QString MediaPlayer::EngineReason(int mpvError) const {
+QString MediaPlayer::EngineReason(int mpvError) const
+{
     QString reason = QString::fromUtf8(mpv_error_string(mpvError));
     if (!engineLog_.isEmpty())
         reason += QStringLiteral(" (%1)").arg(engineLog_);
     return reason;
 }
 
-void MediaPlayer::StopEngine() {
+void MediaPlayer::StopEngine()
+{
     const char* args[] = {"stop", nullptr};
     mpv_command(mpv_.get(), args);
     loaded_ = false;
@@ -241,14 +255,16 @@ void MediaPlayer::StopEngine() {
     pending_ = Pending::None;
 }
 
-void MediaPlayer::FailOpen(int number, const QString& why) {
+void MediaPlayer::FailOpen(int number, const QString& why)
+{
     // A play-list stands in the engine's queue after a redirect; stopping clears it.
     if (mpv_)
         StopEngine();
     throw Error(number, Source(), QStringLiteral("Cannot play %1: %2").arg(Quoted(path_), why));
 }
 
-void MediaPlayer::Load(bool paused) {
+void MediaPlayer::Load(bool paused)
+{
     SetPaused(paused);
     engineLog_.clear();
     loaded_ = false;
@@ -324,7 +340,8 @@ void MediaPlayer::Load(bool paused) {
              QStringLiteral("opening took longer than %1 seconds").arg(OpenTimeoutMs / 1000));
 }
 
-void MediaPlayer::WaitForSeek() {
+void MediaPlayer::WaitForSeek()
+{
     // The engine begins a seek on its next round but starts sound that is already
     // buffered at once, so Play right after a seek would first play from the old place.
     const QDeadlineTimer deadline(SeekWaitMs);
@@ -343,7 +360,8 @@ void MediaPlayer::WaitForSeek() {
     seekPending_ = false;
 }
 
-void MediaPlayer::SetPaused(bool paused) {
+void MediaPlayer::SetPaused(bool paused)
+{
     int flag = paused ? 1 : 0;
     if (const int rc = mpv_set_property(mpv_.get(), "pause", MPV_FORMAT_FLAG, &flag); rc < 0)
         throw Error(PlayerErrorNumber::CommandFailed, Source(),
@@ -353,7 +371,8 @@ void MediaPlayer::SetPaused(bool paused) {
     paused_ = paused;
 }
 
-int MediaPlayer::ApplyVolume() {
+int MediaPlayer::ApplyVolume()
+{
     // The engine's volume scales the amplitude by (volume / 100)³; the inverse of that
     // curve turns the attenuation into a true gain of that many decibels.
     const double amplitude = std::pow(10.0, volume_ / 2000.0);
@@ -361,11 +380,13 @@ int MediaPlayer::ApplyVolume() {
     return mpv_set_property(mpv_.get(), "volume", MPV_FORMAT_DOUBLE, &engineVolume);
 }
 
-QString MediaPlayer::FileName() const {
+QString MediaPlayer::FileName() const
+{
     return path_;
 }
 
-void MediaPlayer::SetFileName(const QString& path) {
+void MediaPlayer::SetFileName(const QString& path)
+{
     RequireEngine();
     Stop();
     path_ = path;
@@ -382,7 +403,8 @@ void MediaPlayer::SetFileName(const QString& path) {
     }
 }
 
-double MediaPlayer::CurrentPosition() const {
+double MediaPlayer::CurrentPosition() const
+{
     if (!mpv_ || !loaded_)
         return 0;
     if (heldPosition_)
@@ -394,7 +416,8 @@ double MediaPlayer::CurrentPosition() const {
     return position;
 }
 
-void MediaPlayer::SetCurrentPosition(double seconds) {
+void MediaPlayer::SetCurrentPosition(double seconds)
+{
     if (!std::isfinite(seconds))
         throw Error(ErrorNumber::InvalidArgument, Source(),
                     QStringLiteral("%1 is not a playing position").arg(seconds));
@@ -416,15 +439,18 @@ void MediaPlayer::SetCurrentPosition(double seconds) {
         heldPosition_.reset();
 }
 
-double MediaPlayer::Duration() const {
+double MediaPlayer::Duration() const
+{
     return duration_;
 }
 
-int MediaPlayer::Volume() const {
+int MediaPlayer::Volume() const
+{
     return volume_;
 }
 
-void MediaPlayer::SetVolume(int hundredthsOfDb) {
+void MediaPlayer::SetVolume(int hundredthsOfDb)
+{
     if (hundredthsOfDb < QuietestVolume || hundredthsOfDb > LoudestVolume)
         throw Error(ErrorNumber::InvalidArgument, Source(),
                     QStringLiteral("Volume %1 is outside %2 to %3")
@@ -443,7 +469,8 @@ void MediaPlayer::SetVolume(int hundredthsOfDb) {
     }
 }
 
-void MediaPlayer::Play() {
+void MediaPlayer::Play()
+{
     RequireEngine();
     if (path_.isEmpty())
         throw Error(PlayerErrorNumber::NothingOpen, Source(), QStringLiteral("No song is open"));
@@ -459,7 +486,8 @@ void MediaPlayer::Play() {
     Load(false);
 }
 
-void MediaPlayer::Pause() {
+void MediaPlayer::Pause()
+{
     RequireEngine();
     if (path_.isEmpty())
         throw Error(PlayerErrorNumber::NothingOpen, Source(), QStringLiteral("No song is open"));
@@ -467,12 +495,14 @@ void MediaPlayer::Pause() {
         SetPaused(true);
 }
 
-void MediaPlayer::Stop() {
+void MediaPlayer::Stop()
+{
     if (mpv_ && (loaded_ || entry_ != 0))
         StopEngine();
 }
 
-Error MediaPlayer::LastError() const {
+Error MediaPlayer::LastError() const
+{
     return lastError_;
 }
 

@@ -13,25 +13,26 @@
 
 namespace zel {
 
-Menus::Menus(Application& app) : QWidget(nullptr), app_(app)
+Menus::Menus(Application& app)
+    : QWidget(nullptr)
+    , app_(app)
 {
     setWindowTitle(QStringLiteral("Menus"));
-    mnuSongItem = new MenuArray(QStringLiteral("Song"),
-                                {QStringLiteral("Mp3 Name Tools"), QStringLiteral("Refresh"),
-                                 QStringLiteral("Delete Song"), QStringLiteral("Options"),
-                                 QStringLiteral("Auto Play"), QStringLiteral("Repeat Song"),
-                                 QStringLiteral("Repeat All"), QStringLiteral("PlayList"),
-                                 QStringLiteral("Song Search"), QStringLiteral("-"),
-                                 QStringLiteral("About..."), QStringLiteral("Mp3 Info")},
-                                this);
+    mnuSongItem = new MenuArray(
+        QStringLiteral("Song"),
+        {QStringLiteral("Mp3 Name Tools"), QStringLiteral("Refresh"), QStringLiteral("Delete Song"),
+         QStringLiteral("Options"), QStringLiteral("Auto Play"), QStringLiteral("Repeat Song"),
+         QStringLiteral("Repeat All"), QStringLiteral("PlayList"), QStringLiteral("Song Search"),
+         QStringLiteral("-"), QStringLiteral("About..."), QStringLiteral("Mp3 Info")},
+        this);
     mnuSongItem->SetVisible(RepeatAll, false);
     mnuSongItem->SetEnabled(RepeatAll, false);
     mnuSongItem->SetVisible(Mp3Info, false);
-    mnuSongItem->Menu()->setStyleSheet(QStringLiteral(
-        "QMenu { background: black; color: #00ff00; border: 1px solid #00a000; }"
-        "QMenu::item:selected { background: #00ff00; color: black; }"
-        "QMenu::item:disabled { color: #006000; }"
-        "QMenu::separator { height: 1px; background: #006000; margin: 2px 4px; }"));
+    mnuSongItem->Menu()->setStyleSheet(
+        QStringLiteral("QMenu { background: black; color: #00ff00; border: 1px solid #00a000; }"
+                       "QMenu::item:selected { background: #00ff00; color: black; }"
+                       "QMenu::item:disabled { color: #006000; }"
+                       "QMenu::separator { height: 1px; background: #006000; margin: 2px 4px; }"));
     connect(mnuSongItem, &MenuArray::Click, this, &Menus::mnuSongItemClick);
 }
 

@@ -63,7 +63,9 @@ QString WithoutExtension(const QString& name)
 
 } // namespace
 
-Mp3Frm::Mp3Frm(Application& app) : QWidget(nullptr), app_(app)
+Mp3Frm::Mp3Frm(Application& app)
+    : QWidget(nullptr)
+    , app_(app)
 {
     // No frame and no taskbar button: the tray icon brings the window back.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
@@ -81,9 +83,9 @@ void Mp3Frm::CreateControls()
     PicMainSkin = new PictureBox(this);
     PicMainSkin->setGeometry(0, 0, width(), height());
     PicMainSkin->SetBackColor(Qt::black);
-    PicMainSkin->SetPicture(PlayerSkin(devicePixelRatioF())
-                                .scaled(size() * devicePixelRatioF(), Qt::IgnoreAspectRatio,
-                                        Qt::SmoothTransformation));
+    PicMainSkin->SetPicture(
+        PlayerSkin(devicePixelRatioF())
+            .scaled(size() * devicePixelRatioF(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     drag_ = new WindowDrag(PicMainSkin);
 
     const auto label = [this](const QString& caption, QRect place, const QFont& font,

@@ -55,39 +55,39 @@ public:
     void Unload();
 
     // Shared player state.
-    QString PointedSong; // the song list entry under the pointer, or the right-clicked one
-    QString RepeatSong;  // the entry Repeat Song replays
+    QString PointedSong;   // the song list entry under the pointer, or the right-clicked one
+    QString RepeatSong;    // the entry Repeat Song replays
     bool MenuOpen = false; // the Song menu froze PointedSong
     QString PlayState;     // "Paused" or "Playing" after the pause toggle
     std::int32_t CurrentIndex = 0; // the entry auto-play advances from
     std::int16_t LastVolume = 0;   // the volume bar's last value
 
     // Controls.
-    PictureBox* PicMainSkin; // the skin; a press on it moves the window
-    PictureBox* bPrev;       // previous button picture
-    PictureBox* bPlay;       // play button picture
-    PictureBox* bPause;      // pause button picture
-    PictureBox* bStop;       // stop button picture
-    PictureBox* bNext;       // next button picture
-    FormLabel* Label3;       // previous hot spot under its button
-    FormLabel* Label1;       // play hot spot
-    FormLabel* Label10;      // pause hot spot
-    FormLabel* Label2;       // stop hot spot
-    FormLabel* Label4;       // next hot spot
-    FormLabel* Text1;        // time display, position/length
-    FormLabel* Label8;       // "Mp3 Folder": choose the music folder
-    FormLabel* Label9;       // "_": minimise
-    FormLabel* Label6;       // "X": exit
-    FormLabel* Label7;       // scrolling title line
-    ScrollBar* HScroll1;     // seek bar
-    FileListBox* File1;      // song list of the music folder
-    ScrollBar* VScroll1;     // volume bar, 0 at the top to -2290 at the bottom
-    ListBox* List1;          // hidden name list, the songs without extension
-    Timer* Timer1;           // time display and bars while a song plays
-    Timer* Timer2;           // one tick after a song's end: hands on to Timer3 for a repeat
-    Timer* Timer3;           // replays RepeatSong
-    Timer* AutoPlaySong;     // starts the next song of the list
-    Timer* Timer4;           // title scroll and tray tip
+    PictureBox* PicMainSkin;   // the skin; a press on it moves the window
+    PictureBox* bPrev;         // previous button picture
+    PictureBox* bPlay;         // play button picture
+    PictureBox* bPause;        // pause button picture
+    PictureBox* bStop;         // stop button picture
+    PictureBox* bNext;         // next button picture
+    FormLabel* Label3;         // previous hot spot under its button
+    FormLabel* Label1;         // play hot spot
+    FormLabel* Label10;        // pause hot spot
+    FormLabel* Label2;         // stop hot spot
+    FormLabel* Label4;         // next hot spot
+    FormLabel* Text1;          // time display, position/length
+    FormLabel* Label8;         // "Mp3 Folder": choose the music folder
+    FormLabel* Label9;         // "_": minimise
+    FormLabel* Label6;         // "X": exit
+    FormLabel* Label7;         // scrolling title line
+    ScrollBar* HScroll1;       // seek bar
+    FileListBox* File1;        // song list of the music folder
+    ScrollBar* VScroll1;       // volume bar, 0 at the top to -2290 at the bottom
+    ListBox* List1;            // hidden name list, the songs without extension
+    Timer* Timer1;             // time display and bars while a song plays
+    Timer* Timer2;             // one tick after a song's end: hands on to Timer3 for a repeat
+    Timer* Timer3;             // replays RepeatSong
+    Timer* AutoPlaySong;       // starts the next song of the list
+    Timer* Timer4;             // title scroll and tray tip
     MediaPlayer* MediaPlayer1; // the playback component
     zel::Mp3Info Mp3Info;      // the metadata component shared by every window
 

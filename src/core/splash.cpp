@@ -25,7 +25,8 @@ FormLabel* SplashLabel(const QString& caption, QRect place, const char* family, 
 
 } // namespace
 
-Splash::Splash() : QWidget(nullptr)
+Splash::Splash()
+    : QWidget(nullptr)
 {
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("Splash"));
@@ -48,8 +49,8 @@ Splash::Splash() : QWidget(nullptr)
     };
     Label1 = SplashLabel(QStringLiteral("Vorby of Quenwick Mp3"), onSkin(1200, 1200, 3495, 495),
                          "Matisse ITC", 15.75, PicMainSkin);
-    TheVer = SplashLabel(QString(), onSkin(1080, 6120, 3615, 375), "Comic Sans MS", 9.75,
-                         PicMainSkin);
+    TheVer =
+        SplashLabel(QString(), onSkin(1080, 6120, 3615, 375), "Comic Sans MS", 9.75, PicMainSkin);
     ProgBar = new PictureBox(PicMainSkin);
     ProgBar->setGeometry(onSkin(1080, 6480, 3690, 255));
     ProgBar->SetBackColor(Qt::white);
@@ -64,7 +65,7 @@ void Splash::RunAnimation()
     for (int n = 1; n <= 800; ++n) {
         const double f = n / 800.0;
         Label2->SetCaption(width * f > width * 0.5 ? QStringLiteral("Loading Settings...")
-                                                    : QStringLiteral("Loading Ardex..."));
+                                                   : QStringLiteral("Loading Ardex..."));
         ProgBar->FillRect(QRectF(0, 0, width * f, height), QColor(175, 0, 0));
         repaint();
         YieldBriefly();

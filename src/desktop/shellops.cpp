@@ -1,9 +1,9 @@
 #include "desktop/shellops.h"
 
-#include "platform/posixfile.h"
 #include "desktop/trash.h"
 #include "platform/helpers.h"
 #include "platform/messages.h"
+#include "platform/posixfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,34 +29,40 @@ namespace {
 using posix::Native;
 using posix::UniqueFd;
 
-QString Quoted(const QString& text) {
+QString Quoted(const QString& text)
+{
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
 // The name that the boxes show for a path: its file name, or the whole path when it has
 // none.
-QString ShownName(const QString& path) {
+QString ShownName(const QString& path)
+{
     const QString name = FileNameOf(path);
     return Quoted(name.isEmpty() ? path : name);
 }
 
-void ErrorBox(const QString& title, const QString& text, QWidget* owner) {
+void ErrorBox(const QString& title, const QString& text, QWidget* owner)
+{
     MsgBox(text, MsgButtons::Ok, title, MsgIcon::Critical, owner);
 }
 
-void CopyError(const QString& source, const QString& reason, QWidget* owner) {
+void CopyError(const QString& source, const QString& reason, QWidget* owner)
+{
     ErrorBox(QStringLiteral("Error Copying File"),
              QStringLiteral("Cannot copy ") + ShownName(source) + QStringLiteral(": ") + reason,
              owner);
 }
 
 // stat (or lstat, not following a final link); 0 or the errno value.
-int Stat(const QByteArray& path, struct stat* st, bool followLink = true) {
+int Stat(const QByteArray& path, struct stat* st, bool followLink = true)
+{
     const int result = followLink ? ::stat(path.constData(), st) : ::lstat(path.constData(), st);
     return result == 0 ? 0 : errno;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
+bool SameFile(const struct stat& a, const struct stat& b)
+{
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
@@ -67,10 +73,12 @@ public:
     CopyProgress(QWidget* owner, QString name, qint64 total)
         : owner_(owner)
         , name_(std::move(name))
-        , total_(total) {
+        , total_(total)
+    {
         clock_.start();
     }
-    ~CopyProgress() {
+    ~CopyProgress()
+    {
         if (dialog_)
             dialog_->close();
     }
@@ -79,7 +87,8 @@ public:
 
     // Shows how far the copy is and lets the window system run; false when the user has
     // cancelled.
-    bool Step(qint64 done) {
+    bool Step(qint64 done)
+    {
         if (!dialog_ && !opened_ && clock_.elapsed() >= DelayMs)
             Open();
         if (!dialog_)
@@ -96,7 +105,8 @@ private:
     static constexpr int DelayMs = 500;
     static constexpr int Steps = 1000;
 
-    void Open() {
+    void Open()
+    {
         opened_ = true;
         // Owned by the window; deletes itself when closed, or goes with its owner.
         dialog_ =
@@ -125,8 +135,10 @@ private:
 class PartFile {
 public:
     explicit PartFile(QByteArray folder)
-        : folder_(std::move(folder)) {}
-    ~PartFile() {
+        : folder_(std::move(folder))
+    {}
+    ~PartFile()
+    {
         fd_.Reset();
         if (!path_.isEmpty() && !kept_)
             ::unlink(path_.constData());
@@ -136,7 +148,8 @@ public:
 
     // Creates the file with the given permissions (the umask still applies). Returns 0 or
     // an errno value.
-    int Create(mode_t mode) {
+    int Create(mode_t mode)
+    {
         for (int attempt = 0; attempt < 100; ++attempt) {
             // A hidden name, so that no song list shows the copy while it is being made.
             const QByteArray path =
@@ -167,7 +180,8 @@ private:
 };
 
 // Copies the bytes from `in` into the part file; 0, an errno value, or ECANCELED.
-int CopyBytes(int in, PartFile& part, qint64 total, qint64* copied, CopyProgress& progress) {
+int CopyBytes(int in, PartFile& part, qint64 total, qint64* copied, CopyProgress& progress)
+{
     constexpr qint64 ChunkSize = 1 << 20;
     std::vector<char> buffer(ChunkSize);
     *copied = 0;
@@ -190,7 +204,8 @@ int CopyBytes(int in, PartFile& part, qint64 total, qint64* copied, CopyProgress
 
 } // namespace
 
-bool ShellCopyFile(const QString& source, const QString& target, QWidget* owner) {
+bool ShellCopyFile(const QString& source, const QString& target, QWidget* owner)
+{
     const QByteArray from = Native(source);
     const QByteArray to = Native(target);
     struct stat src {};
@@ -292,7 +307,8 @@ bool ShellCopyFile(const QString& source, const QString& target, QWidget* owner)
     return true;
 }
 
-bool ShellDeleteFile(const QString& path, QWidget* owner) {
+bool ShellDeleteFile(const QString& path, QWidget* owner)
+{
     const QString title = QStringLiteral("Error Deleting File");
     struct stat st {};
     if (const int error = path.isEmpty() ? ENOENT : Stat(Native(path), &st, false); error != 0) {
@@ -320,7 +336,8 @@ bool ShellDeleteFile(const QString& path, QWidget* owner) {
     return false;
 }
 
-bool ShellRenameFile(const QString& oldPath, const QString& newPath, QWidget* owner) {
+bool ShellRenameFile(const QString& oldPath, const QString& newPath, QWidget* owner)
+{
     const auto fail = [&](const QString& reason) {
         ErrorBox(QStringLiteral("Error Renaming File"),
                  QStringLiteral("Cannot rename ") + ShownName(oldPath) + QStringLiteral(": ") +
@@ -367,11 +384,13 @@ bool ShellRenameFile(const QString& oldPath, const QString& newPath, QWidget* ow
     return true;
 }
 
-QString BrowseForFolder(QWidget* owner, const QString& title, const QString& startFolder) {
+QString BrowseForFolder(QWidget* owner, const QString& title, const QString& startFolder)
+{
     return Messages().ChooseFolder(owner, title, startFolder);
 }
 
-QString SpecialFolderPath(QWidget* owner, int folder) {
+QString SpecialFolderPath(QWidget* owner, int folder)
+{
     Q_UNUSED(owner)
     if (folder != DesktopFolder)
         return QString();
@@ -379,7 +398,8 @@ QString SpecialFolderPath(QWidget* owner, int folder) {
     return !path.isEmpty() && QFileInfo(path).isDir() ? path : QString();
 }
 
-QString DesktopFolderPath(QWidget* owner) {
+QString DesktopFolderPath(QWidget* owner)
+{
     return SpecialFolderPath(owner, DesktopFolder);
 }
 

@@ -19,14 +19,16 @@ namespace {
 using posix::Native;
 
 // The folder part of a native path: "/a/b" → "/a", "/a" → "/".
-QByteArray ParentOf(const QByteArray& path) {
+QByteArray ParentOf(const QByteArray& path)
+{
     const qsizetype slash = path.lastIndexOf('/');
     return slash <= 0 ? QByteArray("/") : path.left(slash);
 }
 
 // The device of the path or, where it does not exist yet, of its nearest existing folder:
 // that is the disk a home trash still to be made will be on.
-bool DeviceOf(QByteArray path, dev_t* device) {
+bool DeviceOf(QByteArray path, dev_t* device)
+{
     for (;;) {
         struct stat st {};
         if (::stat(path.constData(), &st) == 0) {
@@ -41,7 +43,8 @@ bool DeviceOf(QByteArray path, dev_t* device) {
 
 // The mount point of the disk that holds the folder: its highest ancestor on the same
 // device.
-QByteArray TopFolderOf(const QByteArray& folder, dev_t device) {
+QByteArray TopFolderOf(const QByteArray& folder, dev_t device)
+{
     QByteArray top = folder;
     while (top != "/") {
         const QByteArray parent = ParentOf(top);
@@ -54,13 +57,15 @@ QByteArray TopFolderOf(const QByteArray& folder, dev_t device) {
 }
 
 // A trash folder of our own: a real folder (no link), owned by us.
-bool IsOwnFolder(const QByteArray& path) {
+bool IsOwnFolder(const QByteArray& path)
+{
     struct stat st {};
     return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
 }
 
 // The trash that a file in `folder` (on `device`) goes to; "" when there is none.
-QByteArray TrashFolderOf(const QByteArray& folder, dev_t device, int* error) {
+QByteArray TrashFolderOf(const QByteArray& folder, dev_t device, int* error)
+{
     const QByteArray home =
         Native(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) + "/Trash";
     dev_t homeDevice = 0;
@@ -98,7 +103,8 @@ QByteArray TrashFolderOf(const QByteArray& folder, dev_t device, int* error) {
 
 // "name", then "name.2", "name.3"… with the number before the extension, so that the
 // trash shows the song still as a song.
-QByteArray NumberedName(const QByteArray& name, int number) {
+QByteArray NumberedName(const QByteArray& name, int number)
+{
     if (number <= 1)
         return name;
     const qsizetype dot = name.lastIndexOf('.');
@@ -108,7 +114,8 @@ QByteArray NumberedName(const QByteArray& name, int number) {
     return name.left(dot) + suffix + name.mid(dot);
 }
 
-QByteArray InfoText(const QByteArray& absolutePath) {
+QByteArray InfoText(const QByteArray& absolutePath)
+{
     return "[Trash Info]\nPath=" + absolutePath.toPercentEncoding("/") + "\nDeletionDate=" +
            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toUtf8() +
            "\n";
@@ -116,7 +123,8 @@ QByteArray InfoText(const QByteArray& absolutePath) {
 
 } // namespace
 
-TrashResult MoveToTrash(const QString& path) {
+TrashResult MoveToTrash(const QString& path)
+{
     TrashResult result;
     const QFileInfo info(path);
     const QByteArray source = Native(info.absoluteFilePath());

@@ -10,12 +10,14 @@ namespace zel {
 
 namespace {
 
-Qt::WindowStates WithoutMinimised(Qt::WindowStates states) {
+Qt::WindowStates WithoutMinimised(Qt::WindowStates states)
+{
     return states & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
 }
 
 // Runs one hook; a window that fails to load must not keep the player from coming back.
-void RunHook(const std::function<void()>& hook) {
+void RunHook(const std::function<void()>& hook)
+{
     if (!hook)
         return;
     try {
@@ -30,26 +32,31 @@ TrayIcon::TrayIcon(QWidget* player, TrayRestoreHooks hooks)
     : QObject(player)
     , player_(player)
     , icon_(new QSystemTrayIcon(this))
-    , hooks_(std::move(hooks)) {
+    , hooks_(std::move(hooks))
+{
     connect(icon_, &QSystemTrayIcon::activated, this, &TrayIcon::Activate);
 }
 
-void TrayIcon::SetRestoreHooks(TrayRestoreHooks hooks) {
+void TrayIcon::SetRestoreHooks(TrayRestoreHooks hooks)
+{
     hooks_ = std::move(hooks);
 }
 
-QString TrayIcon::FirstTip() {
+QString TrayIcon::FirstTip()
+{
     return QStringLiteral("Vorby of Quenwick Mp3");
 }
 
-QString TrayIcon::CutTip(const QString& tip) {
+QString TrayIcon::CutTip(const QString& tip)
+{
     if (tip.size() <= TipLength)
         return tip;
     const int length = tip.at(TipLength - 1).isHighSurrogate() ? TipLength - 1 : TipLength;
     return tip.left(length);
 }
 
-QIcon TrayIcon::PlayerIcon() const {
+QIcon TrayIcon::PlayerIcon() const
+{
     QIcon icon = player_->windowIcon();
     if (icon.isNull())
         icon = QApplication::windowIcon();
@@ -63,14 +70,16 @@ QIcon TrayIcon::PlayerIcon() const {
     return icon;
 }
 
-void TrayIcon::Add() {
+void TrayIcon::Add()
+{
     icon_->setIcon(PlayerIcon());
     icon_->setToolTip(FirstTip());
     icon_->show();
     added_ = true;
 }
 
-void TrayIcon::SetTip(const QIcon& icon, const QString& tip) {
+void TrayIcon::SetTip(const QIcon& icon, const QString& tip)
+{
     if (!added_)
         return;
     const QIcon shown = icon.isNull() ? PlayerIcon() : icon;
@@ -83,25 +92,30 @@ void TrayIcon::SetTip(const QIcon& icon, const QString& tip) {
         icon_->setToolTip(text);
 }
 
-void TrayIcon::Remove() {
+void TrayIcon::Remove()
+{
     icon_->hide();
     added_ = false;
 }
 
-QString TrayIcon::Tip() const {
+QString TrayIcon::Tip() const
+{
     return icon_->toolTip();
 }
 
-QIcon TrayIcon::Icon() const {
+QIcon TrayIcon::Icon() const
+{
     return icon_->icon();
 }
 
-void TrayIcon::Activate(QSystemTrayIcon::ActivationReason reason) {
+void TrayIcon::Activate(QSystemTrayIcon::ActivationReason reason)
+{
     if (reason == QSystemTrayIcon::Trigger)
         Restore();
 }
 
-void TrayIcon::Restore() {
+void TrayIcon::Restore()
+{
     if (player_->isMinimized())
         player_->setWindowState(WithoutMinimised(player_->windowState()));
     player_->hide();
@@ -115,17 +129,20 @@ void TrayIcon::Restore() {
     player_->activateWindow();
 }
 
-bool TrayAvailable() {
+bool TrayAvailable()
+{
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-TrayIcon* TrayIconOf(QWidget* window) {
+TrayIcon* TrayIconOf(QWidget* window)
+{
     if (!window)
         return nullptr;
     return window->findChild<TrayIcon*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-TrayIcon* TrayAdd(QWidget* window, TrayRestoreHooks hooks) {
+TrayIcon* TrayAdd(QWidget* window, TrayRestoreHooks hooks)
+{
     if (!window)
         return nullptr;
     TrayIcon* icon = TrayIconOf(window);
@@ -137,26 +154,30 @@ TrayIcon* TrayAdd(QWidget* window, TrayRestoreHooks hooks) {
     return icon;
 }
 
-void TraySetTip(QWidget* window, const QIcon& icon, const QString& tip) {
+void TraySetTip(QWidget* window, const QIcon& icon, const QString& tip)
+{
     if (TrayIcon* tray = TrayIconOf(window))
         tray->SetTip(icon, tip);
 }
 
-void TrayRemove(QWidget* window) {
+void TrayRemove(QWidget* window)
+{
     if (TrayIcon* tray = TrayIconOf(window)) {
         tray->Remove();
         delete tray; // a child of the window, which lets go of it
     }
 }
 
-void MinimisePlayer(QWidget* player) {
+void MinimisePlayer(QWidget* player)
+{
     if (!player)
         return;
     const TrayIcon* tray = TrayIconOf(player);
     MinimisePlayer(player, tray && tray->IsAdded() && TrayAvailable());
 }
 
-void MinimisePlayer(QWidget* player, bool trayCanRestore) {
+void MinimisePlayer(QWidget* player, bool trayCanRestore)
+{
     if (!player)
         return;
     if (trayCanRestore) {

@@ -6,7 +6,9 @@
 
 namespace zel {
 
-WindowDrag::WindowDrag(QWidget* skin) : QObject(skin), skin_(skin)
+WindowDrag::WindowDrag(QWidget* skin)
+    : QObject(skin)
+    , skin_(skin)
 {
     skin->installEventFilter(this);
 }

@@ -24,9 +24,9 @@ bool MatchesAnyPattern(const QStringList& patterns, QStringView name);
 QStringList SplitPatterns(const QString& patterns);
 
 struct DirSearch {
-    bool failed = false; // the folder could not be listed for a reason other than absence
+    bool failed = false;  // the folder could not be listed for a reason other than absence
     bool missing = false; // the folder does not exist (or is not a folder)
-    QStringList names;   // matching ordinary files, in the order the system lists them
+    QStringList names;    // matching ordinary files, in the order the system lists them
 };
 
 // Lists the ordinary files of a folder that match any of the patterns. Stops after

@@ -9,8 +9,7 @@ Error::Error(int number, QString source, QString description)
     , source_(std::move(source))
     , description_(std::move(description))
     , what_(QStringLiteral("%1 - %2 (%3)").arg(source_, description_).arg(number_).toStdString())
-{
-}
+{}
 
 ErrorSink SilentSink()
 {

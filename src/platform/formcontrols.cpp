@@ -21,12 +21,14 @@ Error OutOfRange(const char* control)
 void CheckInteger(int value, const char* control)
 {
     if (value < std::numeric_limits<qint16>::min() || value > std::numeric_limits<qint16>::max())
-        throw Error(ErrorNumber::Overflow, QString::fromLatin1(control), QStringLiteral("Overflow"));
+        throw Error(ErrorNumber::Overflow, QString::fromLatin1(control),
+                    QStringLiteral("Overflow"));
 }
 
 } // namespace
 
-FormLabel::FormLabel(const QString& caption, QWidget* parent) : QLabel(caption, parent)
+FormLabel::FormLabel(const QString& caption, QWidget* parent)
+    : QLabel(caption, parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
 }
@@ -47,7 +49,8 @@ void FormLabel::mouseReleaseEvent(QMouseEvent* event)
     }
 }
 
-ScrollBar::ScrollBar(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent)
+ScrollBar::ScrollBar(Qt::Orientation orientation, QWidget* parent)
+    : QScrollBar(orientation, parent)
 {
     setPageStep(0);
     ApplyRange(0);
@@ -145,7 +148,9 @@ void ScrollBar::QtValueChanged()
     emit Change();
 }
 
-PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {}
+PictureBox::PictureBox(QWidget* parent)
+    : QWidget(parent)
+{}
 
 void PictureBox::SetPicture(const QPixmap& picture)
 {
@@ -219,7 +224,8 @@ void PictureBox::mouseReleaseEvent(QMouseEvent* event)
 }
 
 MenuArray::MenuArray(const QString& caption, const QStringList& captions, QWidget* parent)
-    : QObject(parent), menu_(new QMenu(caption, parent))
+    : QObject(parent)
+    , menu_(new QMenu(caption, parent))
 {
     for (int i = 0; i < captions.size(); ++i) {
         QAction* action = nullptr;
@@ -240,7 +246,8 @@ MenuArray::MenuArray(const QString& caption, const QStringList& captions, QWidge
 QAction* MenuArray::At(int index) const
 {
     if (index < 0 || index >= Count())
-        throw Error(340, QStringLiteral("Menu"), QStringLiteral("Control array element does not exist"));
+        throw Error(340, QStringLiteral("Menu"),
+                    QStringLiteral("Control array element does not exist"));
     return actions_[static_cast<std::size_t>(index)];
 }
 

@@ -141,8 +141,8 @@ void CentreForm(QWidget* window)
     if (!screen)
         return;
     const QRect area = screen->geometry();
-    const QPointF place = CentredPosition(area.width(), area.height(), window->width(),
-                                          window->height());
+    const QPointF place =
+        CentredPosition(area.width(), area.height(), window->width(), window->height());
     window->move(area.left() + static_cast<int>(std::lround(place.x())),
                  area.top() + static_cast<int>(std::lround(place.y())));
 }

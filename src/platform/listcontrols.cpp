@@ -68,7 +68,9 @@ void ListModel::Remove(int row)
     endRemoveRows();
 }
 
-ListBox::ListBox(QWidget* parent) : QListView(parent), model_(this)
+ListBox::ListBox(QWidget* parent)
+    : QListView(parent)
+    , model_(this)
 {
     setModel(&model_);
     setUniformItemSizes(true);
@@ -212,7 +214,9 @@ void ListBox::mouseDoubleClickEvent(QMouseEvent* event)
         emit DblClick();
 }
 
-FileListBox::FileListBox(QWidget* parent) : ListBox(parent), path_(CleanFolder(QDir::currentPath()))
+FileListBox::FileListBox(QWidget* parent)
+    : ListBox(parent)
+    , path_(CleanFolder(QDir::currentPath()))
 {
     SetItems(ReadFolder(path_, pattern_));
 }

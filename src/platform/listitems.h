@@ -26,7 +26,9 @@ public:
 class StringListItems : public ListItems {
 public:
     StringListItems() = default;
-    explicit StringListItems(QStringList items) : items_(std::move(items)) {}
+    explicit StringListItems(QStringList items)
+        : items_(std::move(items))
+    {}
 
     int ListCount() const override { return static_cast<int>(items_.size()); }
     QString List(int index) const override

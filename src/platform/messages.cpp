@@ -105,7 +105,8 @@ QString QtMessageService::ChooseFolder(QWidget* owner, const QString& title, con
     return QFileDialog::getExistingDirectory(owner, title, start);
 }
 
-ScopedMessageService::ScopedMessageService(MessageService& service) : previous_(current)
+ScopedMessageService::ScopedMessageService(MessageService& service)
+    : previous_(current)
 {
     current = &service;
 }

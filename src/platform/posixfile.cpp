@@ -10,7 +10,8 @@
 
 namespace zel::posix {
 
-int UniqueFd::Close() {
+int UniqueFd::Close()
+{
     if (fd_ < 0)
         return 0;
     const int result = ::close(fd_);
@@ -21,13 +22,15 @@ int UniqueFd::Close() {
     return 0;
 }
 
-void UniqueFd::Reset(int fd) {
+void UniqueFd::Reset(int fd)
+{
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = fd;
 }
 
-int RenameNoReplace(const QByteArray& from, const QByteArray& to) {
+int RenameNoReplace(const QByteArray& from, const QByteArray& to)
+{
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     // EINVAL: this file system has no no-replace rename (some network and FUSE ones);
@@ -44,7 +47,8 @@ int RenameNoReplace(const QByteArray& from, const QByteArray& to) {
     return 0;
 }
 
-int MakeFolders(const QByteArray& path) {
+int MakeFolders(const QByteArray& path)
+{
     if (path.isEmpty())
         return ENOENT;
     for (qsizetype slash = path.indexOf('/', 1);; slash = path.indexOf('/', slash + 1)) {
@@ -60,7 +64,8 @@ int MakeFolders(const QByteArray& path) {
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
-int WriteAll(int fd, const char* data, qint64 size) {
+int WriteAll(int fd, const char* data, qint64 size)
+{
     while (size > 0) {
         const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
         if (written < 0) {
@@ -76,7 +81,8 @@ int WriteAll(int fd, const char* data, qint64 size) {
     return 0;
 }
 
-QString ReasonText(int error) {
+QString ReasonText(int error)
+{
     switch (error) {
     case EACCES:
     case EPERM:

@@ -14,7 +14,8 @@ class UniqueFd {
 public:
     UniqueFd() = default;
     explicit UniqueFd(int fd)
-        : fd_(fd) {}
+        : fd_(fd)
+    {}
     ~UniqueFd() { Reset(); }
     UniqueFd(const UniqueFd&) = delete;
     UniqueFd& operator=(const UniqueFd&) = delete;
@@ -32,7 +33,8 @@ private:
 };
 
 // The path as the system spells it.
-inline QByteArray Native(const QString& path) {
+inline QByteArray Native(const QString& path)
+{
     return QFile::encodeName(path);
 }
 

@@ -30,19 +30,22 @@ const QColor kScreen(0, 0, 0);
 // edges into it, so it is one flat colour.
 const QColor kDeckFloor(7, 16, 7);
 
-QColor WithAlpha(QColor colour, int alpha) {
+QColor WithAlpha(QColor colour, int alpha)
+{
     colour.setAlpha(alpha);
     return colour;
 }
 
-QImage Canvas(QSize logical, qreal dpr, QImage::Format format, const QColor& fill) {
+QImage Canvas(QSize logical, qreal dpr, QImage::Format format, const QColor& fill)
+{
     QImage image(qRound(logical.width() * dpr), qRound(logical.height() * dpr), format);
     image.setDevicePixelRatio(dpr);
     image.fill(fill);
     return image;
 }
 
-QFont SkinFont(int pixelSize, bool bold, bool italic = false) {
+QFont SkinFont(int pixelSize, bool bold, bool italic = false)
+{
     QFont font;
     font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     font.setPixelSize(pixelSize);
@@ -54,7 +57,8 @@ QFont SkinFont(int pixelSize, bool bold, bool italic = false) {
 
 // A sunken area: a darker floor under a rim that is in shadow at the top and catches
 // the light at the bottom.
-void Recess(QPainter& p, const QRectF& r, qreal radius, const QBrush& floor) {
+void Recess(QPainter& p, const QRectF& r, qreal radius, const QBrush& floor)
+{
     QPainterPath path;
     path.addRoundedRect(r, radius, radius);
     p.fillPath(path, floor);
@@ -75,7 +79,8 @@ void Recess(QPainter& p, const QRectF& r, qreal radius, const QBrush& floor) {
 }
 
 // A raised plate: lit from above, with a bright top edge and a dark foot.
-void Raised(QPainter& p, const QRectF& r, qreal radius) {
+void Raised(QPainter& p, const QRectF& r, qreal radius)
+{
     QPainterPath path;
     path.addRoundedRect(r, radius, radius);
     QLinearGradient face(r.topLeft(), r.bottomLeft());
@@ -94,7 +99,8 @@ void Raised(QPainter& p, const QRectF& r, qreal radius) {
                QPointF(r.right() - radius, r.bottom() + 1));
 }
 
-void Screw(QPainter& p, QPointF centre) {
+void Screw(QPainter& p, QPointF centre)
+{
     QRadialGradient head(centre - QPointF(1.2, 1.2), 5.0);
     head.setColorAt(0.0, QColor(110, 190, 110));
     head.setColorAt(0.5, QColor(40, 90, 40));
@@ -109,7 +115,8 @@ void Screw(QPainter& p, QPointF centre) {
 
 // Text drawn as an outline filled with a bright-to-deep green, with a soft glow behind.
 void GlowText(QPainter& p, const QPointF& baseline, const QFont& font, const QString& text,
-              qreal height, int glow) {
+              qreal height, int glow)
+{
     QPainterPath path;
     path.addText(baseline, font, text);
     for (int i = 3; i >= 1; --i)
@@ -124,7 +131,8 @@ void GlowText(QPainter& p, const QPointF& baseline, const QFont& font, const QSt
 
 // Text of the skin itself (not of a control), centred on a point, in a dim green.
 void EtchedText(QPainter& p, const QPointF& centre, const QFont& font, const QString& text,
-                const QColor& colour) {
+                const QColor& colour)
+{
     QFontMetricsF metrics(font);
     const QPointF origin(centre.x() - metrics.horizontalAdvance(text) / 2,
                          centre.y() + (metrics.ascent() - metrics.descent()) / 2);
@@ -137,7 +145,8 @@ void EtchedText(QPainter& p, const QPointF& centre, const QFont& font, const QSt
 
 // The face plate of a skin: a rounded plate in a black frame, with a faint brushed
 // grain and a sheen from the top left.
-void FacePlate(QPainter& p, QSizeF size) {
+void FacePlate(QPainter& p, QSizeF size)
+{
     const QRectF plate(3.5, 3.5, size.width() - 7, size.height() - 7);
     QPainterPath path;
     path.addRoundedRect(plate, 16, 16);
@@ -168,7 +177,8 @@ void FacePlate(QPainter& p, QSizeF size) {
 }
 
 // A stylised waveform, used as a thin ornament along free edges.
-void Waveform(QPainter& p, const QRectF& band, const QColor& colour, qreal cycles) {
+void Waveform(QPainter& p, const QRectF& band, const QColor& colour, qreal cycles)
+{
     QPainterPath wave;
     const int steps = qMax(2, qRound(band.width()));
     for (int i = 0; i <= steps; ++i) {
@@ -188,7 +198,8 @@ void Waveform(QPainter& p, const QRectF& band, const QColor& colour, qreal cycle
     p.strokePath(wave, QPen(colour, 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 }
 
-void DrawPlayer(QPainter& p) {
+void DrawPlayer(QPainter& p)
+{
     FacePlate(p, PlayerSkinSize);
     for (QPointF at : {QPointF(15, 15), QPointF(475, 15), QPointF(15, 303), QPointF(475, 303)})
         Screw(p, at);
@@ -238,7 +249,8 @@ void DrawPlayer(QPainter& p) {
                QColor(50, 160, 50));
 }
 
-void Speaker(QPainter& p, QPointF c, qreal r) {
+void Speaker(QPainter& p, QPointF c, qreal r)
+{
     // Sound waves on both sides.
     for (int i = 1; i <= 3; ++i) {
         const qreal rr = r + 14 * i;
@@ -294,7 +306,8 @@ void Speaker(QPainter& p, QPointF c, qreal r) {
 }
 
 // A beamed pair of notes (two heads, two stems and a beam) in a box.
-QPainterPath NotePair(const QRectF& box) {
+QPainterPath NotePair(const QRectF& box)
+{
     const qreal w = box.width();
     const qreal h = box.height();
     QPainterPath notes;
@@ -323,7 +336,8 @@ QPainterPath NotePair(const QRectF& box) {
     return notes.simplified();
 }
 
-void FillNotes(QPainter& p, const QRectF& box, int alpha) {
+void FillNotes(QPainter& p, const QRectF& box, int alpha)
+{
     const QPainterPath notes = NotePair(box);
     p.strokePath(
         notes, QPen(QColor(0, 255, 0, alpha / 4), 4.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -333,7 +347,8 @@ void FillNotes(QPainter& p, const QRectF& box, int alpha) {
     p.fillPath(notes, fill);
 }
 
-void DrawSplash(QPainter& p) {
+void DrawSplash(QPainter& p)
+{
     const QSizeF size = SplashSkinSize;
     p.fillRect(QRectF(QPointF(0, 0), size), QColor(0, 0, 0));
     FacePlate(p, size);
@@ -379,7 +394,8 @@ void DrawSplash(QPainter& p) {
 }
 
 // The button shapes in the 16 x 16 (Pause 14 x 16) box, clear of the top-left corner.
-QPainterPath ButtonShape(ButtonKind kind) {
+QPainterPath ButtonShape(ButtonKind kind)
+{
     QPainterPath path;
     auto triangle = [&path](QPointF tip, qreal baseX, qreal top, qreal bottom) {
         QPainterPath t;
@@ -415,7 +431,8 @@ QPainterPath ButtonShape(ButtonKind kind) {
     return path.simplified();
 }
 
-QPixmap IconPixmap(int size) {
+QPixmap IconPixmap(int size)
+{
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -466,7 +483,8 @@ constexpr std::array<FontSubstitute, 4> kFontSubstitutes{{
 
 } // namespace
 
-QPixmap PlayerSkin(qreal devicePixelRatio) {
+QPixmap PlayerSkin(qreal devicePixelRatio)
+{
     QImage image = Canvas(PlayerSkinSize, devicePixelRatio, QImage::Format_RGB32, Qt::black);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -475,7 +493,8 @@ QPixmap PlayerSkin(qreal devicePixelRatio) {
     return QPixmap::fromImage(image);
 }
 
-QPixmap SplashSkin(qreal devicePixelRatio) {
+QPixmap SplashSkin(qreal devicePixelRatio)
+{
     QImage image = Canvas(SplashSkinSize, devicePixelRatio, QImage::Format_RGB32, Qt::black);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -484,11 +503,13 @@ QPixmap SplashSkin(qreal devicePixelRatio) {
     return QPixmap::fromImage(image);
 }
 
-QSize ButtonPictureSize(ButtonKind kind) {
+QSize ButtonPictureSize(ButtonKind kind)
+{
     return kind == ButtonKind::Pause ? QSize(14, 16) : QSize(16, 16);
 }
 
-QPixmap ButtonPicture(ButtonKind kind, qreal devicePixelRatio) {
+QPixmap ButtonPicture(ButtonKind kind, qreal devicePixelRatio)
+{
     // The shape is drawn on a clear canvas first, so its soft edge can be laid on the deck
     // colour; a soft edge laid on the key colour would show as a purple fringe once the
     // key colour is cut away.
@@ -529,14 +550,16 @@ QPixmap ButtonPicture(ButtonKind kind, qreal devicePixelRatio) {
     return QPixmap::fromImage(picture);
 }
 
-QIcon ProgramIcon() {
+QIcon ProgramIcon()
+{
     QIcon icon;
     for (int size : {16, 20, 24, 32, 48, 64, 128, 256})
         icon.addPixmap(IconPixmap(size));
     return icon;
 }
 
-void InstallFontSubstitutes() {
+void InstallFontSubstitutes()
+{
     for (const FontSubstitute& entry : kFontSubstitutes) {
         const QString family = QString::fromLatin1(entry.family);
         if (QFontDatabase::hasFamily(family))

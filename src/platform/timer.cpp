@@ -7,7 +7,9 @@
 namespace zel {
 
 Timer::Timer(QObject* parent, int interval, bool enabled)
-    : QObject(parent), interval_(std::max(interval, 0)), enabled_(enabled)
+    : QObject(parent)
+    , interval_(std::max(interval, 0))
+    , enabled_(enabled)
 {
     timer_.setTimerType(Qt::CoarseTimer);
     connect(&timer_, &QTimer::timeout, this, &Timer::Fire);

@@ -22,11 +22,13 @@ namespace {
 
 constexpr char ChildVariable[] = "ZELMP3_LOCALE_CHILD";
 
-bool IsChild() {
+bool IsChild()
+{
     return qEnvironmentVariableIsSet(ChildVariable);
 }
 
-TEST(MediaPlayerLocaleTest, PlaysUnderADecimalCommaLocale) {
+TEST(MediaPlayerLocaleTest, PlaysUnderADecimalCommaLocale)
+{
     if (IsChild())
         GTEST_SKIP() << "the child runs only the player part";
     test::TempFolder folder;
@@ -56,7 +58,8 @@ TEST(MediaPlayerLocaleTest, PlaysUnderADecimalCommaLocale) {
     EXPECT_TRUE(log.contains("[  PASSED  ] 1 test")) << log.toStdString();
 }
 
-TEST(MediaPlayerLocaleChild, OpensSetsVolumeAndPlays) {
+TEST(MediaPlayerLocaleChild, OpensSetsVolumeAndPlays)
+{
     if (!IsChild())
         GTEST_SKIP() << "runs as the child of MediaPlayerLocaleTest";
     // QApplication has taken the locale from the environment; the shared test main then

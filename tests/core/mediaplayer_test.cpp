@@ -37,7 +37,8 @@ struct Song {
 // The same tone in every format the player lists, made once for all tests.
 class Songs {
 public:
-    static const Songs& Get() {
+    static const Songs& Get()
+    {
         static const Songs songs;
         return songs;
     }
@@ -46,7 +47,8 @@ public:
     std::vector<Song> all;
 
 private:
-    Songs() {
+    Songs()
+    {
         wav = test::WriteBytes(folder_.File("tone.wav"), test::ToneWav(ToneSeconds, ToneHz));
         shortWav = test::WriteBytes(folder_.File("short.wav"), test::ToneWav(2.0, ToneHz));
         cbr = folder_.File("cbr.mp3");
@@ -70,7 +72,8 @@ private:
     test::TempFolder folder_;
 };
 
-std::optional<Error> ErrorOf(const std::function<void()>& call) {
+std::optional<Error> ErrorOf(const std::function<void()>& call)
+{
     try {
         call();
     } catch (const Error& error) {
@@ -81,7 +84,8 @@ std::optional<Error> ErrorOf(const std::function<void()>& call) {
 
 // Plays the song to its end with the decoded sound written to a WAV file, and reads it
 // back once the player is gone (the file is complete only then).
-Capture PlayCaptured(const QString& song, int volume = 0, double startAt = -1) {
+Capture PlayCaptured(const QString& song, int volume = 0, double startAt = -1)
+{
     test::TempFolder out;
     const QString wav = out.File(QStringLiteral("out.wav"));
     {
@@ -98,7 +102,8 @@ Capture PlayCaptured(const QString& song, int volume = 0, double startAt = -1) {
     return test::ReadCapture(wav);
 }
 
-TEST(MediaPlayerTest, EverySongEndsOnceWithItsLength) {
+TEST(MediaPlayerTest, EverySongEndsOnceWithItsLength)
+{
     for (const Song& song : Songs::Get().all) {
         SCOPED_TRACE(song.label);
         MediaPlayer player;
@@ -125,7 +130,8 @@ TEST(MediaPlayerTest, EverySongEndsOnceWithItsLength) {
     }
 }
 
-TEST(MediaPlayerTest, CutOffAndDamagedSongsEndOnce) {
+TEST(MediaPlayerTest, CutOffAndDamagedSongsEndOnce)
+{
     const QByteArray whole = test::ReadBytes(Songs::Get().cbr);
     ASSERT_GT(whole.size(), 30000);
     QByteArray damaged = whole;
@@ -158,7 +164,8 @@ TEST(MediaPlayerTest, CutOffAndDamagedSongsEndOnce) {
     }
 }
 
-TEST(MediaPlayerTest, CoverPictureNeverReachesAVideoOutput) {
+TEST(MediaPlayerTest, CoverPictureNeverReachesAVideoOutput)
+{
     // The image output writes every video frame it is given to a folder; the player must
     // give it none, even with it in place of the null output.
     test::TempFolder frames;
@@ -173,7 +180,8 @@ TEST(MediaPlayerTest, CoverPictureNeverReachesAVideoOutput) {
     EXPECT_TRUE(QDir(frames.Path()).isEmpty(QDir::Files));
 }
 
-TEST(MediaPlayerTest, DecodedSoundIsTheTone) {
+TEST(MediaPlayerTest, DecodedSoundIsTheTone)
+{
     for (const Song& song : Songs::Get().all) {
         SCOPED_TRACE(song.label);
         const Capture sound = PlayCaptured(song.path);
@@ -183,7 +191,8 @@ TEST(MediaPlayerTest, DecodedSoundIsTheTone) {
     }
 }
 
-TEST(MediaPlayerTest, VolumeAttenuatesByItsDecibels) {
+TEST(MediaPlayerTest, VolumeAttenuatesByItsDecibels)
+{
     const Songs& songs = Songs::Get();
     for (const Song& song : {Song{"wav", songs.wav}, Song{"cbr mp3", songs.cbr}}) {
         SCOPED_TRACE(song.label);
@@ -198,7 +207,8 @@ TEST(MediaPlayerTest, VolumeAttenuatesByItsDecibels) {
     }
 }
 
-TEST(MediaPlayerTest, VolumeKeepsTheLastValueAndRefusesOthers) {
+TEST(MediaPlayerTest, VolumeKeepsTheLastValueAndRefusesOthers)
+{
     MediaPlayer player;
     EXPECT_EQ(player.Volume(), 0);
     struct Case {
@@ -223,7 +233,8 @@ TEST(MediaPlayerTest, VolumeKeepsTheLastValueAndRefusesOthers) {
     }
 }
 
-TEST(MediaPlayerTest, StartingAfterASeekPlaysFromThere) {
+TEST(MediaPlayerTest, StartingAfterASeekPlaysFromThere)
+{
     const Songs& songs = Songs::Get();
     for (const Song& song : songs.all) {
         SCOPED_TRACE(song.label);
@@ -232,7 +243,8 @@ TEST(MediaPlayerTest, StartingAfterASeekPlaysFromThere) {
     }
 }
 
-TEST(MediaPlayerTest, PauseHoldsThePositionAndPlayResumes) {
+TEST(MediaPlayerTest, PauseHoldsThePositionAndPlayResumes)
+{
     ScopedMpvOptions timed(QStringLiteral("ao=null"));
     MediaPlayer player;
     player.SetFileName(Songs::Get().wav);
@@ -253,7 +265,8 @@ TEST(MediaPlayerTest, PauseHoldsThePositionAndPlayResumes) {
     EXPECT_GT(player.CurrentPosition(), held + 0.15);
 }
 
-TEST(MediaPlayerTest, SeekingMovesThePosition) {
+TEST(MediaPlayerTest, SeekingMovesThePosition)
+{
     ScopedMpvOptions timed(QStringLiteral("ao=null"));
     MediaPlayer player;
     QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
@@ -284,7 +297,8 @@ TEST(MediaPlayerTest, SeekingMovesThePosition) {
     EXPECT_TRUE(ends.wait(EndWaitMs)) << "a position past the end ends the song";
 }
 
-TEST(MediaPlayerTest, StopRewindsKeepsTheSongAndDoesNotEndIt) {
+TEST(MediaPlayerTest, StopRewindsKeepsTheSongAndDoesNotEndIt)
+{
     ScopedMpvOptions timed(QStringLiteral("ao=null"));
     MediaPlayer player;
     QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
@@ -307,7 +321,8 @@ TEST(MediaPlayerTest, StopRewindsKeepsTheSongAndDoesNotEndIt) {
     EXPECT_EQ(ends.count(), 0);
 }
 
-TEST(MediaPlayerTest, ReplacedSongDoesNotReportItsEnd) {
+TEST(MediaPlayerTest, ReplacedSongDoesNotReportItsEnd)
+{
     const Songs& songs = Songs::Get();
     {
         SCOPED_TRACE("replaced while playing");
@@ -344,7 +359,8 @@ TEST(MediaPlayerTest, ReplacedSongDoesNotReportItsEnd) {
     }
 }
 
-TEST(MediaPlayerTest, NothingOpen) {
+TEST(MediaPlayerTest, NothingOpen)
+{
     MediaPlayer player;
     EXPECT_EQ(player.FileName(), QString());
     EXPECT_EQ(player.CurrentPosition(), 0);
@@ -364,7 +380,8 @@ TEST(MediaPlayerTest, NothingOpen) {
     EXPECT_EQ(player.LastError().Number(), 0);
 }
 
-TEST(MediaPlayerTest, SongsThatCannotOpenAreReported) {
+TEST(MediaPlayerTest, SongsThatCannotOpenAreReported)
+{
     const Songs& songs = Songs::Get();
     test::TempFolder folder;
     const QString text =
@@ -423,7 +440,8 @@ TEST(MediaPlayerTest, SongsThatCannotOpenAreReported) {
     EXPECT_TRUE(ends.wait(EndWaitMs));
 }
 
-TEST(MediaPlayerTest, NotAudioErrorCarriesTheEngineReason) {
+TEST(MediaPlayerTest, NotAudioErrorCarriesTheEngineReason)
+{
     test::TempFolder folder;
     const QString text = test::WriteBytes(folder.File(QStringLiteral("notes.wav")), "words\n");
     MediaPlayer player;
@@ -433,7 +451,8 @@ TEST(MediaPlayerTest, NotAudioErrorCarriesTheEngineReason) {
         << error->what();
 }
 
-TEST(MediaPlayerTest, FailureWhilePlayingRaisesPlayerError) {
+TEST(MediaPlayerTest, FailureWhilePlayingRaisesPlayerError)
+{
     test::TempFolder folder;
     const QString song = Songs::Get().wav;
     // A sound output that cannot open: the song opens, then playing it fails.
@@ -461,7 +480,8 @@ TEST(MediaPlayerTest, FailureWhilePlayingRaisesPlayerError) {
     EXPECT_EQ(ends.count(), 0);
 }
 
-TEST(MediaPlayerTest, EngineThatCannotStartLeavesTheProgramRunning) {
+TEST(MediaPlayerTest, EngineThatCannotStartLeavesTheProgramRunning)
+{
     ScopedMpvOptions options(QStringLiteral("ao=null,no-such-option=1"));
     MediaPlayer player;
     for (const auto& [label, call] :

@@ -212,10 +212,8 @@ TEST_F(PlayerTest, PreviousAndNextWrapAround)
         QString plays; // empty: nothing starts
     };
     const Case cases[] = {
-        {0, false, QStringLiteral("C tone.mp3")},
-        {2, true, QStringLiteral("A tone.mp3")},
-        {0, true, QStringLiteral("B tone.mp3")},
-        {1, false, QStringLiteral("A tone.mp3")},
+        {0, false, QStringLiteral("C tone.mp3")}, {2, true, QStringLiteral("A tone.mp3")},
+        {0, true, QStringLiteral("B tone.mp3")},  {1, false, QStringLiteral("A tone.mp3")},
         {-1, true, QStringLiteral("A tone.mp3")},
     };
     for (const Case& c : cases) {
@@ -372,8 +370,8 @@ TEST_F(PlayerTest, FollowOnMarksExcludeEachOther)
         bool autoPlay, repeatSong, repeatAll;
     };
     const Step steps[] = {
-        {Menus::AutoPlay, true, false, false},   {Menus::RepeatSong, false, true, false},
-        {Menus::RepeatAll, false, false, true},  {Menus::AutoPlay, true, false, false},
+        {Menus::AutoPlay, true, false, false},  {Menus::RepeatSong, false, true, false},
+        {Menus::RepeatAll, false, false, true}, {Menus::AutoPlay, true, false, false},
         {Menus::AutoPlay, false, false, false},
     };
     for (const Step& s : steps) {

@@ -14,7 +14,8 @@
 namespace zel {
 namespace {
 
-TEST(FileAttributeTextTest, ReadOnlyOnlyWhenNobodyMayWrite) {
+TEST(FileAttributeTextTest, ReadOnlyOnlyWhenNobodyMayWrite)
+{
     test::TempFolder folder;
     struct Case {
         const char* name;
@@ -51,7 +52,8 @@ TEST(FileAttributeTextTest, ReadOnlyOnlyWhenNobodyMayWrite) {
 
 // The word is about everybody's rights, not the asker's: the same for root and for a user
 // who may write nothing of it.
-TEST(FileAttributeTextTest, TheSameWhoeverAsks) {
+TEST(FileAttributeTextTest, TheSameWhoeverAsks)
+{
     test::TempFolder folder;
     const QString normal = test::WriteBytes(folder.File(QStringLiteral("normal.mp3")), "song");
     const QString readOnly = test::WriteBytes(folder.File(QStringLiteral("read only.mp3")), "song");

@@ -1,6 +1,6 @@
-#include <QPainter>
 #include "desktop/shapedbuttons.h"
 #include "desktop/windowdrag.h"
+#include <QPainter>
 
 #include "platform/formcontrols.h"
 

@@ -1,7 +1,7 @@
 #include "desktop/shellops.h"
 
-#include "support/childprocess.h"
 #include "platform/messages.h"
+#include "support/childprocess.h"
 #include "support/fixtures.h"
 
 #include <QApplication>
@@ -40,10 +40,12 @@ public:
     EnvGuard(const char* name, const QByteArray& value)
         : name_(name)
         , had_(qEnvironmentVariableIsSet(name))
-        , old_(qgetenv(name)) {
+        , old_(qgetenv(name))
+    {
         qputenv(name, value);
     }
-    ~EnvGuard() {
+    ~EnvGuard()
+    {
         if (had_)
             qputenv(name_, old_);
         else
@@ -58,7 +60,8 @@ private:
     QByteArray old_;
 };
 
-QByteArray Song(int size = 4096) {
+QByteArray Song(int size = 4096)
+{
     QByteArray bytes(size, '\0');
     for (int i = 0; i < size; ++i)
         bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
@@ -66,17 +69,20 @@ QByteArray Song(int size = 4096) {
 }
 
 // Every name in the folder, hidden ones included, sorted.
-QStringList Names(const QString& folder) {
+QStringList Names(const QString& folder)
+{
     return QDir(folder).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-void SetMode(const QString& path, mode_t mode) {
+void SetMode(const QString& path, mode_t mode)
+{
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << std::strerror(errno);
 }
 
 // The boxes a child showed, as "title|text".
-void AddBoxes(ChildReport& report, const MessageRecorder& recorder) {
+void AddBoxes(ChildReport& report, const MessageRecorder& recorder)
+{
     for (const MessageRequest& box : recorder.boxes)
         report.Add(QStringLiteral("box"), box.title + QLatin1Char('|') + box.text);
 }
@@ -97,7 +103,8 @@ protected:
     QString TrashInfo() const { return dataHome + QStringLiteral("/Trash/info"); }
 };
 
-TEST_F(TrashTest, ConfirmedDeleteMovesTheFileToTheHomeTrash) {
+TEST_F(TrashTest, ConfirmedDeleteMovesTheFileToTheHomeTrash)
+{
     const QString path = WriteBytes(folder.File(QStringLiteral("a song.mp3")), Song());
     const bool hadFilesHere = QFileInfo::exists(QStringLiteral("files"));
     recorder.QueueAnswer(MsgResult::Yes);
@@ -129,7 +136,8 @@ TEST_F(TrashTest, ConfirmedDeleteMovesTheFileToTheHomeTrash) {
         << lines[2].toStdString();
 }
 
-TEST_F(TrashTest, ASecondFileOfTheSameNameKeepsTheFirst) {
+TEST_F(TrashTest, ASecondFileOfTheSameNameKeepsTheFirst)
+{
     const QString path = folder.File(QStringLiteral("song.mp3"));
     for (const char* content : {"first", "second"}) {
         WriteBytes(path, content);
@@ -142,7 +150,8 @@ TEST_F(TrashTest, ASecondFileOfTheSameNameKeepsTheFirst) {
                                                QStringLiteral("song.mp3.trashinfo")}));
 }
 
-TEST_F(TrashTest, DeclinedDeleteLeavesTheFile) {
+TEST_F(TrashTest, DeclinedDeleteLeavesTheFile)
+{
     const QString path = WriteBytes(folder.File(QStringLiteral("song.mp3")), Song());
     recorder.QueueAnswer(MsgResult::No);
     EXPECT_FALSE(ShellDeleteFile(path));
@@ -151,14 +160,16 @@ TEST_F(TrashTest, DeclinedDeleteLeavesTheFile) {
     EXPECT_FALSE(QFileInfo::exists(dataHome));
 }
 
-TEST_F(TrashTest, MissingFileIsReportedWithoutAQuestion) {
+TEST_F(TrashTest, MissingFileIsReportedWithoutAQuestion)
+{
     EXPECT_FALSE(ShellDeleteFile(folder.File(QStringLiteral("gone.mp3"))));
     ASSERT_EQ(recorder.boxes.size(), 1u);
     EXPECT_EQ(recorder.boxes[0].icon, MsgIcon::Critical);
     EXPECT_TRUE(recorder.boxes[0].text.contains(QStringLiteral("\"gone.mp3\"")));
 }
 
-TEST_F(TrashTest, NoTrashLeavesTheFileAndSaysSo) {
+TEST_F(TrashTest, NoTrashLeavesTheFileAndSaysSo)
+{
     // A data folder that can never be made: a file stands where one of its folders goes.
     const QString blocker = WriteBytes(home.File(QStringLiteral("blocker")), "x");
     EnvGuard blocked("XDG_DATA_HOME", QFile::encodeName(blocker + QStringLiteral("/share")));
@@ -174,7 +185,8 @@ TEST_F(TrashTest, NoTrashLeavesTheFileAndSaysSo) {
     EXPECT_TRUE(recorder.boxes[1].text.contains(QStringLiteral("has not been deleted")));
 }
 
-TEST_F(TrashTest, WithoutRightsInTheFolderTheFileStays) {
+TEST_F(TrashTest, WithoutRightsInTheFolderTheFileStays)
+{
     const QString path = WriteBytes(folder.File(QStringLiteral("song.mp3")), Song());
     test::OpenToEverybody(folder.Path());
     SetMode(folder.Path(), 0555);
@@ -213,7 +225,8 @@ TEST_F(TrashTest, WithoutRightsInTheFolderTheFileStays) {
 }
 
 // A disk of its own: a tmpfs mounted in a private mount namespace of a child process.
-TEST_F(TrashTest, AFileOnAnotherDiskGoesToThatDisksTrashOrStays) {
+TEST_F(TrashTest, AFileOnAnotherDiskGoesToThatDisksTrashOrStays)
+{
     TempFolder mountPoint;
     const QString top = mountPoint.Path();
     const QString music = top + QStringLiteral("/music");
@@ -279,7 +292,8 @@ protected:
     ScopedMessageService scope{recorder};
 };
 
-TEST_F(CopyTest, CopiesTheExactBytesAndKeepsTheDate) {
+TEST_F(CopyTest, CopiesTheExactBytesAndKeepsTheDate)
+{
     const QByteArray bytes = Song(3 * (1 << 20) + 17); // several chunks and a ragged end
     const QString source = WriteBytes(folder.File(QStringLiteral("song.mp3")), bytes);
     SetMode(source, 0640);
@@ -299,7 +313,8 @@ TEST_F(CopyTest, CopiesTheExactBytesAndKeepsTheDate) {
     EXPECT_EQ(Names(folder.File(QStringLiteral("to"))), QStringList{QStringLiteral("song.mp3")});
 }
 
-TEST_F(CopyTest, ALongCopyShowsItsProgressAndCanBeCancelled) {
+TEST_F(CopyTest, ALongCopyShowsItsProgressAndCanBeCancelled)
+{
     // A large sparse file: cheap to make, and far too long to copy in half a second.
     const QString source = folder.File(QStringLiteral("long.wav"));
     {
@@ -331,7 +346,8 @@ TEST_F(CopyTest, ALongCopyShowsItsProgressAndCanBeCancelled) {
     EXPECT_EQ(Names(folder.Path()), QStringList{QStringLiteral("long.wav")});
 }
 
-TEST_F(CopyTest, AnExistingTargetIsReplacedOnlyOnYes) {
+TEST_F(CopyTest, AnExistingTargetIsReplacedOnlyOnYes)
+{
     struct Case {
         MsgResult answer;
         bool copied;
@@ -354,7 +370,8 @@ TEST_F(CopyTest, AnExistingTargetIsReplacedOnlyOnYes) {
     }
 }
 
-TEST_F(CopyTest, AFileIsNeverCopiedOntoItself) {
+TEST_F(CopyTest, AFileIsNeverCopiedOntoItself)
+{
     const QString source = WriteBytes(folder.File(QStringLiteral("song.mp3")), Song());
     for (const QString& target : {source, folder.Path() + QStringLiteral("/./song.mp3")}) {
         recorder.boxes.clear();
@@ -366,7 +383,8 @@ TEST_F(CopyTest, AFileIsNeverCopiedOntoItself) {
     }
 }
 
-TEST_F(CopyTest, SourcesThatCannotBeCopiedAreReported) {
+TEST_F(CopyTest, SourcesThatCannotBeCopiedAreReported)
+{
     const QString fifo = folder.File(QStringLiteral("pipe.mp3"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
     struct Case {
@@ -393,7 +411,8 @@ TEST_F(CopyTest, SourcesThatCannotBeCopiedAreReported) {
     }
 }
 
-TEST_F(CopyTest, ACopyThatFailsPartWayLeavesNothingBehind) {
+TEST_F(CopyTest, ACopyThatFailsPartWayLeavesNothingBehind)
+{
     struct Case {
         const char* name;
         bool targetExists;
@@ -437,7 +456,8 @@ TEST_F(CopyTest, ACopyThatFailsPartWayLeavesNothingBehind) {
     }
 }
 
-TEST_F(CopyTest, WithoutRightsInTheTargetFolderNothingIsCopied) {
+TEST_F(CopyTest, WithoutRightsInTheTargetFolderNothingIsCopied)
+{
     const QString source = WriteBytes(folder.File(QStringLiteral("song.mp3")), Song());
     const QString locked = folder.File(QStringLiteral("locked"));
     ASSERT_TRUE(QDir().mkdir(locked));
@@ -475,7 +495,8 @@ protected:
     ScopedMessageService scope{recorder};
 };
 
-TEST_F(RenameTest, RenamesIncludingAChangeOfLetterCaseAlone) {
+TEST_F(RenameTest, RenamesIncludingAChangeOfLetterCaseAlone)
+{
     struct Case {
         const char* from;
         const char* to;
@@ -496,7 +517,8 @@ TEST_F(RenameTest, RenamesIncludingAChangeOfLetterCaseAlone) {
     EXPECT_TRUE(recorder.boxes.empty());
 }
 
-TEST_F(RenameTest, AnExistingNameIsNeverReplaced) {
+TEST_F(RenameTest, AnExistingNameIsNeverReplaced)
+{
     const QString from = WriteBytes(folder.File(QStringLiteral("a.mp3")), "first");
     const QString to = WriteBytes(folder.File(QStringLiteral("b.mp3")), "second");
     EXPECT_FALSE(ShellRenameFile(from, to));
@@ -508,7 +530,8 @@ TEST_F(RenameTest, AnExistingNameIsNeverReplaced) {
     EXPECT_TRUE(recorder.boxes[0].text.contains(QStringLiteral("\"b.mp3\"")));
 }
 
-TEST_F(RenameTest, AMissingFileIsReported) {
+TEST_F(RenameTest, AMissingFileIsReported)
+{
     EXPECT_FALSE(ShellRenameFile(folder.File(QStringLiteral("gone.mp3")),
                                  folder.File(QStringLiteral("new.mp3"))));
     ASSERT_EQ(recorder.boxes.size(), 1u);
@@ -516,7 +539,8 @@ TEST_F(RenameTest, AMissingFileIsReported) {
     EXPECT_EQ(Names(folder.Path()), QStringList());
 }
 
-TEST_F(RenameTest, WithoutRightsInTheFolderBothNamesStay) {
+TEST_F(RenameTest, WithoutRightsInTheFolderBothNamesStay)
+{
     const QString from = WriteBytes(folder.File(QStringLiteral("a.mp3")), Song());
     test::OpenToEverybody(folder.Path());
     SetMode(folder.Path(), 0555);
@@ -545,7 +569,8 @@ TEST_F(RenameTest, WithoutRightsInTheFolderBothNamesStay) {
 
 // ---- folders -------------------------------------------------------------------------
 
-TEST(FolderPickerTest, AsksTheServiceAndPassesTheAnswerOn) {
+TEST(FolderPickerTest, AsksTheServiceAndPassesTheAnswerOn)
+{
     MessageRecorder recorder;
     ScopedMessageService scope(recorder);
     QWidget owner;
@@ -560,7 +585,8 @@ TEST(FolderPickerTest, AsksTheServiceAndPassesTheAnswerOn) {
     EXPECT_EQ(recorder.folderRequests[0].start, QStringLiteral("/music"));
 }
 
-TEST(SpecialFolderTest, TheDesktopWhereItExists) {
+TEST(SpecialFolderTest, TheDesktopWhereItExists)
+{
     TempFolder home;
     EnvGuard homeVar("HOME", QFile::encodeName(home.Path()));
     EXPECT_EQ(DesktopFolderPath(nullptr), QString()); // no desktop folder yet

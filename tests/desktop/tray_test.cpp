@@ -11,13 +11,15 @@
 namespace zel {
 namespace {
 
-QIcon Coloured(Qt::GlobalColor colour) {
+QIcon Coloured(Qt::GlobalColor colour)
+{
     QPixmap pixmap(16, 16);
     pixmap.fill(colour);
     return QIcon(pixmap);
 }
 
-TEST(TrayTipTest, CutToSixtyThreeCharacters) {
+TEST(TrayTipTest, CutToSixtyThreeCharacters)
+{
     QWidget player;
     TrayIcon tray(&player);
     tray.SetTip(QIcon(), QStringLiteral("before the icon is added"));
@@ -46,7 +48,8 @@ TEST(TrayTipTest, CutToSixtyThreeCharacters) {
     EXPECT_EQ(tray.Tip(), QString(62, QLatin1Char('x')));
 }
 
-TEST(TrayTipTest, ANullIconMeansThePlayersIcon) {
+TEST(TrayTipTest, ANullIconMeansThePlayersIcon)
+{
     QWidget player;
     player.setWindowIcon(Coloured(Qt::green));
     TrayIcon tray(&player);
@@ -60,7 +63,8 @@ TEST(TrayTipTest, ANullIconMeansThePlayersIcon) {
     EXPECT_EQ(tray.Icon().cacheKey(), player.windowIcon().cacheKey());
 }
 
-TEST(TrayTipTest, APlayerWithoutAnIconStillGetsAVisibleOne) {
+TEST(TrayTipTest, APlayerWithoutAnIconStillGetsAVisibleOne)
+{
     QWidget player;
     TrayIcon tray(&player);
     tray.Add();
@@ -71,7 +75,8 @@ TEST(TrayTipTest, APlayerWithoutAnIconStillGetsAVisibleOne) {
 // the hooks ran and whether the player was on screen at each.
 class TrayRestoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         for (QWidget* window : {&player, &nameTools, &playList, &folderChooser, &tagEditor})
             window->show();
         tray.SetRestoreHooks(
@@ -83,7 +88,8 @@ protected:
         ASSERT_TRUE(player.isMinimized());
     }
 
-    std::function<void()> Hide(const char* name, QWidget& window) {
+    std::function<void()> Hide(const char* name, QWidget& window)
+    {
         return [this, name, &window] {
             steps.push_back({name, player.isVisible()});
             window.hide();
@@ -105,7 +111,8 @@ protected:
     std::vector<Step> steps;
 };
 
-TEST_F(TrayRestoreTest, ALeftPressBringsThePlayerBack) {
+TEST_F(TrayRestoreTest, ALeftPressBringsThePlayerBack)
+{
     tray.Activate(QSystemTrayIcon::Trigger);
 
     EXPECT_TRUE(player.isVisible());
@@ -119,7 +126,8 @@ TEST_F(TrayRestoreTest, ALeftPressBringsThePlayerBack) {
     EXPECT_EQ(steps, expected);
 }
 
-TEST_F(TrayRestoreTest, OtherPressesDoNothing) {
+TEST_F(TrayRestoreTest, OtherPressesDoNothing)
+{
     for (auto reason : {QSystemTrayIcon::Context, QSystemTrayIcon::MiddleClick,
                         QSystemTrayIcon::DoubleClick, QSystemTrayIcon::Unknown}) {
         tray.Activate(reason);
@@ -129,7 +137,8 @@ TEST_F(TrayRestoreTest, OtherPressesDoNothing) {
     EXPECT_TRUE(tagEditor.isVisible());
 }
 
-TEST_F(TrayRestoreTest, AWindowThatFailsToLoadDoesNotKeepThePlayerAway) {
+TEST_F(TrayRestoreTest, AWindowThatFailsToLoadDoesNotKeepThePlayerAway)
+{
     tray.SetRestoreHooks(
         TrayRestoreHooks{[] { throw std::runtime_error("load failed"); }, {}, {}, {}});
     tray.Activate(QSystemTrayIcon::Trigger);
@@ -137,7 +146,8 @@ TEST_F(TrayRestoreTest, AWindowThatFailsToLoadDoesNotKeepThePlayerAway) {
     EXPECT_FALSE(player.isMinimized());
 }
 
-TEST(TrayLifetimeTest, AddedOnceAndGoneAfterRemove) {
+TEST(TrayLifetimeTest, AddedOnceAndGoneAfterRemove)
+{
     QWidget player;
     EXPECT_EQ(TrayIconOf(&player), nullptr);
     TrayIcon* tray = TrayAdd(&player);
@@ -154,7 +164,8 @@ TEST(TrayLifetimeTest, AddedOnceAndGoneAfterRemove) {
     TrayRemove(&player);
 }
 
-TEST(MinimiseTest, WithoutATrayThePlayerGoesToTheTaskbar) {
+TEST(MinimiseTest, WithoutATrayThePlayerGoesToTheTaskbar)
+{
     QWidget player(nullptr, Qt::Tool | Qt::FramelessWindowHint);
     player.show();
 
@@ -166,7 +177,8 @@ TEST(MinimiseTest, WithoutATrayThePlayerGoesToTheTaskbar) {
     EXPECT_TRUE(player.windowFlags().testFlag(Qt::FramelessWindowHint));
 }
 
-TEST(MinimiseTest, APlayerWithoutATrayIconIsNeverHidden) {
+TEST(MinimiseTest, APlayerWithoutATrayIconIsNeverHidden)
+{
     // The test display has no notification area, and this player has no icon in one.
     QWidget player(nullptr, Qt::Tool | Qt::FramelessWindowHint);
     player.show();

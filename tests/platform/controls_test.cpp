@@ -1,7 +1,7 @@
-#include <QDir>
 #include "platform/error.h"
 #include "platform/formcontrols.h"
 #include "platform/listcontrols.h"
+#include <QDir>
 
 #include "support/fixtures.h"
 

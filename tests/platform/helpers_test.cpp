@@ -43,8 +43,8 @@ TEST(FormatPlayTimeTest, MinutesAndHours)
         const char* text;
     };
     const Case cases[] = {
-        {0, "0:00"},       {5, "0:05"},         {59, "0:59"},          {60, "1:00"},
-        {65, "1:05"},      {600, "10:00"},      {3599, "59:59"},       {3600, "1:00:00"},
+        {0, "0:00"},       {5, "0:05"},           {59, "0:59"},    {60, "1:00"},
+        {65, "1:05"},      {600, "10:00"},        {3599, "59:59"}, {3600, "1:00:00"},
         {3725, "1:02:05"}, {360000, "100:00:00"},
     };
     for (const Case& c : cases)
@@ -152,9 +152,16 @@ TEST(LeadingNumberTest, ReadsTheNumberATextBeginsWith)
         double value;
     };
     const Case cases[] = {
-        {"250 seconds", 250},  {"4000000 bytes", 4000000}, {"", 0},      {"abc", 0},
-        {"  -500", -500},      {"12.5x", 12.5},            {"-", 0},     {"1.2.3", 1.2},
-        {"+7", 7},             {".5", 0.5},
+        {"250 seconds", 250},
+        {"4000000 bytes", 4000000},
+        {"", 0},
+        {"abc", 0},
+        {"  -500", -500},
+        {"12.5x", 12.5},
+        {"-", 0},
+        {"1.2.3", 1.2},
+        {"+7", 7},
+        {".5", 0.5},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(LeadingNumber(QString::fromLatin1(c.text)), c.value) << c.text;

@@ -14,7 +14,9 @@ namespace {
 
 class EnvGuard {
 public:
-    explicit EnvGuard(const char* name) : name_(name), had_(qEnvironmentVariableIsSet(name))
+    explicit EnvGuard(const char* name)
+        : name_(name)
+        , had_(qEnvironmentVariableIsSet(name))
     {
         old_ = qgetenv(name);
     }

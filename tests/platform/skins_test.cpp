@@ -17,7 +17,8 @@ namespace {
 constexpr std::array<ButtonKind, 5> kKinds{ButtonKind::Prev, ButtonKind::Play, ButtonKind::Pause,
                                            ButtonKind::Stop, ButtonKind::Next};
 
-const char* NameOf(ButtonKind kind) {
+const char* NameOf(ButtonKind kind)
+{
     switch (kind) {
     case ButtonKind::Prev:
         return "Prev";
@@ -34,7 +35,8 @@ const char* NameOf(ButtonKind kind) {
 }
 
 // The pixels a shaped button keeps: true where the picture is not the key colour.
-QImage ShapeMask(const QPixmap& picture) {
+QImage ShapeMask(const QPixmap& picture)
+{
     const QImage image = picture.toImage().convertToFormat(QImage::Format_RGB32);
     QImage mask(image.size(), QImage::Format_Grayscale8);
     for (int y = 0; y < image.height(); ++y)
@@ -43,11 +45,13 @@ QImage ShapeMask(const QPixmap& picture) {
     return mask;
 }
 
-bool Kept(const QImage& mask, int x, int y) {
+bool Kept(const QImage& mask, int x, int y)
+{
     return mask.constScanLine(y)[x] != 0;
 }
 
-int CountKept(const QImage& mask, const QRect& area) {
+int CountKept(const QImage& mask, const QRect& area)
+{
     int kept = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
@@ -55,7 +59,8 @@ int CountKept(const QImage& mask, const QRect& area) {
     return kept;
 }
 
-TEST(SkinsTest, PicturesHaveTheirLogicalSizeAtEveryPixelRatio) {
+TEST(SkinsTest, PicturesHaveTheirLogicalSizeAtEveryPixelRatio)
+{
     struct Case {
         const char* name;
         std::function<QPixmap(qreal)> draw;
@@ -79,7 +84,8 @@ TEST(SkinsTest, PicturesHaveTheirLogicalSizeAtEveryPixelRatio) {
         }
 }
 
-TEST(SkinsTest, ButtonsAreCutOnTheirTopLeftColourWithoutAFringe) {
+TEST(SkinsTest, ButtonsAreCutOnTheirTopLeftColourWithoutAFringe)
+{
     for (ButtonKind kind : kKinds)
         for (qreal dpr : {1.0, 2.0}) {
             const QImage image =
@@ -106,7 +112,8 @@ TEST(SkinsTest, ButtonsAreCutOnTheirTopLeftColourWithoutAFringe) {
         }
 }
 
-TEST(SkinsTest, ButtonShapesTellTheCommandsApart) {
+TEST(SkinsTest, ButtonShapesTellTheCommandsApart)
+{
     std::array<QImage, kKinds.size()> masks;
     for (std::size_t i = 0; i < kKinds.size(); ++i)
         masks[i] = ShapeMask(ButtonPicture(kKinds[i]));
@@ -137,7 +144,8 @@ TEST(SkinsTest, ButtonShapesTellTheCommandsApart) {
 
 // The labels and the song list are drawn on top of the skins in green; a skin that put
 // bright artwork under them would make their text hard to read.
-TEST(SkinsTest, SkinsStayDarkUnderTheControls) {
+TEST(SkinsTest, SkinsStayDarkUnderTheControls)
+{
     struct Case {
         const char* name;
         bool player;
@@ -166,7 +174,8 @@ TEST(SkinsTest, SkinsStayDarkUnderTheControls) {
     }
 }
 
-TEST(SkinsTest, ProgramIconComesInSmallAndLargeSizes) {
+TEST(SkinsTest, ProgramIconComesInSmallAndLargeSizes)
+{
     const QIcon icon = ProgramIcon();
     const QList<QSize> sizes = icon.availableSizes();
     for (int size : {16, 32, 48, 256})
@@ -175,7 +184,8 @@ TEST(SkinsTest, ProgramIconComesInSmallAndLargeSizes) {
 
 // The windows name these families; each must come out as an installed font of a width
 // that still fits the captions the windows give them.
-TEST(FontSubstitutesTest, WindowsFamiliesResolveToInstalledFontsThatFit) {
+TEST(FontSubstitutesTest, WindowsFamiliesResolveToInstalledFontsThatFit)
+{
     InstallFontSubstitutes();
     struct Case {
         const char* family;

@@ -19,11 +19,13 @@
 
 namespace zel::test {
 
-void ChildReport::Add(const QString& key, const QString& value) {
+void ChildReport::Add(const QString& key, const QString& value)
+{
     entries_.append({key, value});
 }
 
-QByteArray ChildReport::Bytes() const {
+QByteArray ChildReport::Bytes() const
+{
     QByteArray bytes;
     for (const auto& [key, value] : entries_) {
         QString escaped = value;
@@ -34,7 +36,8 @@ QByteArray ChildReport::Bytes() const {
     return bytes;
 }
 
-ChildReport ChildReport::Parse(const QByteArray& bytes) {
+ChildReport ChildReport::Parse(const QByteArray& bytes)
+{
     ChildReport report;
     for (const QByteArray& line : bytes.split('\n')) {
         const qsizetype equals = line.indexOf('=');
@@ -55,12 +58,14 @@ ChildReport ChildReport::Parse(const QByteArray& bytes) {
     return report;
 }
 
-QString ChildReport::Value(const QString& key) const {
+QString ChildReport::Value(const QString& key) const
+{
     const QStringList values = Values(key);
     return values.isEmpty() ? QString() : values.first();
 }
 
-QStringList ChildReport::Values(const QString& key) const {
+QStringList ChildReport::Values(const QString& key) const
+{
     QStringList values;
     for (const auto& [name, value] : entries_) {
         if (name == key)
@@ -69,7 +74,8 @@ QStringList ChildReport::Values(const QString& key) const {
     return values;
 }
 
-ChildReport RunInChild(const std::function<ChildReport()>& body, int timeoutMs) {
+ChildReport RunInChild(const std::function<ChildReport()>& body, int timeoutMs)
+{
     ChildReport failed;
     failed.Add(QStringLiteral("failed"), QStringLiteral("1"));
     int fds[2];
@@ -147,7 +153,8 @@ ChildReport RunInChild(const std::function<ChildReport()>& body, int timeoutMs) 
     return report;
 }
 
-QString DropToNobody() {
+QString DropToNobody()
+{
     if (::geteuid() != 0)
         return QString();
     const passwd* user = ::getpwnam("nobody");
@@ -164,7 +171,8 @@ QString DropToNobody() {
     return QString();
 }
 
-QString LimitFileSize(rlim_t bytes) {
+QString LimitFileSize(rlim_t bytes)
+{
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{bytes, bytes};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
@@ -172,7 +180,8 @@ QString LimitFileSize(rlim_t bytes) {
     return QString();
 }
 
-void OpenToEverybody(const QString& folder) {
+void OpenToEverybody(const QString& folder)
+{
     if (::chmod(QFile::encodeName(folder).constData(), 0755) != 0)
         ADD_FAILURE() << "chmod " << folder.toStdString() << ": " << std::strerror(errno);
 }

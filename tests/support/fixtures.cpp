@@ -9,18 +9,19 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <limits>
-#include <utility>
 #include <grp.h>
+#include <limits>
 #include <numbers>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace zel::test {
 
-TempFolder::TempFolder() : path_(dir_.path())
+TempFolder::TempFolder()
+    : path_(dir_.path())
 {
     if (!dir_.isValid())
         ADD_FAILURE() << "cannot create a temporary folder";
@@ -29,8 +30,7 @@ TempFolder::TempFolder() : path_(dir_.path())
 QString WriteBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(bytes) != bytes.size())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         ADD_FAILURE() << "cannot write " << path.toStdString();
     return path;
 }
@@ -106,8 +106,8 @@ int RunProgram(const QString& program, const QStringList& arguments, QByteArray*
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-bool MakeMp3(const QString& path, double seconds, const QStringList& lameOptions,
-             double frequency, int rate, int channels)
+bool MakeMp3(const QString& path, double seconds, const QStringList& lameOptions, double frequency,
+             int rate, int channels)
 {
     const QString wav = path + QStringLiteral(".source.wav");
     WriteBytes(wav, ToneWav(seconds, frequency, rate, channels));
@@ -128,13 +128,12 @@ bool MakeWma(const QString& path, double seconds, double frequency)
     const QString wav = path + QStringLiteral(".source.wav");
     WriteBytes(wav, ToneWav(seconds, frequency));
     QByteArray output;
-    const int status =
-        RunProgram(QStringLiteral("ffmpeg"),
-                   {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
-                    QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"), wav,
-                    QStringLiteral("-c:a"), QStringLiteral("wmav2"), QStringLiteral("-b:a"),
-                    QStringLiteral("128k"), path},
-                   &output);
+    const int status = RunProgram(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+         QStringLiteral("-y"), QStringLiteral("-i"), wav, QStringLiteral("-c:a"),
+         QStringLiteral("wmav2"), QStringLiteral("-b:a"), QStringLiteral("128k"), path},
+        &output);
     QFile::remove(wav);
     if (status != 0) {
         ADD_FAILURE() << "ffmpeg failed (" << status << "): " << output.toStdString();
