@@ -42,11 +42,7 @@ void Menus::mnuSongItemClick(int index)
     switch (index) {
     case Refresh:
         player.File1->Refresh();
-        player.List1->Clear();
-        for (int i = 0; i < player.File1->ListCount(); ++i) {
-            const QString entry = player.File1->List(i);
-            player.List1->AddItem(entry.left(std::max<qsizetype>(0, entry.size() - 4)));
-        }
+        player.FillNameList();
         break;
     case DeleteSong:
         DeletePointedSong();

@@ -35,15 +35,6 @@ namespace {
 
 const QString Section = QString::fromLatin1(SettingsSection);
 const QString Stopped = QStringLiteral("0:00/0:00");
-const QString Green = QStringLiteral("color: #00ff00;");
-
-QFont SkinFont(const char* family, double points, bool bold = true)
-{
-    QFont font(QString::fromLatin1(family));
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
 
 // Runs one step of a handler whose failing steps are skipped silently.
 template <typename Step>
@@ -53,12 +44,6 @@ void Try(Step&& step)
         step();
     } catch (const Error&) {
     }
-}
-
-// The name without its last four characters: the dot and a three-letter extension.
-QString WithoutExtension(const QString& name)
-{
-    return name.left(std::max<qsizetype>(0, name.size() - 4));
 }
 
 } // namespace
@@ -92,9 +77,7 @@ void Mp3Frm::CreateControls()
                               Qt::Alignment align) {
         auto* l = new FormLabel(caption, PicMainSkin);
         l->setGeometry(place);
-        l->setFont(font);
-        l->setAlignment(align);
-        l->setStyleSheet(Green);
+        l->ApplySkinLook(font, align);
         return l;
     };
     const QFont small = SkinFont("Matisse ITC", 9.75);
@@ -555,11 +538,16 @@ void Mp3Frm::Mp3FolderCommand()
     Try([&] { File1->SetPath(folder); });
 }
 
-void Mp3Frm::ExitCommand()
+void Mp3Frm::SaveFolderAndVolume()
 {
     WriteSetting(Section, QStringLiteral("Mp3Path"), File1->Path(), SettingsFile());
     WriteSetting(Section, QStringLiteral("Volume"), QString::number(VScroll1->Value()),
                  SettingsFile());
+}
+
+void Mp3Frm::ExitCommand()
+{
+    SaveFolderAndVolume();
     SaveListFile(PlayListFile(), app_.PlayListNames());
     SaveListFile(PlayTimesFile(), app_.PlayListTimes());
     TrayRemove(this);
@@ -575,9 +563,7 @@ void Mp3Frm::Unload()
     if (unloaded_)
         return;
     unloaded_ = true;
-    WriteSetting(Section, QStringLiteral("Mp3Path"), File1->Path(), SettingsFile());
-    WriteSetting(Section, QStringLiteral("Volume"), QString::number(VScroll1->Value()),
-                 SettingsFile());
+    SaveFolderAndVolume();
     app_.Quit();
 }
 

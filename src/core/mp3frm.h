@@ -53,6 +53,8 @@ public:
     void MinimiseCommand();
     // The unload: saves the folder and volume and ends the process.
     void Unload();
+    // Refills the hidden name list from the song list.
+    void FillNameList();
 
     // Shared player state.
     QString PointedSong;   // the song list entry under the pointer, or the right-clicked one
@@ -104,7 +106,7 @@ private:
     void File1MouseDown(int button, int shift, QPoint point);
     void File1MouseMove(int buttons, int shift, QPoint point);
     void EnterStart();
-    void FillNameList();
+    void SaveFolderAndVolume();
     void ResetTimeDisplay();
 
     void Timer1Tick();

@@ -14,12 +14,7 @@ FormLabel* SplashLabel(const QString& caption, QRect place, const char* family, 
 {
     auto* label = new FormLabel(caption, parent);
     label->setGeometry(place);
-    QFont font(QString::fromLatin1(family));
-    font.setPointSizeF(points);
-    font.setBold(true);
-    label->setFont(font);
-    label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: #00ff00;"));
+    label->ApplySkinLook(SkinFont(family, points), Qt::AlignCenter);
     return label;
 }
 

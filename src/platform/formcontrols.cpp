@@ -33,6 +33,13 @@ FormLabel::FormLabel(const QString& caption, QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
+void FormLabel::ApplySkinLook(const QFont& font, Qt::Alignment alignment)
+{
+    setFont(font);
+    setAlignment(alignment);
+    setStyleSheet(QStringLiteral("color: #00ff00;"));
+}
+
 void FormLabel::mousePressEvent(QMouseEvent* event)
 {
     pressed_ = event->button() == Qt::LeftButton;

@@ -21,6 +21,9 @@ public:
     QString Caption() const { return text(); }
     void SetCaption(const QString& caption) { setText(caption); }
 
+    // Green text in the given font on the skin beneath: the skins' label look.
+    void ApplySkinLook(const QFont& font, Qt::Alignment alignment);
+
 signals:
     void Click();
 

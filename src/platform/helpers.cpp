@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <limits>
@@ -69,6 +70,11 @@ QString SongPath(const QString& folder, const QString& name)
     if (folder.endsWith(QLatin1Char('/')))
         return folder + name;
     return folder + QLatin1Char('/') + name;
+}
+
+QString WithoutExtension(const QString& name)
+{
+    return name.left(std::max<qsizetype>(0, name.size() - 4));
 }
 
 double LeadingNumber(const QString& text)

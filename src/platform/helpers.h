@@ -27,6 +27,10 @@ std::int32_t RoundSeconds(double seconds);
 // already ends in one (the root).
 QString SongPath(const QString& folder, const QString& name);
 
+// A song list entry without its last four characters: the dot and a three-letter
+// extension, as every list of names shows a song.
+QString WithoutExtension(const QString& name);
+
 // The number a text begins with, as the classic Val reads it: leading spaces skipped, an
 // optional sign, digits with one decimal point; 0 when the text begins with no number
 // ("250 seconds" gives 250, "abc" gives 0).

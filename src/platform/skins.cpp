@@ -558,6 +558,14 @@ QIcon ProgramIcon()
     return icon;
 }
 
+QFont SkinFont(const char* family, double points, bool bold)
+{
+    QFont font(QString::fromLatin1(family));
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
 void InstallFontSubstitutes()
 {
     for (const FontSubstitute& entry : kFontSubstitutes) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QIcon>
 #include <QPixmap>
 #include <QRgb>
@@ -36,6 +37,9 @@ QSize ButtonPictureSize(ButtonKind kind);
 
 // The program's window and tray icon, from 16 to 256 pixels.
 QIcon ProgramIcon();
+
+// A font the windows name, at a size in points, bold unless asked otherwise.
+QFont SkinFont(const char* family, double points, bool bold = true);
 
 // The windows name Windows fonts by family. Where fontconfig has no such family, Qt is
 // told to use a good installed one of similar look and width instead. Call once, after
