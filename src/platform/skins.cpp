@@ -481,26 +481,27 @@ constexpr std::array<FontSubstitute, 4> kFontSubstitutes{{
     {"MS Sans Serif", {"Liberation Sans", "DejaVu Sans", "FreeSans"}},
 }};
 
-} // namespace
-
-QPixmap PlayerSkin(qreal devicePixelRatio)
+// A skin of the given size drawn on black.
+QPixmap DrawSkin(QSize size, qreal devicePixelRatio, void (*draw)(QPainter&))
 {
-    QImage image = Canvas(PlayerSkinSize, devicePixelRatio, QImage::Format_RGB32, Qt::black);
+    QImage image = Canvas(size, devicePixelRatio, QImage::Format_RGB32, Qt::black);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    DrawPlayer(p);
+    draw(p);
     p.end();
     return QPixmap::fromImage(image);
 }
 
+} // namespace
+
+QPixmap PlayerSkin(qreal devicePixelRatio)
+{
+    return DrawSkin(PlayerSkinSize, devicePixelRatio, DrawPlayer);
+}
+
 QPixmap SplashSkin(qreal devicePixelRatio)
 {
-    QImage image = Canvas(SplashSkinSize, devicePixelRatio, QImage::Format_RGB32, Qt::black);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    DrawSplash(p);
-    p.end();
-    return QPixmap::fromImage(image);
+    return DrawSkin(SplashSkinSize, devicePixelRatio, DrawSplash);
 }
 
 QSize ButtonPictureSize(ButtonKind kind)
