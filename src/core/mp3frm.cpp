@@ -71,7 +71,7 @@ void Mp3Frm::CreateControls()
     PicMainSkin->SetPicture(
         PlayerSkin(devicePixelRatioF())
             .scaled(size() * devicePixelRatioF(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    drag_ = new WindowDrag(PicMainSkin);
+    new WindowDrag(PicMainSkin); // owned by the skin
 
     const auto label = [this](const QString& caption, QRect place, const QFont& font,
                               Qt::Alignment align) {
@@ -120,9 +120,8 @@ void Mp3Frm::CreateControls()
     HScroll1->SetValue(5);
     HScroll1->setFocusPolicy(Qt::NoFocus);
 
-    File1 = new FileListBox(PicMainSkin);
+    File1 = new FileListBox(QStringLiteral("*.mp3;*.wav;*.wma"), PicMainSkin);
     File1->setGeometry(TwipsRect(450, 1680, 6315, 2670));
-    File1->SetPattern(QStringLiteral("*.mp3;*.wav;*.wma"));
     File1->ApplySkinLook(SkinFont("Arial", 9.75));
 
     VScroll1 = new ScrollBar(Qt::Vertical, this);
@@ -350,11 +349,7 @@ void Mp3Frm::Timer4Tick()
         const QString name = FileNameOf(MediaPlayer1->FileName());
         if (name.size() < 4)
             return;
-        const QString tip = WithoutExtension(name);
-        if (tip == lastTip_)
-            return; // the tip already shows it; spare the desktop a message every tick
-        lastTip_ = tip;
-        TraySetTip(this, QIcon(), tip);
+        TraySetTip(this, QIcon(), WithoutExtension(name)); // an unchanged tip is not resent
     });
 }
 

@@ -17,7 +17,6 @@ class MediaPlayer;
 class PictureBox;
 class ScrollBar;
 class Timer;
-class WindowDrag;
 
 // The player window: a frameless skin holding the play buttons, the time display, the
 // scrolling title, the seek and volume bars and the song list of the music folder. It
@@ -120,8 +119,6 @@ private:
     void PlayerError();
 
     Application& app_;
-    WindowDrag* drag_;
-    QString lastTip_;
     bool unloaded_ = false;
 };
 

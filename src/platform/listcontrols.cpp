@@ -214,11 +214,13 @@ void ListBox::mouseDoubleClickEvent(QMouseEvent* event)
         emit DblClick();
 }
 
-FileListBox::FileListBox(QWidget* parent)
+FileListBox::FileListBox(const QString& pattern, QWidget* parent)
     : ListBox(parent)
     , path_(CleanFolder(QDir::currentPath()))
+    , pattern_(pattern)
 {
-    SetItems(ReadFolder(path_, pattern_));
+    // One reading of the folder at start, with the pattern the list will keep.
+    Refresh();
 }
 
 QStringList FileListBox::ReadFolder(const QString& folder, const QString& pattern)

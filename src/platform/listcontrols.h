@@ -89,7 +89,8 @@ private:
 class FileListBox : public ListBox {
     Q_OBJECT
 public:
-    explicit FileListBox(QWidget* parent = nullptr);
+    // Lists the process's current folder with the given pattern.
+    explicit FileListBox(const QString& pattern = QStringLiteral("*.*"), QWidget* parent = nullptr);
 
     // The folder shown, absolute, without a trailing "/" except for the root "/".
     QString Path() const { return path_; }
@@ -115,7 +116,7 @@ private:
     static QStringList ReadFolder(const QString& folder, const QString& pattern);
 
     QString path_;
-    QString pattern_ = QStringLiteral("*.*");
+    QString pattern_;
 };
 
 } // namespace zel
