@@ -4,6 +4,7 @@
 #include "metadata/genres.h"
 #include "metadata/musicfile.h"
 #include "platform/dirsearch.h"
+#include "platform/helpers.h"
 
 #include <cstring>
 #include <limits>
@@ -59,8 +60,7 @@ Mp3Info::Mp3Info()
 
 bool Mp3Info::FilePresent(MusicFile& file, const QString& path, bool forWriting)
 {
-    if (path.isEmpty() ||
-        !IsVisibleName(QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1)))
+    if (path.isEmpty() || !IsVisibleName(FileNameOf(path)))
         return false;
     const auto access = forWriting ? MusicFile::Access::ReadWrite : MusicFile::Access::Read;
     return file.Open(path, access) != MusicFile::OpenResult::NotPresent;
