@@ -1,9 +1,9 @@
 #include "core/application.h"
 
 #include "core/mediaplayer.h"
-#include "core/menus.h"
-#include "core/mp3frm.h"
-#include "core/splash.h"
+#include "core/windows/menus.h"
+#include "core/windows/mp3frm.h"
+#include "core/windows/splash.h"
 #include "core/version.h"
 #include "desktop/tray.h"
 #include "platform/datapaths.h"

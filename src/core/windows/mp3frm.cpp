@@ -1,8 +1,8 @@
-#include "core/mp3frm.h"
+#include "core/windows/mp3frm.h"
 
 #include "core/application.h"
 #include "core/mediaplayer.h"
-#include "core/menus.h"
+#include "core/windows/menus.h"
 #include "desktop/shapedbuttons.h"
 #include "desktop/shellops.h"
 #include "desktop/tray.h"

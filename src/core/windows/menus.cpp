@@ -1,8 +1,8 @@
-#include "core/menus.h"
+#include "core/windows/menus.h"
 
 #include "core/application.h"
 #include "core/mediaplayer.h"
-#include "core/mp3frm.h"
+#include "core/windows/mp3frm.h"
 #include "desktop/shellops.h"
 #include "platform/error.h"
 #include "platform/formcontrols.h"

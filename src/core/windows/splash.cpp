@@ -1,4 +1,4 @@
-#include "core/splash.h"
+#include "core/windows/splash.h"
 
 #include "platform/formcontrols.h"
 #include "platform/helpers.h"
