@@ -75,7 +75,8 @@ emit() {
 }
 
 median() {
-    sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+    awk 'NF && $1 != "nan"' | sort -g |
+        awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 calc() {
@@ -181,8 +182,12 @@ row_playing() {
         t1=$(now_ns)
         for player in "${PLAYERS[@]}"; do
             pid=${pids[$player]}
-            cpu[$player]+="$(calc "100 * ($(cpu_ns "$pid") - ${before[$player]}) / ($t1 - $t0)") "
-            rss[$player]+="$(rss_mb "$pid") "
+            local c r
+            c=$(calc "100 * ($(cpu_ns "$pid") - ${before[$player]}) / ($t1 - $t0)")
+            r=$(rss_mb "$pid")
+            echo "  round $round: $player $c % of a core, $r MB" >&2
+            cpu[$player]+="$c "
+            rss[$player]+="$r "
             kill "$pid" 2>/dev/null || true
             wait "$pid" 2>/dev/null || true
         done
@@ -223,9 +228,9 @@ row_startup() {
         done
     done
     local ours theirs other
-    ours=$(tr ' ' '\n' <<<"${times[zelmp3]}" | grep -v nan | median)
-    theirs=$(tr ' ' '\n' <<<"${times[mpv]}" | grep -v nan | median)
-    other=$(tr ' ' '\n' <<<"${times[audacious]}" | grep -v nan | median)
+    ours=$(tr ' ' '\n' <<<"${times[zelmp3]}" | median)
+    theirs=$(tr ' ' '\n' <<<"${times[mpv]}" | median)
+    other=$(tr ' ' '\n' <<<"${times[audacious]}" | median)
     emit "Start to first sound (ms)" "$ours" "plain mpv" "$theirs" "$(calc "$ours / $theirs")" \
         "<= mpv" "$(yes_no "$ours <= $theirs")"
     emit "Start to first sound (ms)" "$ours" "Audacious" "$other" "$(calc "$ours / $other")" \
