@@ -158,6 +158,20 @@ start_mpv() { mpv --no-config --no-terminal --no-video "$song" >/dev/null 2>&1 &
 # the song to the first one.
 start_audacious() { env -u DISPLAY audacious -H "$song" >/dev/null 2>&1 & }
 PLAYERS=(zelmp3 mpv audacious)
+
+# Each player plays the song once before anything is measured: the caches hold its
+# files then, and Audacious has made its plugin list, as on a machine where it is used.
+warm_players() {
+    local player pid
+    for player in "${PLAYERS[@]}"; do
+        "start_$player"
+        pid=$!
+        children+=($pid)
+        sleep 2
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+}
 declare -A PLAYER_NAME=([zelmp3]="ZEL Mp3" [mpv]="plain mpv" [audacious]="Audacious")
 
 # --- rows -----------------------------------------------------------------------------
@@ -313,6 +327,7 @@ row_metadata() {
 # --- run and print ----------------------------------------------------------------------
 
 setup_world
+warm_players
 for row in "${ROWS[@]}"; do
     if ((${#only[@]})) && [[ ! " ${only[*]} " == *" $row "* ]]; then
         continue

@@ -110,8 +110,8 @@ int main(int argc, char** argv)
 
     std::vector<int16_t> fragment(FragmentFrames * Channels);
     const auto read = [&] {
-        return pa_simple_read(record, fragment.data(), fragment.size() * sizeof(int16_t),
-                              &error) == 0;
+        return pa_simple_read(record, fragment.data(), fragment.size() * sizeof(int16_t), &error) ==
+               0;
     };
     const auto loud = [&] {
         for (const int16_t sample : fragment)
@@ -122,7 +122,8 @@ int main(int argc, char** argv)
     // The start waits for 200 ms of silence: the sound of a command that ended just
     // before may still be on its way through the server.
     const auto giveUp = Clock::now() + std::chrono::seconds(5);
-    for (auto quietSince = Clock::now(); Clock::now() - quietSince < std::chrono::milliseconds(200);) {
+    for (auto quietSince = Clock::now();
+         Clock::now() - quietSince < std::chrono::milliseconds(200);) {
         if (!read() || Clock::now() > giveUp) {
             std::fprintf(stderr, "the sink does not fall silent\n");
             return 2;
@@ -146,9 +147,8 @@ int main(int argc, char** argv)
                 continue;
             // The sample came that many frames before the end of the fragment just read.
             const double framesAfter = double(fragment.size() - i) / Channels;
-            heardMs =
-                std::chrono::duration<double, std::milli>(arrived - start).count() -
-                1000.0 * framesAfter / Rate;
+            heardMs = std::chrono::duration<double, std::milli>(arrived - start).count() -
+                      1000.0 * framesAfter / Rate;
             break;
         }
         if (heardMs >= 0)

@@ -45,16 +45,16 @@ std::map<int, std::unique_ptr<QTemporaryDir>> folders;
 // another kind (pictures, play-lists, notes) that the list must leave out.
 std::string EntryName(int i)
 {
-    static const char* const artists[] = {"Abba", "beatles", "CREAM", "Doors", "eagles",
-                                          "Fleetwood Mac", "genesis", "Hollies"};
+    static const char* const artists[] = {"Abba",   "beatles",       "CREAM",   "Doors",
+                                          "eagles", "Fleetwood Mac", "genesis", "Hollies"};
     static const char* const kinds[] = {".mp3", ".MP3", ".Mp3", ".wav", ".WMA", ".mp3", ".mp3"};
     static const char* const others[] = {".jpg", ".m3u", ".txt", ".nfo"};
     char name[96];
     if (i % 8 == 7)
         std::snprintf(name, sizeof name, "%s - Cover %06d%s", artists[i % 8], i, others[i % 4]);
     else
-        std::snprintf(name, sizeof name, "%s - Song %06d%s", artists[(i * 7) % 8], (i * 7919) % 1000003,
-                      kinds[i % 7]);
+        std::snprintf(name, sizeof name, "%s - Song %06d%s", artists[(i * 7) % 8],
+                      (i * 7919) % 1000003, kinds[i % 7]);
     return name;
 }
 
@@ -65,7 +65,8 @@ const QString& Folder(int size)
         folder = std::make_unique<QTemporaryDir>();
         const std::string base = folder->path().toStdString() + '/';
         for (int i = 0; i < size; ++i) {
-            const int fd = ::open((base + EntryName(i)).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            const int fd =
+                ::open((base + EntryName(i)).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
             if (fd >= 0)
                 ::close(fd);
         }
@@ -196,9 +197,8 @@ std::vector<Comparison> Comparisons()
     texts.reserve(32);
     for (int size : folderSizes) {
         const std::string n = std::to_string(size);
-        rows.push_back({text("Song list fill, " + n + " files (ms)"),
-                        text("BM_SongListFill/" + n), text("BM_FolderReadSort/" + n),
-                        "bare read + sort", 2.0});
+        rows.push_back({text("Song list fill, " + n + " files (ms)"), text("BM_SongListFill/" + n),
+                        text("BM_FolderReadSort/" + n), "bare read + sort", 2.0});
     }
     const std::string n = std::to_string(largeSize);
     rows.push_back({text("Song list refresh, " + n + " files (ms)"),

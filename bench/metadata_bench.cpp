@@ -292,8 +292,8 @@ int main(int argc, char** argv)
         std::printf("  GetMp3Details / bare read of its bytes  %.2f\n", details / bareDetails);
         std::printf("  TagLib / GetMp3Details                  %.2f\n", taglib / details);
         if (rows) {
-            const auto row = [](const char* figure, double ours, const char* against,
-                                double theirs, double ratio, const char* target, bool met) {
+            const auto row = [](const char* figure, double ours, const char* against, double theirs,
+                                double ratio, const char* target, bool met) {
                 std::printf("row\t%s\t%.2f\t%s\t%.2f\t%.2f\t%s\t%s\n", figure, ours, against,
                             theirs, ratio, target, met ? "yes" : "NO");
             };

@@ -76,8 +76,8 @@ std::string ToneWav()
     out += "data";
     Le(out, frames * 4, 4);
     for (unsigned i = 0; i < frames; ++i) {
-        const auto sample =
-            static_cast<short>(std::lround(12000 * std::sin(2 * std::numbers::pi * 440 * i / rate)));
+        const auto sample = static_cast<short>(
+            std::lround(12000 * std::sin(2 * std::numbers::pi * 440 * i / rate)));
         Le(out, static_cast<unsigned short>(sample), 2);
         Le(out, static_cast<unsigned short>(sample), 2);
     }

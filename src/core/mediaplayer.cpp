@@ -24,6 +24,11 @@ namespace {
 // Longest wait in Play for a seek asked for just before it to begin.
 constexpr int SeekWaitMs = 1000;
 
+// Engine properties watched through the event queue rather than asked for: the engine
+// reports them when they change, so nothing polls while a song plays.
+constexpr std::uint64_t CoreIdleReply = 1;
+constexpr std::uint64_t DurationReply = 2;
+
 QString Source()
 {
     return QStringLiteral("MediaPlayer");
@@ -142,6 +147,8 @@ void MediaPlayer::Start()
         return fail(QLatin1String(mpv_error_string(rc)));
     // Only errors: they give the error box the engine's own words for what went wrong.
     mpv_request_log_messages(mpv_.get(), "error");
+    mpv_observe_property(mpv_.get(), CoreIdleReply, "core-idle", MPV_FORMAT_FLAG);
+    mpv_observe_property(mpv_.get(), DurationReply, "duration", MPV_FORMAT_DOUBLE);
     if (const int rc = ApplyVolume(); rc < 0)
         return fail(QLatin1String(mpv_error_string(rc)));
     mpv_set_wakeup_callback(mpv_.get(), &MediaPlayer::WakeUp, this);
@@ -170,9 +177,17 @@ void MediaPlayer::DrainEvents()
     while (alive && mpv_) {
         const mpv_event* event = mpv_wait_event(mpv_.get(), 0);
         if (event->event_id == MPV_EVENT_NONE)
-            return;
+            break;
         Raise(Dispatch(*event));
     }
+    if (alive && std::exchange(statusChanged_, false))
+        emit StatusChanged();
+}
+
+void MediaPlayer::MarkStatusChanged()
+{
+    statusChanged_ = true;
+    QueueDrain();
 }
 
 void MediaPlayer::Raise(Pending signal)
@@ -201,6 +216,7 @@ MediaPlayer::Pending MediaPlayer::Dispatch(const mpv_event& event)
         entry_ = 0;
         heldPosition_.reset();
         seekPending_ = false;
+        MarkStatusChanged();
         // A damaged or cut-off song ends with an EOF too: it has played as far as it could.
         if (end->reason == MPV_END_FILE_REASON_EOF)
             return Pending::EndOfStream;
@@ -215,6 +231,29 @@ MediaPlayer::Pending MediaPlayer::Dispatch(const mpv_event& event)
     case MPV_EVENT_SEEK:
         seekPending_ = false;
         break;
+    case MPV_EVENT_PLAYBACK_RESTART:
+        MarkStatusChanged(); // a move has landed, or the sound has started
+        break;
+    case MPV_EVENT_PROPERTY_CHANGE: {
+        const auto* property = static_cast<const mpv_event_property*>(event.data);
+        if (event.reply_userdata == CoreIdleReply) {
+            const bool idle = property->format != MPV_FORMAT_FLAG ||
+                              *static_cast<const int*>(property->data) != 0;
+            if (idle != coreIdle_) {
+                coreIdle_ = idle;
+                MarkStatusChanged();
+            }
+        } else if (event.reply_userdata == DurationReply && loaded_ &&
+                   property->format == MPV_FORMAT_DOUBLE) {
+            // A length guessed from the first frames may be corrected while playing.
+            const double length = *static_cast<const double*>(property->data);
+            if (std::isfinite(length) && length > 0 && length != duration_) {
+                duration_ = length;
+                MarkStatusChanged();
+            }
+        }
+        break;
+    }
     case MPV_EVENT_SHUTDOWN:
         // Not asked for by this program; without a handle, further calls report it.
         loaded_ = false;
@@ -391,6 +430,7 @@ void MediaPlayer::SetFileName(const QString& path)
     Stop();
     path_ = path;
     duration_ = 0;
+    MarkStatusChanged();
     try {
         enginePath_ = QFile::encodeName(QFileInfo(path).absoluteFilePath());
         CheckSong(path, enginePath_);
@@ -432,6 +472,7 @@ void MediaPlayer::SetCurrentPosition(double seconds)
                         .arg(QString::fromLatin1(target), Quoted(path_),
                              QLatin1String(mpv_error_string(rc))));
     seekPending_ = true;
+    MarkStatusChanged();
     if (paused_)
         heldPosition_ =
             duration_ > 0 ? std::min(std::max(seconds, 0.0), duration_) : std::max(seconds, 0.0);
@@ -458,6 +499,8 @@ void MediaPlayer::SetVolume(int hundredthsOfDb)
                         .arg(QuietestVolume)
                         .arg(LoudestVolume));
     const int previous = std::exchange(volume_, hundredthsOfDb);
+    if (previous != hundredthsOfDb)
+        MarkStatusChanged(); // a volume bar follows changes made anywhere
     if (!mpv_)
         return;
     if (const int rc = ApplyVolume(); rc < 0) {
@@ -477,6 +520,7 @@ void MediaPlayer::Play()
     if (seekPending_)
         WaitForSeek();
     RequireEngine();
+    MarkStatusChanged();
     if (loaded_) {
         SetPaused(false);
         heldPosition_.reset();
@@ -491,19 +535,28 @@ void MediaPlayer::Pause()
     RequireEngine();
     if (path_.isEmpty())
         throw Error(PlayerErrorNumber::NothingOpen, Source(), QStringLiteral("No song is open"));
-    if (loaded_)
+    if (loaded_) {
         SetPaused(true);
+        MarkStatusChanged();
+    }
 }
 
 void MediaPlayer::Stop()
 {
-    if (mpv_ && (loaded_ || entry_ != 0))
+    if (mpv_ && (loaded_ || entry_ != 0)) {
         StopEngine();
+        MarkStatusChanged();
+    }
 }
 
 Error MediaPlayer::LastError() const
 {
     return lastError_;
+}
+
+bool MediaPlayer::Advancing() const
+{
+    return mpv_ && loaded_ && !paused_ && !coreIdle_ && !seekPending_;
 }
 
 } // namespace zel

@@ -122,6 +122,11 @@ public:
     // Number 0 and an empty description before the first one.
     Error LastError() const;
 
+    // Whether the position moves on with the clock: a song plays, neither paused nor
+    // waiting for a move to land or for its sound to start. Only then does the position
+    // change without a StatusChanged.
+    bool Advancing() const;
+
 signals:
     // The open song has played to its end; result is always 0. Not raised by Stop, by
     // a new SetFileName, nor for a song that was replaced before its end was reported.
@@ -130,6 +135,12 @@ signals:
     // Playing the open song failed after it had opened; LastError holds why. The song
     // counts as stopped afterwards.
     void PlayerError();
+
+    // What a display of the player shows has changed other than by the clock: a song
+    // opened, started, halted, stopped or ended, a move landed, the length or the volume
+    // changed. Raised from the event loop, once for a burst of changes, so a display can
+    // sleep between them and wake only when the next whole second is due.
+    void StatusChanged();
 
 private:
     struct MpvDeleter {
@@ -155,6 +166,7 @@ private:
     // inside a call, keeps for the event loop.
     Pending Dispatch(const mpv_event& event);
     void Raise(Pending signal);
+    void MarkStatusChanged();
     void StopEngine();
     QString EngineReason(int mpvError) const;
     [[noreturn]] void FailOpen(int number, const QString& why);
@@ -178,6 +190,9 @@ private:
     QString engineLog_;
     Error lastError_;
     Pending pending_ = Pending::None;
+    // The engine's own view of whether playing stands still (observed).
+    bool coreIdle_ = true;
+    bool statusChanged_ = false;
     std::atomic<bool> drainQueued_{false};
 };
 

@@ -37,7 +37,11 @@ void FormLabel::ApplySkinLook(const QFont& font, Qt::Alignment alignment)
 {
     setFont(font);
     setAlignment(alignment);
-    setStyleSheet(QStringLiteral("color: #00ff00;"));
+    // A palette rather than a style sheet: a label drawn through the style sheet engine
+    // costs several times as much, and the title line redraws ten times a second.
+    QPalette green = palette();
+    green.setColor(QPalette::WindowText, QColor(0, 255, 0));
+    setPalette(green);
 }
 
 void FormLabel::mousePressEvent(QMouseEvent* event)

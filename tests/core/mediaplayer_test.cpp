@@ -297,6 +297,58 @@ TEST(MediaPlayerTest, SeekingMovesThePosition)
     EXPECT_TRUE(ends.wait(EndWaitMs)) << "a position past the end ends the song";
 }
 
+// A display sleeps between StatusChanged signals, so each change of what it shows must
+// raise one (from the event loop), and the clock alone must not.
+TEST(MediaPlayerTest, StatusChangesAreRaisedAndTheClockAloneRaisesNone)
+{
+    ScopedMpvOptions timed(QStringLiteral("ao=null"));
+    MediaPlayer player;
+    QSignalSpy changes(&player, &MediaPlayer::StatusChanged);
+    const auto wait = [](const std::function<bool()>& condition) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!condition() && clock.elapsed() < 2000)
+            QTest::qWait(5);
+        return condition();
+    };
+    struct Step {
+        const char* label;
+        std::function<void()> call;
+        bool advancing;
+    };
+    const Step steps[] = {
+        {"open", [&] { player.SetFileName(Songs::Get().wav); }, false},
+        {"play", [&] { player.Play(); }, true},
+        {"volume", [&] { player.SetVolume(-600); }, true},
+        {"pause", [&] { player.Pause(); }, false},
+        {"move while paused", [&] { player.SetCurrentPosition(0.5); }, false},
+        {"play again", [&] { player.Play(); }, true},
+        {"stop", [&] { player.Stop(); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.label);
+        changes.clear();
+        step.call();
+        EXPECT_EQ(changes.count(), 0) << "raised inside the call";
+        EXPECT_TRUE(wait([&] { return changes.count() > 0; }));
+        EXPECT_TRUE(wait([&] { return player.Advancing() == step.advancing; }));
+        if (step.advancing) {
+            QTest::qWait(50); // the engine's own reports of the start have come
+            changes.clear();
+            QTest::qWait(400);
+            EXPECT_EQ(changes.count(), 0) << "the position moved on by itself";
+        }
+    }
+
+    QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
+    player.SetCurrentPosition(ToneSeconds - 0.3);
+    player.Play();
+    ASSERT_TRUE(ends.wait(EndWaitMs));
+    changes.clear();
+    EXPECT_TRUE(wait([&] { return changes.count() > 0 || !player.Advancing(); }));
+    EXPECT_FALSE(player.Advancing());
+}
+
 TEST(MediaPlayerTest, StopRewindsKeepsTheSongAndDoesNotEndIt)
 {
     ScopedMpvOptions timed(QStringLiteral("ao=null"));

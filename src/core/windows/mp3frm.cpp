@@ -26,6 +26,7 @@
 #include <QCursor>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -176,6 +177,12 @@ void Mp3Frm::Connect()
     connect(File1, &ListBox::MouseMove, this, &Mp3Frm::File1MouseMove);
 
     connect(HScroll1, &ScrollBar::Scroll, this, &Mp3Frm::HScroll1Scroll);
+    // A click on the track moves the thumb; the next tick puts it back at the playing
+    // place, which it keeps otherwise.
+    connect(HScroll1, &ScrollBar::Change, this, [this] {
+        if (!HScroll1->Dragging() && HScroll1->Value() != shownPosition_)
+            Timer1->SetNextTick(0);
+    });
     connect(VScroll1, &ScrollBar::Change, this, &Mp3Frm::VScroll1Change);
     connect(VScroll1, &ScrollBar::Scroll, this, &Mp3Frm::VScroll1Change);
 
@@ -187,6 +194,9 @@ void Mp3Frm::Connect()
 
     connect(MediaPlayer1, &MediaPlayer::EndOfStream, this, &Mp3Frm::EndOfStream);
     connect(MediaPlayer1, &MediaPlayer::PlayerError, this, &Mp3Frm::PlayerError);
+    // Between two changes the time display only follows the clock, so Timer1 sleeps
+    // until the next whole second is due, and wakes at once when the player changes.
+    connect(MediaPlayer1, &MediaPlayer::StatusChanged, this, [this] { Timer1->SetNextTick(0); });
 }
 
 void Mp3Frm::Load()
@@ -422,22 +432,40 @@ void Mp3Frm::NextCommand()
 void Mp3Frm::Timer1Tick()
 {
     // Each step on its own: one that fails is skipped and the next one runs.
+    double seconds = 0;
     std::optional<std::int32_t> position;
     std::optional<std::int32_t> length;
-    Try([&] { position = RoundSeconds(MediaPlayer1->CurrentPosition()); });
+    Try([&] {
+        seconds = MediaPlayer1->CurrentPosition();
+        position = RoundSeconds(seconds);
+    });
     Try([&] { length = RoundSeconds(MediaPlayer1->Duration()); });
     if (position && length)
         Text1->SetCaption(FormatPlayTime(*position) + QLatin1Char('/') + FormatPlayTime(*length));
     if (length)
         Try([&] { HScroll1->SetMax(*length); });
     // The thumb the user holds stays under the pointer.
-    if (position && !HScroll1->Dragging())
+    if (position && !HScroll1->Dragging()) {
+        shownPosition_ = *position;
         Try([&] { HScroll1->SetValue(*position); });
+    }
     Try([&] {
         const int volume = MediaPlayer1->Volume();
         if (VScroll1->Value() != volume)
             VScroll1->SetValue(volume);
     });
+
+    // Nothing shown changes before the position reaches the next half second, where it
+    // rounds to the next whole one; a few milliseconds more land the tick past it. The
+    // engine moves its position on in steps, so a tick that comes before the step waits
+    // the timer's usual interval for it.
+    if (position && MediaPlayer1->Advancing()) {
+        const double nextChange = std::floor(seconds + 0.5) + 0.5;
+        const int due = static_cast<int>(std::ceil((nextChange - seconds) * 1000)) + 2;
+        Timer1->SetNextTick(std::max(due, Timer::FloorMs));
+    } else {
+        Timer1->SetNextTick(-1);
+    }
 }
 
 void Mp3Frm::HScroll1Scroll()

@@ -120,6 +120,8 @@ private:
 
     Application& app_;
     bool unloaded_ = false;
+    // The whole second the seek bar was last set to by Timer1.
+    int shownPosition_ = -1;
 };
 
 } // namespace zel

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -201,6 +202,67 @@ TEST_F(PlayerTest, DoubleClickStartsTheSelectedSong)
     EXPECT_EQ(Player().CurrentIndex, 1);
     EXPECT_TRUE(WaitFor([&] { return Player().Text1->Caption() == QStringLiteral("0:00/0:01"); }));
     EXPECT_EQ(Player().HScroll1->Max(), 1);
+}
+
+// The time display is set when the shown second changes and sleeps in between: every
+// moment it shows the playing position's whole second, while Timer1 ticks about once a
+// second instead of every 15 ms. Changes made elsewhere reach it at once.
+TEST_F(PlayerTest, TimeDisplayFollowsTheSongWithATickPerSecond)
+{
+    const test::ScopedMpvOptions realTime(QStringLiteral("ao=null"));
+    test::TempFolder folder;
+    const QString song = folder.File(QStringLiteral("Long tone.mp3"));
+    ASSERT_TRUE(test::MakeMp3(song, 4.0));
+    Start();
+    Mp3Frm& player = Player();
+    QSignalSpy ticks(player.Timer1, &Timer::Tick);
+    QElapsedTimer clock;
+    clock.start();
+    player.StartSteps(song, QStringLiteral("Long tone.mp3"));
+    ASSERT_TRUE(ticks.wait(1000)); // the first tick comes after the timer's interval
+
+    // A new second may take one timer interval to show, as with a timer that polls;
+    // a display behind the song for longer than that is wrong.
+    int wrong = 0;
+    qint64 behindSince = -1;
+    QStringList shown;
+    while (clock.elapsed() < 2600) {
+        QTest::qWait(5);
+        const double position = player.MediaPlayer1->CurrentPosition();
+        const QString caption = player.Text1->Caption();
+        if (shown.isEmpty() || shown.last() != caption)
+            shown << caption;
+        const bool right =
+            caption == FormatPlayTime(RoundSeconds(position)) + QStringLiteral("/0:04") &&
+            player.HScroll1->Value() == RoundSeconds(position);
+        if (right)
+            behindSince = -1;
+        else if (behindSince < 0)
+            behindSince = clock.elapsed();
+        else if (clock.elapsed() - behindSince > 2 * Timer::FloorMs)
+            ++wrong;
+    }
+    EXPECT_EQ(wrong, 0) << shown.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("0:01/0:04")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("0:02/0:04")));
+    // A few ticks around each new second, where the engine reports its position in
+    // steps; a tick every 15 ms would be about 170.
+    EXPECT_LE(ticks.count(), 25);
+
+    player.MediaPlayer1->SetVolume(-700); // as another window does
+    EXPECT_TRUE(WaitFor([&] { return player.VScroll1->Value() == -700; }, 100));
+    const int place = player.HScroll1->Value();
+    player.HScroll1->SetValue(place == 0 ? 1 : 0); // a click on the track
+    EXPECT_TRUE(WaitFor([&] { return player.HScroll1->Value() == place; }, 100));
+
+    player.PauseToggle();
+    QTest::qWait(100);
+    const QString held = player.Text1->Caption();
+    ticks.clear();
+    QTest::qWait(1200);
+    EXPECT_LE(ticks.count(), 1);
+    EXPECT_EQ(player.Text1->Caption(), held);
+    player.StopCommand();
 }
 
 TEST_F(PlayerTest, PreviousAndNextWrapAround)
