@@ -219,7 +219,8 @@ TEST_F(PlayerTest, TimeDisplayFollowsTheSongWithATickPerSecond)
     QElapsedTimer clock;
     clock.start();
     player.StartSteps(song, QStringLiteral("Long tone.mp3"));
-    ASSERT_TRUE(ticks.wait(1000)); // the first tick comes after the timer's interval
+    // The first tick comes after the timer's interval.
+    ASSERT_TRUE(WaitFor([&] { return ticks.count() > 0; }, 1000));
 
     // A new second may take one timer interval to show, as with a timer that polls;
     // a display behind the song for longer than that is wrong.
