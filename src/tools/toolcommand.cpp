@@ -9,8 +9,8 @@
 #include <QFileInfo>
 #include <QMap>
 
-#include <algorithm>
-#include <cstdio>
+#include <charconv>
+#include <cstring>
 #include <optional>
 
 namespace zel {
@@ -95,7 +95,7 @@ public:
     explicit Output(QTextStream& out)
         : out_(out)
     {
-        text_.reserve(FlushAt + 4096);
+        bytes_.reserve(FlushAt + 4096);
     }
     ~Output() { Flush(); }
     Output(const Output&) = delete;
@@ -104,42 +104,41 @@ public:
     void Line(QLatin1StringView name, const QString& value)
     {
         Name(name);
-        AppendEscaped(text_, value);
+        AppendEscaped(value);
         End();
     }
     void Line(QLatin1StringView name, qint64 value)
     {
         Name(name);
         char digits[24];
-        const int length =
-            std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
-        text_ += QLatin1StringView(digits, length);
+        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+        Put(digits, end - digits);
         End();
     }
     void Line(QLatin1StringView name, QLatin1StringView value)
     {
         Name(name);
-        text_ += value;
+        Put(value.data(), value.size());
         End();
     }
-    void Blank() { text_ += QLatin1Char('\n'); }
+    void Blank() { Put("\n", 1); }
+    // The text so far goes out in UTF-8: straight to the stream's file when it has one.
     void Flush()
     {
-        if (text_.isEmpty())
+        if (bytes_.isEmpty())
             return;
-        out_ << text_;
-        text_.clear();
+        if (QIODevice* device = out_.device()) {
+            out_.flush();
+            device->write(bytes_);
+        } else {
+            out_ << QString::fromUtf8(bytes_);
+        }
+        bytes_.resize(0); // keeps its room
     }
 
-    // A value for one line: a character below U+0020 as \xNN, a backslash as \\; a text
-    // without either, as nearly all are, is appended whole.
+    // A value for one line: a character below U+0020 as \xNN, a backslash as \\.
     static void AppendEscaped(QString& text, const QString& value)
     {
-        const auto special = [](QChar c) { return c.unicode() < 0x20 || c == QLatin1Char('\\'); };
-        if (std::none_of(value.begin(), value.end(), special)) {
-            text += value;
-            return;
-        }
         static const char hex[] = "0123456789ABCDEF";
         for (const QChar c : value) {
             if (c == QLatin1Char('\\')) {
@@ -154,22 +153,70 @@ public:
     }
 
 private:
-    static constexpr qsizetype FlushAt = 1 << 17;
+    static constexpr qsizetype FlushAt = 1 << 18;
 
+    // The buffer keeps its room between flushes, so this is a copy and nothing more.
+    void Put(const char* data, qsizetype size)
+    {
+        const qsizetype at = bytes_.size();
+        bytes_.resize(at + size);
+        std::memcpy(bytes_.data() + at, data, size);
+    }
     void Name(QLatin1StringView name)
     {
-        text_ += name;
-        text_ += QLatin1Char('=');
+        Put(name.data(), name.size());
+        Put("=", 1);
+    }
+    // Escaped and in UTF-8, written straight into the buffer: a value holds at most three
+    // bytes for each of its characters, four for an escape.
+    void AppendEscaped(const QString& value)
+    {
+        static const char hex[] = "0123456789ABCDEF";
+        const qsizetype start = bytes_.size();
+        bytes_.resize(start + 4 * value.size());
+        char* out = bytes_.data() + start;
+        const char16_t* in = reinterpret_cast<const char16_t*>(value.constData());
+        const char16_t* const end = in + value.size();
+        while (in < end) {
+            const char32_t u = *in++;
+            if (u == u'\\') {
+                *out++ = '\\';
+                *out++ = '\\';
+            } else if (u < 0x20) {
+                *out++ = '\\';
+                *out++ = 'x';
+                *out++ = hex[u >> 4];
+                *out++ = hex[u & 0xF];
+            } else if (u < 0x80) {
+                *out++ = static_cast<char>(u);
+            } else if (u < 0x800) {
+                *out++ = static_cast<char>(0xC0 | (u >> 6));
+                *out++ = static_cast<char>(0x80 | (u & 0x3F));
+            } else if (QChar::isHighSurrogate(u) && in < end && QChar::isLowSurrogate(*in)) {
+                const char32_t full = QChar::surrogateToUcs4(char16_t(u), *in++);
+                *out++ = static_cast<char>(0xF0 | (full >> 18));
+                *out++ = static_cast<char>(0x80 | ((full >> 12) & 0x3F));
+                *out++ = static_cast<char>(0x80 | ((full >> 6) & 0x3F));
+                *out++ = static_cast<char>(0x80 | (full & 0x3F));
+            } else {
+                // A lone surrogate has no UTF-8 form; it stands as U+FFFD, as in toUtf8.
+                const char32_t c = QChar::isSurrogate(u) ? 0xFFFD : u;
+                *out++ = static_cast<char>(0xE0 | (c >> 12));
+                *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                *out++ = static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        bytes_.truncate(out - bytes_.data());
     }
     void End()
     {
-        text_ += QLatin1Char('\n');
-        if (text_.size() >= FlushAt)
+        Put("\n", 1);
+        if (bytes_.size() >= FlushAt)
             Flush();
     }
 
     QTextStream& out_;
-    QString text_;
+    QByteArray bytes_;
 };
 
 QString Message(const QString& text)
