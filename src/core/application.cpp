@@ -1,10 +1,10 @@
 #include "core/application.h"
 
 #include "core/mediaplayer.h"
+#include "core/version.h"
 #include "core/windows/menus.h"
 #include "core/windows/mp3frm.h"
 #include "core/windows/splash.h"
-#include "core/version.h"
 #include "desktop/tray.h"
 #include "platform/datapaths.h"
 #include "platform/error.h"
@@ -12,6 +12,7 @@
 #include "platform/helpers.h"
 #include "platform/listcontrols.h"
 #include "platform/messages.h"
+#include "platform/settings.h"
 #include "platform/timer.h"
 #include "playlist/liststore.h"
 
@@ -43,32 +44,52 @@ Application::~Application()
 
 bool Application::Start()
 {
-    player_ = std::make_unique<Mp3Frm>(*this);
+    // A song on the command line sounds before the window is built: only the instance
+    // lock, the engine and the stored volume come first, and the window follows while it
+    // starts to play. Nothing is shown or drawn until the lock is held.
+    const QString song = CommandLineSong(arguments_);
+    std::unique_ptr<MediaPlayer> early;
+    std::optional<Error> songError;
+    if (!song.isEmpty()) {
+        if (!instanceLock_.Acquire())
+            return false;
+        early = std::make_unique<MediaPlayer>();
+        songError = StartSong(*early, song);
+    }
+
+    player_ = std::make_unique<Mp3Frm>(*this, std::move(early));
     player_->Load();
     // The play-list's load, in the place of the play-list window in the order of loads.
     LoadPlayList();
 
-    splash_ = std::make_unique<Splash>();
-    splash_->TheVer->SetCaption(VersionText());
-
-    if (!instanceLock_.Acquire()) {
+    if (song.isEmpty() && !instanceLock_.Acquire()) {
         TrayRemove(player_.get()); // the icon the player's load added
         return false;
     }
 
-    const QString song = CommandLineSong(arguments_);
     if (!song.isEmpty()) {
-        PlayCommandLineSong(song);
+        PlayCommandLineSong(song, songError);
     } else {
-        CentreForm(splash_.get());
-        splash_->show();
-        splash_->repaint();
-        splash_->RunAnimation();
+        Splash& splash = SplashWindow();
+        CentreForm(&splash);
+        splash.show();
+        splash.repaint();
+        splash.RunAnimation();
+        splash.hide();
+        splash_.reset(); // its pictures are not needed again
     }
-    splash_->hide();
     CentreForm(player_.get());
     player_->show();
     return true;
+}
+
+Splash& Application::SplashWindow()
+{
+    if (!splash_) {
+        splash_ = std::make_unique<Splash>();
+        splash_->TheVer->SetCaption(VersionText());
+    }
+    return *splash_;
 }
 
 void Application::LoadPlayList()
@@ -80,17 +101,35 @@ void Application::LoadPlayList()
     LoadListFile(PlayTimesFile(), playListTimes_);
 }
 
-void Application::PlayCommandLineSong(const QString& path)
+std::optional<Error> Application::StartSong(MediaPlayer& player, const QString& path)
+{
+    // The volume the player window's load will give its bar, so the song starts as loud
+    // as it goes on.
+    const std::optional<int> volume = Mp3Frm::StoredVolume(ReadSetting(
+        QString::fromLatin1(SettingsSection), QStringLiteral("Volume"), SettingsFile()));
+    try {
+        if (volume && *volume >= Mp3Frm::QuietestBarVolume && *volume <= 0)
+            player.SetVolume(*volume);
+    } catch (const Error&) {
+    }
+    try {
+        player.SetFileName(path);
+        player.Play();
+    } catch (const Error& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+void Application::PlayCommandLineSong(const QString& path, const std::optional<Error>& failure)
 {
     Mp3Frm& player = *player_;
-    try {
-        player.MediaPlayer1->SetFileName(path);
-        player.MediaPlayer1->Play();
+    if (failure) {
+        ShowErrorBox(*failure);
+    } else {
         player.Timer1->SetEnabled(true);
         player.Label7->SetCaption(FileNameOf(path) + QStringLiteral("    "));
         player.Timer4->SetEnabled(true);
-    } catch (const Error& error) {
-        ShowErrorBox(error);
     }
     try {
         player.File1->SetPath(FolderOf(path));

@@ -1,17 +1,20 @@
 #pragma once
 
 #include "core/instancelock.h"
+#include "platform/error.h"
 #include "platform/listitems.h"
 
 #include <QObject>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class QWidget;
 
 namespace zel {
 
+class MediaPlayer;
 class Menus;
 class Mp3Frm;
 class Splash;
@@ -36,7 +39,9 @@ public:
     bool Start();
 
     Mp3Frm& Player() { return *player_; }
-    Splash& SplashWindow() { return *splash_; }
+    // The splash, made when it is first asked for: only a start without a song shows it,
+    // and the start lets go of it once the player shows.
+    Splash& SplashWindow();
     // The menu holder, created the first time it is asked for.
     Menus& MenusWindow();
     bool HasMenus() const { return menus_ != nullptr; }
@@ -64,7 +69,10 @@ public:
 
 private:
     void LoadPlayList();
-    void PlayCommandLineSong(const QString& path);
+    // Opens and plays the song with the stored volume; the error when it cannot.
+    static std::optional<Error> StartSong(MediaPlayer& player, const QString& path);
+    // The rest of the command-line song's start, once the window exists.
+    void PlayCommandLineSong(const QString& path, const std::optional<Error>& failure);
 
     QStringList arguments_;
     InstanceLock instanceLock_;

@@ -1,5 +1,7 @@
 #include "core/mediaplayer.h"
 
+#include "core/mpvlibrary.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -101,21 +103,34 @@ MediaPlayer::MediaPlayer(QObject* parent)
     : QObject(parent)
     , lastError_(0, Source(), QString())
 {
-    Start();
-}
-
-MediaPlayer::~MediaPlayer() = default;
-
-void MediaPlayer::Start()
-{
     // The engine refuses to start under any other number format, and QApplication has
     // put the user's one in place; doing it here keeps every creator of a player safe.
     std::setlocale(LC_NUMERIC, "C");
+    starting_ = std::thread(&MediaPlayer::Start, this, qEnvironmentVariable("ZELMP3_MPV_OPTIONS"));
+}
 
+MediaPlayer::~MediaPlayer()
+{
+    Ready();
+}
+
+void MediaPlayer::Ready() const
+{
+    if (starting_.joinable())
+        starting_.join();
+}
+
+// Runs on the thread of the engine's start; nothing else touches the player meanwhile.
+void MediaPlayer::Start(const QString& extra)
+{
     mpv_.reset(mpv_create());
     if (!mpv_) {
-        engineError_ = Error(PlayerErrorNumber::EngineUnavailable, Source(),
-                             QStringLiteral("The sound engine could not be created"));
+        const std::string why = SoundEngineLoadError();
+        engineError_ =
+            Error(PlayerErrorNumber::EngineUnavailable, Source(),
+                  why.empty() ? QStringLiteral("The sound engine could not be created")
+                              : QStringLiteral("The sound engine could not be loaded: ") +
+                                    QString::fromLocal8Bit(why));
         return;
     }
     const auto fail = [this](const QString& why) {
@@ -129,7 +144,6 @@ void MediaPlayer::Start()
                             .arg(QLatin1String(name), QLatin1String(value),
                                  QLatin1String(mpv_error_string(rc))));
     }
-    const QString extra = qEnvironmentVariable("ZELMP3_MPV_OPTIONS");
     for (const QString& item : extra.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString option = item.trimmed();
         if (option.isEmpty())
@@ -170,6 +184,7 @@ void MediaPlayer::QueueDrain()
 
 void MediaPlayer::DrainEvents()
 {
+    Ready();
     drainQueued_ = false;
     // A receiver of a signal raised here may open another song or delete this player.
     const QPointer<MediaPlayer> alive(this);
@@ -426,6 +441,7 @@ QString MediaPlayer::FileName() const
 
 void MediaPlayer::SetFileName(const QString& path)
 {
+    Ready();
     RequireEngine();
     Stop();
     path_ = path;
@@ -445,7 +461,8 @@ void MediaPlayer::SetFileName(const QString& path)
 
 double MediaPlayer::CurrentPosition() const
 {
-    if (!mpv_ || !loaded_)
+    // A song is loaded only after a call that waited for the engine.
+    if (!loaded_ || !mpv_)
         return 0;
     if (heldPosition_)
         return *heldPosition_;
@@ -461,7 +478,7 @@ void MediaPlayer::SetCurrentPosition(double seconds)
     if (!std::isfinite(seconds))
         throw Error(ErrorNumber::InvalidArgument, Source(),
                     QStringLiteral("%1 is not a playing position").arg(seconds));
-    if (!mpv_ || !loaded_)
+    if (!loaded_ || !mpv_)
         return;
     // The engine counts a negative absolute target from the end of the song.
     const QByteArray target = QByteArray::number(std::max(seconds, 0.0), 'f', 6);
@@ -498,6 +515,7 @@ void MediaPlayer::SetVolume(int hundredthsOfDb)
                         .arg(hundredthsOfDb)
                         .arg(QuietestVolume)
                         .arg(LoudestVolume));
+    Ready();
     const int previous = std::exchange(volume_, hundredthsOfDb);
     if (previous != hundredthsOfDb)
         MarkStatusChanged(); // a volume bar follows changes made anywhere
@@ -514,6 +532,7 @@ void MediaPlayer::SetVolume(int hundredthsOfDb)
 
 void MediaPlayer::Play()
 {
+    Ready();
     RequireEngine();
     if (path_.isEmpty())
         throw Error(PlayerErrorNumber::NothingOpen, Source(), QStringLiteral("No song is open"));
@@ -532,6 +551,7 @@ void MediaPlayer::Play()
 
 void MediaPlayer::Pause()
 {
+    Ready();
     RequireEngine();
     if (path_.isEmpty())
         throw Error(PlayerErrorNumber::NothingOpen, Source(), QStringLiteral("No song is open"));
@@ -543,6 +563,7 @@ void MediaPlayer::Pause()
 
 void MediaPlayer::Stop()
 {
+    Ready();
     if (mpv_ && (loaded_ || entry_ != 0)) {
         StopEngine();
         MarkStatusChanged();
@@ -556,7 +577,7 @@ Error MediaPlayer::LastError() const
 
 bool MediaPlayer::Advancing() const
 {
-    return mpv_ && loaded_ && !paused_ && !coreIdle_ && !seekPending_;
+    return loaded_ && mpv_ && !paused_ && !coreIdle_ && !seekPending_;
 }
 
 } // namespace zel

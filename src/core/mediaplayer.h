@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <thread>
 
 struct mpv_handle;
 struct mpv_event;
@@ -43,6 +44,9 @@ inline constexpr int CommandFailed = 40006;
 // a comma; a name alone means "yes") is read once, in the constructor, and applied after
 // the component's own settings, so it can replace the sound output (tests use ao=null or
 // ao=pcm).
+//
+// The engine starts on a thread of its own while the program goes on (loading it is most
+// of a start-up's time); the first call that needs it waits for it.
 //
 // Errors are zel::Error with source "MediaPlayer". The getters never throw.
 class MediaPlayer : public QObject {
@@ -154,7 +158,9 @@ private:
     // Called on the engine's threads.
     static void WakeUp(void* context);
 
-    void Start();
+    void Start(const QString& extraOptions);
+    // Waits for the engine's start; every member that reaches the engine calls it first.
+    void Ready() const;
     void RequireEngine() const;
     void Load(bool paused);
     void WaitForSeek();
@@ -194,6 +200,7 @@ private:
     bool coreIdle_ = true;
     bool statusChanged_ = false;
     std::atomic<bool> drainQueued_{false};
+    mutable std::thread starting_;
 };
 
 } // namespace zel

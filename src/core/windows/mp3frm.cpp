@@ -49,10 +49,14 @@ void Try(Step&& step)
 
 } // namespace
 
-Mp3Frm::Mp3Frm(Application& app)
+Mp3Frm::Mp3Frm(Application& app, std::unique_ptr<MediaPlayer> player)
     : QWidget(nullptr)
     , app_(app)
 {
+    // The engine starts on a thread of its own; a player made before the window may be
+    // playing already.
+    MediaPlayer1 = player ? player.release() : new MediaPlayer();
+    MediaPlayer1->setParent(this);
     // No frame and no taskbar button: the tray icon brings the window back.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setWindowTitle(QString::fromLatin1(Caption));
@@ -128,7 +132,7 @@ void Mp3Frm::CreateControls()
     VScroll1 = new ScrollBar(Qt::Vertical, this);
     VScroll1->setGeometry(TwipsRect(6765, 1695, 195, 2685));
     VScroll1->SetMin(0);
-    VScroll1->SetMax(-2290);
+    VScroll1->SetMax(QuietestBarVolume);
     VScroll1->SetSmallChange(5);
     VScroll1->SetLargeChange(20);
     VScroll1->setFocusPolicy(Qt::NoFocus);
@@ -150,8 +154,6 @@ void Mp3Frm::CreateControls()
     Timer3 = new Timer(this, 1);
     AutoPlaySong = new Timer(this, 1);
     Timer4 = new Timer(this, 100);
-
-    MediaPlayer1 = new MediaPlayer(this);
 }
 
 void Mp3Frm::Connect()
@@ -222,13 +224,20 @@ void Mp3Frm::Load()
     });
     Try([&] { FillNameList(); });
     Try([&] {
-        bool number = false;
-        const double stored = std::nearbyint(volume.trimmed().toDouble(&number));
-        if (!number || stored == 0 || std::isnan(stored))
+        if (const std::optional<int> stored = StoredVolume(volume))
+            VScroll1->SetValue(*stored);
+        else
             VScroll1->SetValue(MediaPlayer1->Volume());
-        else if (std::abs(stored) < 100000)
-            VScroll1->SetValue(static_cast<int>(stored));
     });
+}
+
+std::optional<int> Mp3Frm::StoredVolume(const QString& text)
+{
+    bool number = false;
+    const double stored = std::nearbyint(text.trimmed().toDouble(&number));
+    if (!number || stored == 0 || std::isnan(stored) || std::abs(stored) >= 100000)
+        return std::nullopt;
+    return static_cast<int>(stored);
 }
 
 void Mp3Frm::FillNameList()

@@ -24,6 +24,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace zel {
 namespace {
@@ -499,6 +501,45 @@ TEST_F(PlayerTest, CommandLineSongPlaysAtOnce)
     EXPECT_EQ(Player().File1->Path(), Songs::Get().Folder());
     EXPECT_FALSE(app->SplashWindow().isVisible());
     EXPECT_TRUE(Player().Timer1->Enabled());
+}
+
+// The command-line song starts before the window's load reads the settings, so it must
+// start at the volume the load then gives the bar, not louder for a moment: the level of
+// its first sound follows the stored volume.
+TEST_F(PlayerTest, CommandLineSongStartsAtTheStoredVolume)
+{
+    const QString song = SongPath(Songs::Get().Folder(), QStringLiteral("C tone.mp3"));
+    struct Case {
+        const char* stored;
+        int volume;
+    };
+    const Case cases[] = {{"0", 0}, {"-700", -700}, {"-5000", 0}, {"loud", 0}};
+    std::optional<double> fullLevel;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        test::TempFolder out;
+        const QString wav = out.File(QStringLiteral("out.wav"));
+        const test::ScopedMpvOptions capture(QStringLiteral("ao=pcm,ao-pcm-file=") + wav);
+        MakeSettings(Songs::Get().Folder(), QString::fromLatin1(c.stored));
+        Start({QStringLiteral("zelmp3"), song});
+        EXPECT_EQ(Player().MediaPlayer1->Volume(), c.volume);
+        EXPECT_EQ(Player().VScroll1->Value(), c.volume);
+        ASSERT_TRUE(WaitFor([&] { return !ended.isEmpty(); }));
+        app.reset(); // the capture is complete once the player is gone
+
+        // The first quarter second after the encoder's lead-in.
+        test::Capture sound = test::ReadCapture(wav);
+        ASSERT_GT(sound.left.size(), std::size_t(sound.rate / 3));
+        sound.left = std::vector<double>(sound.left.begin() + sound.rate / 20,
+                                         sound.left.begin() + sound.rate / 20 + sound.rate / 4);
+        double sum = 0;
+        for (double sample : sound.left)
+            sum += sample * sample;
+        const double level = 10 * std::log10(sum / double(sound.left.size()));
+        if (!fullLevel)
+            fullLevel = level;
+        EXPECT_NEAR(level, *fullLevel + c.volume / 100.0, 0.5);
+    }
 }
 
 TEST_F(PlayerTest, CommandLineSongThatCannotOpenIsReported)
