@@ -284,8 +284,8 @@ void TagEdit::ReportFailure(const Error& error)
 
 void TagEdit::ReportChangedOnDisk()
 {
-    MsgBox(QStringLiteral("The file changed on disk since it was shown, so it was left as it "
-                          "is. It is shown again as it is now."),
+    MsgBox(QStringLiteral("The file changed on disk since it was shown, so nothing was "
+                          "written. It is shown again as it is now."),
            MsgButtons::Ok, QStringLiteral("Tag Error"), MsgIcon::Exclamation, this);
     GetTagInf();
     GetMP3Inf();

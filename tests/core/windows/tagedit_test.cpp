@@ -490,6 +490,7 @@ TEST_F(TagEditTest, AVanishedFileIsReportedAndNotCreated)
         QByteArray shown;
         std::function<void(TagEdit&)> click;
     };
+    // The window keeps showing what it showed: nothing was added or removed.
     const Case cases[] = {
         {"save", tagged, [](TagEdit& w) { w.cmdSaveClick(); }},
         {"remove", tagged, [](TagEdit& w) { w.cmdRemoveClick(); }},
@@ -506,6 +507,7 @@ TEST_F(TagEditTest, AVanishedFileIsReportedAndNotCreated)
         EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("ZEL Mp3 - 53 - File not found")) << c.name;
         EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("ZEL Mp3")) << c.name;
         EXPECT_EQ(w.windowTitle(), QStringLiteral("Vorby MP3 ID3 Tag Editor")) << c.name;
+        EXPECT_TRUE(c.shown == tagged ? ShowsTag(w) : ShowsNoTag(w)) << c.name;
     }
 }
 
