@@ -1,10 +1,11 @@
 #include "core/application.h"
 
 #include "core/mediaplayer.h"
+#include "core/version.h"
 #include "core/windows/menus.h"
 #include "core/windows/mp3frm.h"
 #include "core/windows/splash.h"
-#include "core/version.h"
+#include "core/windows/tagedit.h"
 #include "desktop/tray.h"
 #include "platform/datapaths.h"
 #include "platform/error.h"
@@ -36,6 +37,8 @@ Application::Application(QStringList arguments)
 
 Application::~Application()
 {
+    closedTagEdit_.reset();
+    tagEdit_.reset();
     menus_.reset();
     splash_.reset();
     player_.reset();
@@ -103,6 +106,31 @@ Menus& Application::MenusWindow()
     if (!menus_)
         menus_ = std::make_unique<Menus>(*this);
     return *menus_;
+}
+
+TagEdit& Application::TagEditWindow()
+{
+    if (!tagEdit_) {
+        tagEdit_ = std::make_unique<TagEdit>(*this);
+        tagEdit_->Load();
+    }
+    return *tagEdit_;
+}
+
+void Application::TagEditClosed(const TagEdit* window)
+{
+    if (!tagEdit_ || tagEdit_.get() != window)
+        return;
+    closedTagEdit_ = std::move(tagEdit_);
+    QMetaObject::invokeMethod(
+        this, [this] { closedTagEdit_.reset(); }, Qt::QueuedConnection);
+}
+
+TrayRestoreHooks Application::RestoreHooks()
+{
+    TrayRestoreHooks hooks;
+    hooks.hideTagEditor = [this] { TagEditWindow().hide(); };
+    return hooks;
 }
 
 bool Application::PlaylistVisible() const

@@ -15,6 +15,8 @@ namespace zel {
 class Menus;
 class Mp3Frm;
 class Splash;
+class TagEdit;
+struct TrayRestoreHooks;
 
 // The two options the windows read live; the options window keeps them.
 struct PlayerOptions {
@@ -41,6 +43,20 @@ public:
     Menus& MenusWindow();
     bool HasMenus() const { return menus_ != nullptr; }
     PlayerOptions& Options() { return options_; }
+
+    // The full path of the song the tag editor shows; the name tools window writes it.
+    QString SelectedSongPath;
+    // The tag editor, created and loaded the first time it is asked for after the start
+    // or after it was closed.
+    TagEdit& TagEditWindow();
+    bool HasTagEdit() const { return tagEdit_ != nullptr; }
+    // The tag editor's unload: the window goes once its close has run, and the next use
+    // creates it anew.
+    void TagEditClosed(const TagEdit* window);
+    // The name tools window; none yet.
+    QWidget* NameToolsWindow() const { return nullptr; }
+    // What a left press on the tray icon hides around the player.
+    TrayRestoreHooks RestoreHooks();
 
     // The play-list in memory, names and play times paired by position.
     ListItems& PlayListNames() { return playListNames_; }
@@ -71,6 +87,8 @@ private:
     std::unique_ptr<Mp3Frm> player_;
     std::unique_ptr<Splash> splash_;
     std::unique_ptr<Menus> menus_;
+    std::unique_ptr<TagEdit> tagEdit_;
+    std::unique_ptr<TagEdit> closedTagEdit_; // deleted after its close event
     PlayerOptions options_;
     StringListItems playListNames_;
     StringListItems playListTimes_;
