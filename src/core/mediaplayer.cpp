@@ -197,6 +197,7 @@ MediaPlayer::Pending MediaPlayer::Dispatch(const mpv_event& event)
         const auto* end = static_cast<const mpv_event_end_file*>(event.data);
         if (!loaded_ || end->playlist_entry_id != entry_)
             break;
+        NoteState();
         loaded_ = false;
         entry_ = 0;
         heldPosition_.reset();
@@ -217,6 +218,7 @@ MediaPlayer::Pending MediaPlayer::Dispatch(const mpv_event& event)
         break;
     case MPV_EVENT_SHUTDOWN:
         // Not asked for by this program; without a handle, further calls report it.
+        NoteState();
         loaded_ = false;
         entry_ = 0;
         engineError_ = Error(PlayerErrorNumber::EngineUnavailable, Source(),
@@ -244,8 +246,37 @@ QString MediaPlayer::EngineReason(int mpvError) const
     return reason;
 }
 
+void MediaPlayer::NoteState()
+{
+    if (stateQueued_)
+        return;
+    stateQueued_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { ReportState(); }, Qt::QueuedConnection);
+}
+
+void MediaPlayer::ReportState()
+{
+    stateQueued_ = false;
+    const PlaybackState state = State();
+    if (state == reportedState_ && path_ == reportedPath_ && openCount_ == reportedOpenCount_)
+        return;
+    reportedState_ = state;
+    reportedPath_ = path_;
+    reportedOpenCount_ = openCount_;
+    emit StateChanged();
+}
+
+MediaPlayer::PlaybackState MediaPlayer::State() const
+{
+    if (!mpv_ || !loaded_)
+        return PlaybackState::Stopped;
+    return paused_ ? PlaybackState::Paused : PlaybackState::Playing;
+}
+
 void MediaPlayer::StopEngine()
 {
+    NoteState();
     const char* args[] = {"stop", nullptr};
     mpv_command(mpv_.get(), args);
     loaded_ = false;
@@ -309,12 +340,14 @@ void MediaPlayer::Load(bool paused)
             if (!started)
                 continue;
             loaded_ = true;
+            ++openCount_;
             {
                 double length = 0;
                 if (mpv_get_property(mpv_.get(), "duration", MPV_FORMAT_DOUBLE, &length) >= 0 &&
                     std::isfinite(length) && length > 0)
                     duration_ = length;
             }
+            NoteState();
             return;
         case MPV_EVENT_END_FILE: {
             const auto* end = static_cast<const mpv_event_end_file*>(event->data);
@@ -369,6 +402,7 @@ void MediaPlayer::SetPaused(bool paused)
                         .arg(paused ? QStringLiteral("pause") : QStringLiteral("play"),
                              Quoted(path_), QLatin1String(mpv_error_string(rc))));
     paused_ = paused;
+    NoteState();
 }
 
 int MediaPlayer::ApplyVolume()
@@ -388,6 +422,7 @@ QString MediaPlayer::FileName() const
 void MediaPlayer::SetFileName(const QString& path)
 {
     RequireEngine();
+    NoteState(); // the path changes also when opening fails
     Stop();
     path_ = path;
     duration_ = 0;
