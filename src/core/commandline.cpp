@@ -15,19 +15,12 @@ CommandLine ParseCommandLine(const QStringList& arguments)
             options = false;
             continue;
         }
-        if (options && (argument == QStringLiteral("--help") || argument == QStringLiteral("-h"))) {
-            line.action = CommandLine::Action::Help;
-            return line;
-        }
-        if (options && argument == QStringLiteral("--version")) {
-            line.action = CommandLine::Action::Version;
-            return line;
-        }
-        if (options && argument.size() > 1 && argument.startsWith(QLatin1Char('-'))) {
-            line.action = CommandLine::Action::Unknown;
-            line.option = argument;
-            return line;
-        }
+        if (options && (argument == QStringLiteral("--help") || argument == QStringLiteral("-h")))
+            return {CommandLine::Action::Help, QString(), QString()};
+        if (options && argument == QStringLiteral("--version"))
+            return {CommandLine::Action::Version, QString(), QString()};
+        if (options && argument.size() > 1 && argument.startsWith(QLatin1Char('-')))
+            return {CommandLine::Action::Unknown, QString(), argument};
         if (!named) {
             line.song = argument;
             named = true;

@@ -4,12 +4,12 @@
 
 #include "support/childprocess.h"
 #include "support/fixtures.h"
+#include "support/localsocket.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -41,50 +41,19 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 3000)
     return true;
 }
 
-sockaddr_un Address(const QString& path)
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray bytes = QFile::encodeName(path);
-    std::memcpy(address.sun_path, bytes.constData(),
-                std::min<size_t>(static_cast<size_t>(bytes.size()), sizeof address.sun_path - 1));
-    return address;
-}
-
-// A plain client below Qt, as another program (or another user) would connect.
-int Connect(const QString& path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_un address = Address(path);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
-}
-
 void WriteByte(int fd, char byte)
 {
     [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
-}
-
-QByteArray Request(const QByteArray& song)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian<quint32>(static_cast<quint32>(song.size()), bytes.data());
-    return bytes + song;
 }
 
 // Sends the bytes and lets the server (in this process) answer: what came back before
 // the server closed, or "timeout" when it kept the connection open.
 QByteArray Exchange(const QString& path, const QByteArray& bytes)
 {
-    const int fd = Connect(path);
+    const int fd = test::ConnectLocal(path);
     if (fd < 0)
         return "no connection";
-    if (::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) != bytes.size()) {
+    if (!test::SendAll(fd, bytes)) {
         ::close(fd);
         return "short write";
     }
@@ -125,7 +94,7 @@ TEST_F(HandOffTest, OnlyTheOwnerReachesTheSocket)
 
     test::OpenToEverybody(folder.Path());
     const QString problems = test::RunAsNobody([&] {
-        const int fd = Connect(SocketPath());
+        const int fd = test::ConnectLocal(SocketPath());
         if (fd >= 0) {
             ::close(fd);
             return QStringLiteral("nobody connected");
@@ -159,17 +128,18 @@ TEST_F(HandOffTest, RequestsThatAreNoneOfOursAreDropped)
         QByteArray bytes;
     } cases[] = {
         {"a length beyond any path", huge},
-        {"a relative path", Request("music/a.mp3")},
-        {"a zero byte inside", Request(QByteArray("/music/a\0b.mp3", 14))},
+        {"a relative path", test::HandOffRequest("music/a.mp3")},
+        {"a zero byte inside", test::HandOffRequest(QByteArray("/music/a\0b.mp3", 14))},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Exchange(SocketPath(), c.bytes), QByteArray()) << c.what;
     }
     // Half a request is never taken.
-    EXPECT_EQ(Exchange(SocketPath(), Request("/music/a.mp3").left(8)), QByteArray("timeout"));
+    EXPECT_EQ(Exchange(SocketPath(), test::HandOffRequest("/music/a.mp3").left(8)),
+              QByteArray("timeout"));
     QTest::qWait(100);
     EXPECT_EQ(received.size(), 0);
-    EXPECT_EQ(Exchange(SocketPath(), Request("/music/a.mp3")), QByteArray("1"));
+    EXPECT_EQ(Exchange(SocketPath(), test::HandOffRequest("/music/a.mp3")), QByteArray("1"));
 }
 
 TEST_F(HandOffTest, ASocketLeftByACrashIsReplaced)
@@ -177,7 +147,7 @@ TEST_F(HandOffTest, ASocketLeftByACrashIsReplaced)
     {
         // Bound and never removed, as a killed player leaves it.
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        const sockaddr_un address = Address(SocketPath());
+        const sockaddr_un address = test::LocalAddress(SocketPath());
         ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
         ::close(fd);
     }
@@ -200,10 +170,10 @@ TEST_F(HandOffTest, AnotherUsersConnectionIsRefused)
     ASSERT_EQ(::chmod(QFile::encodeName(SocketPath()).constData(), 0777), 0);
 
     const QString problems = test::RunAsNobody([&] {
-        const int fd = Connect(SocketPath());
+        const int fd = test::ConnectLocal(SocketPath());
         if (fd < 0)
             return QStringLiteral("nobody could not connect: ") + std::strerror(errno);
-        const QByteArray bytes = Request("/tmp/stranger.mp3");
+        const QByteArray bytes = test::HandOffRequest("/tmp/stranger.mp3");
         const bool sent =
             ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) == bytes.size();
         ::close(fd);
@@ -221,7 +191,7 @@ TEST_F(HandOffTest, ASocketOfAnotherUserGetsNothing)
         GTEST_SKIP() << "needs root to run a listener as another user";
     test::OpenToEverybody(folder.Path());
     ASSERT_EQ(::chmod(QFile::encodeName(folder.Path()).constData(), 0777), 0);
-    const sockaddr_un address = Address(SocketPath());
+    const sockaddr_un address = test::LocalAddress(SocketPath());
     int ready[2];
     int report[2];
     ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);

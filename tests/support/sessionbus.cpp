@@ -37,6 +37,11 @@ SessionBus::SessionBus()
                            "  </policy>\n"
                            "</busconfig>\n");
     const QByteArray configOption = "--config-file=" + QFile::encodeName(config);
+    // Its complaints (as root it cannot raise its file limit) go to a log, shown when it
+    // fails to start.
+    const QString log = folder_.File(QStringLiteral("bus.log"));
+    const int logFd =
+        ::open(QFile::encodeName(log).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -48,17 +53,23 @@ SessionBus::SessionBus()
         ADD_FAILURE() << "fork: " << std::strerror(errno);
         ::close(fds[0]);
         ::close(fds[1]);
+        if (logFd >= 0)
+            ::close(logFd);
         return;
     }
     if (pid == 0) {
         // The bus goes with the test, also when the test crashes.
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         ::dup2(fds[1], STDOUT_FILENO);
+        if (logFd >= 0)
+            ::dup2(logFd, STDERR_FILENO);
         ::execlp("dbus-daemon", "dbus-daemon", configOption.constData(), "--nofork", "--nopidfile",
                  "--print-address=1", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(fds[1]);
+    if (logFd >= 0)
+        ::close(logFd);
     pid_ = pid;
     QByteArray line;
     const QDeadlineTimer deadline(10000);
@@ -75,7 +86,8 @@ SessionBus::SessionBus()
     ::close(fds[0]);
     address_ = QString::fromUtf8(line).trimmed();
     if (address_.isEmpty())
-        ADD_FAILURE() << "dbus-daemon (package dbus-daemon) did not start a bus";
+        ADD_FAILURE() << "dbus-daemon (package dbus-daemon) did not start a bus: "
+                      << ReadBytes(log).toStdString();
 }
 
 SessionBus::~SessionBus()
