@@ -1,6 +1,8 @@
 #include "core/application.h"
 
+#include "core/handoff.h"
 #include "core/mediaplayer.h"
+#include "core/mpris.h"
 #include "core/version.h"
 #include "core/windows/menus.h"
 #include "core/windows/mp3frm.h"
@@ -17,7 +19,13 @@
 #include "playlist/liststore.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QThread>
 #include <QWidget>
+
+#include <cstdio>
+#include <utility>
 
 namespace zel {
 
@@ -39,6 +47,8 @@ Application::~Application()
 {
     closedTagEdit_.reset();
     tagEdit_.reset();
+    mpris_.reset();
+    handOff_.reset();
     menus_.reset();
     splash_.reset();
     player_.reset();
@@ -54,7 +64,7 @@ bool Application::Start()
     splash_ = std::make_unique<Splash>();
     splash_->TheVer->SetCaption(VersionText());
 
-    if (!instanceLock_.Acquire()) {
+    if (!BecomeRunningPlayer()) {
         TrayRemove(player_.get()); // the icon the player's load added
         return false;
     }
@@ -71,7 +81,80 @@ bool Application::Start()
     splash_->hide();
     CentreForm(player_.get());
     player_->show();
+    started_ = true;
+    connect(player_.get(), &Mp3Frm::Exiting, this, &Application::StopListening);
+    mpris_ = std::make_unique<Mpris>(*this);
+    for (const QString& song : std::exchange(handedSongs_, {}))
+        TakeHandedSong(song);
     return true;
+}
+
+bool Application::BecomeRunningPlayer()
+{
+    QString song = CommandLineSong(arguments_);
+    // The running player's folder is not this start's.
+    if (!song.isEmpty())
+        song = QFileInfo(song).absoluteFilePath();
+    const QDeadlineTimer deadline(HandOffTimeoutMs);
+    const auto fail = [this](const char* why) {
+        std::fprintf(stderr, "zelmp3: %s\n", why);
+        endStatus_ = 1;
+        return false;
+    };
+    for (;;) {
+        if (instanceLock_.Acquire()) {
+            handOff_ = std::make_unique<HandOffServer>();
+            connect(handOff_.get(), &HandOffServer::Received, this, &Application::TakeHandedSong);
+            handOff_->Listen(HandOffPath());
+            return true;
+        }
+        switch (HandOff(HandOffPath(), song, static_cast<int>(deadline.remainingTime()))) {
+        case HandOffResult::Delivered:
+            return false;
+        case HandOffResult::Refused:
+            return fail("the player's socket belongs to another user; nothing was handed over");
+        case HandOffResult::NoAnswer:
+            return fail("the running player did not answer");
+        case HandOffResult::NoPlayer:
+            break; // still starting, or on its way out: soon it listens or the lock is free
+        }
+        if (deadline.hasExpired())
+            return fail("the running player did not answer");
+        QThread::msleep(50);
+    }
+}
+
+void Application::TakeHandedSong(const QString& song)
+{
+    if (quitting_)
+        return;
+    if (!started_) {
+        handedSongs_.append(song);
+        return;
+    }
+    RaisePlayer();
+    if (!song.isEmpty())
+        PlayCommandLineSong(song);
+}
+
+void Application::RaisePlayer()
+{
+    if (TrayIcon* tray = TrayIconOf(player_.get())) {
+        tray->Restore();
+        return;
+    }
+    player_->show();
+    player_->setWindowState(player_->windowState() & ~Qt::WindowMinimized);
+    player_->raise();
+    player_->activateWindow();
+}
+
+void Application::StopListening()
+{
+    if (handOff_)
+        handOff_->Close();
+    if (mpris_)
+        mpris_->Unregister();
 }
 
 void Application::LoadPlayList()
@@ -144,6 +227,7 @@ void Application::Quit()
     if (quitting_)
         return;
     quitting_ = true;
+    StopListening();
     for (QWidget* window : QApplication::topLevelWidgets())
         window->hide();
     QCoreApplication::exit(0);

@@ -12,8 +12,10 @@ class QWidget;
 
 namespace zel {
 
+class HandOffServer;
 class Menus;
 class Mp3Frm;
+class Mpris;
 class Splash;
 class TagEdit;
 struct TrayRestoreHooks;
@@ -33,9 +35,15 @@ public:
     explicit Application(QStringList arguments);
     ~Application() override;
 
-    // The start sequence. Returns false when another instance runs: the process must
-    // end at once, nothing having been shown.
+    // How long a second start tries to hand its song to the running player.
+    static constexpr int HandOffTimeoutMs = 10000;
+
+    // The start sequence. Returns false when another instance runs: the song on the
+    // command line (or the wish to see the player) has been handed to it, or could not
+    // be, and the process must end at once with EndStatus(), nothing having been shown.
     bool Start();
+    // 0, or 1 when a second start could not reach the running player.
+    int EndStatus() const { return endStatus_; }
 
     Mp3Frm& Player() { return *player_; }
     Splash& SplashWindow() { return *splash_; }
@@ -78,9 +86,20 @@ public:
     void Quit();
     bool Quitting() const { return quitting_; }
 
+    // Plays a song as the start sequence plays one named on the command line.
+    void PlayCommandLineSong(const QString& path);
+    // Brings the player back and to the front, as a press on the tray icon does.
+    void RaisePlayer();
+
 private:
     void LoadPlayList();
-    void PlayCommandLineSong(const QString& path);
+    // Takes the instance lock and listens for later starts, or hands this start's song
+    // to the player that holds the lock. False in the second case.
+    bool BecomeRunningPlayer();
+    // A later start's song ("" for none): it plays, and the player comes to the front.
+    void TakeHandedSong(const QString& song);
+    // Nothing from outside reaches a player on its way out.
+    void StopListening();
 
     QStringList arguments_;
     InstanceLock instanceLock_;
@@ -89,6 +108,11 @@ private:
     std::unique_ptr<Menus> menus_;
     std::unique_ptr<TagEdit> tagEdit_;
     std::unique_ptr<TagEdit> closedTagEdit_; // deleted after its close event
+    std::unique_ptr<HandOffServer> handOff_;
+    std::unique_ptr<Mpris> mpris_;
+    QStringList handedSongs_; // handed over before the player was shown
+    bool started_ = false;
+    int endStatus_ = 0;
     PlayerOptions options_;
     StringListItems playListNames_;
     StringListItems playListTimes_;

@@ -177,15 +177,10 @@ void MediaPlayer::DrainEvents()
 
 void MediaPlayer::Raise(Pending signal)
 {
-    if (signal == Pending::None)
-        return;
-    const QPointer<MediaPlayer> alive(this);
     if (signal == Pending::EndOfStream)
         emit EndOfStream(0);
-    else
+    else if (signal == Pending::PlayerError)
         emit PlayerError();
-    if (alive)
-        emit StateChanged();
 }
 
 MediaPlayer::Pending MediaPlayer::Dispatch(const mpv_event& event)
@@ -202,6 +197,7 @@ MediaPlayer::Pending MediaPlayer::Dispatch(const mpv_event& event)
         const auto* end = static_cast<const mpv_event_end_file*>(event.data);
         if (!loaded_ || end->playlist_entry_id != entry_)
             break;
+        NoteState();
         loaded_ = false;
         entry_ = 0;
         heldPosition_.reset();
@@ -222,6 +218,7 @@ MediaPlayer::Pending MediaPlayer::Dispatch(const mpv_event& event)
         break;
     case MPV_EVENT_SHUTDOWN:
         // Not asked for by this program; without a handle, further calls report it.
+        NoteState();
         loaded_ = false;
         entry_ = 0;
         engineError_ = Error(PlayerErrorNumber::EngineUnavailable, Source(),
@@ -249,8 +246,37 @@ QString MediaPlayer::EngineReason(int mpvError) const
     return reason;
 }
 
+void MediaPlayer::NoteState()
+{
+    if (stateQueued_)
+        return;
+    stateQueued_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { ReportState(); }, Qt::QueuedConnection);
+}
+
+void MediaPlayer::ReportState()
+{
+    stateQueued_ = false;
+    const PlaybackState state = State();
+    if (state == reportedState_ && path_ == reportedPath_ && openCount_ == reportedOpenCount_)
+        return;
+    reportedState_ = state;
+    reportedPath_ = path_;
+    reportedOpenCount_ = openCount_;
+    emit StateChanged();
+}
+
+MediaPlayer::PlaybackState MediaPlayer::State() const
+{
+    if (!mpv_ || !loaded_)
+        return PlaybackState::Stopped;
+    return paused_ ? PlaybackState::Paused : PlaybackState::Playing;
+}
+
 void MediaPlayer::StopEngine()
 {
+    NoteState();
     const char* args[] = {"stop", nullptr};
     mpv_command(mpv_.get(), args);
     loaded_ = false;
@@ -314,12 +340,14 @@ void MediaPlayer::Load(bool paused)
             if (!started)
                 continue;
             loaded_ = true;
+            ++openCount_;
             {
                 double length = 0;
                 if (mpv_get_property(mpv_.get(), "duration", MPV_FORMAT_DOUBLE, &length) >= 0 &&
                     std::isfinite(length) && length > 0)
                     duration_ = length;
             }
+            NoteState();
             return;
         case MPV_EVENT_END_FILE: {
             const auto* end = static_cast<const mpv_event_end_file*>(event->data);
@@ -374,6 +402,7 @@ void MediaPlayer::SetPaused(bool paused)
                         .arg(paused ? QStringLiteral("pause") : QStringLiteral("play"),
                              Quoted(path_), QLatin1String(mpv_error_string(rc))));
     paused_ = paused;
+    NoteState();
 }
 
 int MediaPlayer::ApplyVolume()
@@ -393,6 +422,7 @@ QString MediaPlayer::FileName() const
 void MediaPlayer::SetFileName(const QString& path)
 {
     RequireEngine();
+    NoteState(); // the path changes also when opening fails
     Stop();
     path_ = path;
     duration_ = 0;
@@ -404,10 +434,8 @@ void MediaPlayer::SetFileName(const QString& path)
         path_.clear();
         enginePath_.clear();
         duration_ = 0;
-        emit StateChanged();
         throw;
     }
-    emit StateChanged();
 }
 
 double MediaPlayer::CurrentPosition() const
@@ -487,17 +515,10 @@ void MediaPlayer::Play()
     if (loaded_) {
         SetPaused(false);
         heldPosition_.reset();
-        emit StateChanged();
         return;
     }
-    try {
-        CheckSong(path_, enginePath_);
-        Load(false);
-    } catch (...) {
-        emit StateChanged();
-        throw;
-    }
-    emit StateChanged();
+    CheckSong(path_, enginePath_);
+    Load(false);
 }
 
 void MediaPlayer::Pause()
@@ -505,18 +526,14 @@ void MediaPlayer::Pause()
     RequireEngine();
     if (path_.isEmpty())
         throw Error(PlayerErrorNumber::NothingOpen, Source(), QStringLiteral("No song is open"));
-    if (loaded_) {
+    if (loaded_)
         SetPaused(true);
-        emit StateChanged();
-    }
 }
 
 void MediaPlayer::Stop()
 {
-    if (mpv_ && (loaded_ || entry_ != 0)) {
+    if (mpv_ && (loaded_ || entry_ != 0))
         StopEngine();
-        emit StateChanged();
-    }
 }
 
 Error MediaPlayer::LastError() const

@@ -98,6 +98,14 @@ public:
     // The last value put (0 at start), also when no song is open.
     int Volume() const;
 
+    enum class PlaybackState { Stopped, Paused, Playing };
+    // Playing or halted in the open song; Stopped when nothing is open, after Stop and
+    // after the end (also while Play opens the song again).
+    PlaybackState State() const;
+    // How many times a song has been opened: each SetFileName and each Play that opens
+    // the song again after Stop or its end. A new number means playing began anew.
+    std::uint64_t OpenCount() const { return openCount_; }
+
     // Attenuates the sound by hundredthsOfDb / 100 decibels (−600 is 6 dB quieter). The
     // setting holds for every later song. Throws InvalidArgument outside
     // QuietestVolume … LoudestVolume (the volume then stays as it was), CommandFailed
@@ -131,9 +139,9 @@ signals:
     // counts as stopped afterwards.
     void PlayerError();
 
-    // The open song or its playing may have changed: raised after SetFileName (also a
-    // failed one), Play, Pause, Stop, the end of the song and a playing error. Windows
-    // that follow the open song react to it instead of polling FileName.
+    // State(), FileName() or OpenCount() differ from what they were at the last
+    // StateChanged. Raised from the event loop, never inside a call: the changes of one
+    // command (open, then play) come as one signal.
     void StateChanged();
 
 private:
@@ -161,6 +169,9 @@ private:
     Pending Dispatch(const mpv_event& event);
     void Raise(Pending signal);
     void StopEngine();
+    // Queues one StateChanged check for the event loop.
+    void NoteState();
+    void ReportState();
     QString EngineReason(int mpvError) const;
     [[noreturn]] void FailOpen(int number, const QString& why);
 
@@ -184,6 +195,12 @@ private:
     Error lastError_;
     Pending pending_ = Pending::None;
     std::atomic<bool> drainQueued_{false};
+    std::uint64_t openCount_ = 0;
+    // What the last StateChanged told.
+    PlaybackState reportedState_ = PlaybackState::Stopped;
+    QString reportedPath_;
+    std::uint64_t reportedOpenCount_ = 0;
+    bool stateQueued_ = false;
 };
 
 } // namespace zel

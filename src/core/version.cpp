@@ -27,4 +27,9 @@ QString VersionText()
     return VersionText(VersionMajor(), VersionMinor(), VersionRevision());
 }
 
+QString DesktopId()
+{
+    return QStringLiteral(ZELMP3_DESKTOP_ID);
+}
+
 } // namespace zel

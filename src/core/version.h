@@ -13,4 +13,8 @@ int VersionRevision();
 QString VersionText(int major, int minor, int revision);
 QString VersionText();
 
+// The desktop's name for the program: its .desktop file's name without the ending, its
+// icon's name in the theme and its AppStream id.
+QString DesktopId();
+
 } // namespace zel

@@ -18,6 +18,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace zel {
 namespace {
@@ -321,40 +322,59 @@ TEST(MediaPlayerTest, StopRewindsKeepsTheSongAndDoesNotEndIt)
     EXPECT_EQ(ends.count(), 0);
 }
 
-TEST(MediaPlayerTest, StateChangedFollowsTheSongAndItsPlaying)
+TEST(MediaPlayerTest, StateChangedTellsEachChangeOnce)
 {
+    using State = MediaPlayer::PlaybackState;
+    ScopedMpvOptions timed(QStringLiteral("ao=null"));
     MediaPlayer player;
-    // What FileName reads when each signal arrives: the change is complete by then.
-    QStringList seen;
-    QObject::connect(&player, &MediaPlayer::StateChanged, &player,
-                     [&] { seen << player.FileName(); });
-    const QString song = Songs::Get().shortWav;
-    const QString missing = song + QStringLiteral(".missing");
-    struct Step {
-        const char* name;
-        std::function<void()> call;
-        QString fileName;
-    };
-    const Step steps[] = {
-        {"open", [&] { player.SetFileName(song); }, song},
-        {"play", [&] { player.Play(); }, song},
-        {"pause", [&] { player.Pause(); }, song},
-        {"stop", [&] { player.Stop(); }, song},
-        {"failed open", [&] { ErrorOf([&] { player.SetFileName(missing); }); }, QString()},
-        {"open again", [&] { player.SetFileName(song); }, song},
-    };
-    for (const Step& step : steps) {
-        seen.clear();
-        step.call();
-        ASSERT_FALSE(seen.isEmpty()) << step.name;
-        EXPECT_EQ(seen.last(), step.fileName) << step.name;
-    }
-
     QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
-    player.Play();
-    seen.clear();
-    ASSERT_TRUE(ends.wait(EndWaitMs));
-    EXPECT_EQ(seen, QStringList{song}); // the end is announced too
+    struct Seen {
+        State state;
+        QString path;
+        std::uint64_t opened;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    QObject::connect(&player, &MediaPlayer::StateChanged, [&] {
+        seen.push_back({player.State(), player.FileName(), player.OpenCount()});
+    });
+    const QString song = Songs::Get().wav;
+    const struct {
+        const char* what;
+        std::function<void()> step;
+        std::optional<Seen> told; // nothing when the step changed nothing
+    } steps[] = {
+        {"open and play: one command, one signal",
+         [&] {
+             player.SetFileName(song);
+             player.Play();
+         },
+         Seen{State::Playing, song, 1}},
+        {"pause", [&] { player.Pause(); }, Seen{State::Paused, song, 1}},
+        {"pause again", [&] { player.Pause(); }, std::nullopt},
+        {"play on", [&] { player.Play(); }, Seen{State::Playing, song, 1}},
+        {"the end",
+         [&] {
+             player.SetCurrentPosition(ToneSeconds - 0.1);
+             ASSERT_TRUE(ends.wait(EndWaitMs));
+         },
+         Seen{State::Stopped, song, 1}},
+        {"play after the end opens it anew", [&] { player.Play(); }, Seen{State::Playing, song, 2}},
+        {"stop", [&] { player.Stop(); }, Seen{State::Stopped, song, 2}},
+        {"stop again", [&] { player.Stop(); }, std::nullopt},
+        {"a song that cannot open", [&] { ErrorOf([&] { player.SetFileName("/nowhere/x.mp3"); }); },
+         Seen{State::Stopped, QString(), 2}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const size_t before = seen.size();
+        step.step();
+        QTest::qWait(100);
+        ASSERT_EQ(seen.size(), before + (step.told ? 1 : 0));
+        if (step.told) {
+            EXPECT_TRUE(seen.back() == *step.told);
+        }
+    }
 }
 
 TEST(MediaPlayerTest, ReplacedSongDoesNotReportItsEnd)

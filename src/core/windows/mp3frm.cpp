@@ -542,6 +542,7 @@ void Mp3Frm::SaveFolderAndVolume()
 
 void Mp3Frm::ExitCommand()
 {
+    emit Exiting();
     SaveFolderAndVolume();
     SaveListFile(PlayListFile(), app_.PlayListNames());
     SaveListFile(PlayTimesFile(), app_.PlayListTimes());

@@ -92,6 +92,10 @@ public:
     MediaPlayer* MediaPlayer1; // the playback component
     zel::Mp3Info Mp3Info;      // the metadata component shared by every window
 
+signals:
+    // The exit sequence has begun; nothing from outside should start anything now.
+    void Exiting();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

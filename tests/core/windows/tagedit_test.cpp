@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -440,9 +441,13 @@ TEST_F(TagEditTest, NothingWakesWhileNothingChanges)
     ASSERT_TRUE(WaitFor([&] { return !w.Timer1->Enabled(); }));
     QTest::qWait(50);
     EXPECT_FALSE(w.Timer1->Enabled());
+    // The player's change wakes the timer for one tick, which then sleeps again.
+    QSignalSpy ticks(w.Timer1, &Timer::Tick);
     Player().MediaPlayer1->SetFileName(RealSong());
-    EXPECT_TRUE(w.Timer1->Enabled()); // the player's change is taken at the next tick
+    ASSERT_TRUE(WaitFor([&] { return ticks.count() > 0; }));
     ASSERT_TRUE(WaitFor([&] { return !w.Timer1->Enabled(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(ticks.count(), 1);
 }
 
 TEST_F(TagEditTest, AFileChangedOnDiskIsLeftAloneAndReadAgain)
