@@ -1,10 +1,11 @@
 #include "core/application.h"
 
 #include "core/mediaplayer.h"
+#include "core/version.h"
 #include "core/windows/menus.h"
 #include "core/windows/mp3frm.h"
+#include "core/windows/songsearch.h"
 #include "core/windows/splash.h"
-#include "core/version.h"
 #include "desktop/tray.h"
 #include "platform/datapaths.h"
 #include "platform/error.h"
@@ -36,6 +37,7 @@ Application::Application(QStringList arguments)
 
 Application::~Application()
 {
+    songSearch_.reset();
     menus_.reset();
     splash_.reset();
     player_.reset();
@@ -103,6 +105,19 @@ Menus& Application::MenusWindow()
     if (!menus_)
         menus_ = std::make_unique<Menus>(*this);
     return *menus_;
+}
+
+SongSearch* Application::SongSearchWindow()
+{
+    if (!songSearch_)
+        songSearch_ = std::make_unique<SongSearch>(*this);
+    return songSearch_.get();
+}
+
+void Application::ClearSongSearch()
+{
+    if (songSearch_)
+        songSearch_->ClearSearch();
 }
 
 bool Application::PlaylistVisible() const

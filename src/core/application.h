@@ -14,6 +14,7 @@ namespace zel {
 
 class Menus;
 class Mp3Frm;
+class SongSearch;
 class Splash;
 
 // The two options the windows read live; the options window keeps them.
@@ -48,8 +49,13 @@ public:
     // The play-list window; none yet.
     QWidget* PlaylistWindow() const { return nullptr; }
     bool PlaylistVisible() const;
+    // The song search window, created the first time it is asked for.
+    SongSearch* SongSearchWindow();
+    bool HasSongSearch() const { return songSearch_ != nullptr; }
+    // Empties the song search's results and text after the music folder changed; a
+    // search window not made yet has nothing to clear.
+    void ClearSongSearch();
     // Windows that come with later work; none yet.
-    QWidget* SongSearchWindow() const { return nullptr; }
     QWidget* AboutWindow() const { return nullptr; }
     // The program's own folder chooser; none yet, so the folder picker serves.
     QWidget* FolderChooser() const { return nullptr; }
@@ -71,6 +77,7 @@ private:
     std::unique_ptr<Mp3Frm> player_;
     std::unique_ptr<Splash> splash_;
     std::unique_ptr<Menus> menus_;
+    std::unique_ptr<SongSearch> songSearch_;
     PlayerOptions options_;
     StringListItems playListNames_;
     StringListItems playListTimes_;

@@ -3,6 +3,7 @@
 #include "core/application.h"
 #include "core/mediaplayer.h"
 #include "core/windows/mp3frm.h"
+#include "core/windows/songsearch.h"
 #include "desktop/shellops.h"
 #include "platform/error.h"
 #include "platform/formcontrols.h"
@@ -63,6 +64,8 @@ void Menus::mnuSongItemClick(int index)
         if (QWidget* search = app_.SongSearchWindow()) {
             search->move(TwipsToPixelsX(15), TwipsToPixelsY(15));
             search->show();
+            search->raise(); // when it was open already, behind the player
+            search->activateWindow();
         }
         break;
     case About:
