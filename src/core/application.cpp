@@ -2,6 +2,7 @@
 
 #include "core/mediaplayer.h"
 #include "core/version.h"
+#include "core/windows/formatmp3.h"
 #include "core/windows/menus.h"
 #include "core/windows/mp3frm.h"
 #include "core/windows/songsearch.h"
@@ -37,6 +38,9 @@ Application::Application(QStringList arguments)
 
 Application::~Application()
 {
+    // Closed windows waiting for their handlers to end go now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    nameTools_.reset();
     songSearch_.reset();
     menus_.reset();
     splash_.reset();
@@ -47,6 +51,7 @@ bool Application::Start()
 {
     player_ = std::make_unique<Mp3Frm>(*this);
     player_->Load();
+    NameTools();
     // The play-list's load, in the place of the play-list window in the order of loads.
     LoadPlayList();
 
@@ -105,6 +110,24 @@ Menus& Application::MenusWindow()
     if (!menus_)
         menus_ = std::make_unique<Menus>(*this);
     return *menus_;
+}
+
+FormatMp3& Application::NameTools()
+{
+    if (!nameTools_) {
+        nameTools_ = std::make_unique<FormatMp3>(*this);
+        nameTools_->Load();
+    }
+    return *nameTools_;
+}
+
+void Application::NameToolsClosed(const FormatMp3* window)
+{
+    if (!nameTools_ || nameTools_.get() != window)
+        return;
+    // The close may come from inside the window's own handler, or from an event yield
+    // within one: the window is deleted once control is back in the event loop.
+    nameTools_.release()->deleteLater();
 }
 
 SongSearch* Application::SongSearchWindow()

@@ -12,6 +12,7 @@ class QWidget;
 
 namespace zel {
 
+class FormatMp3;
 class Menus;
 class Mp3Frm;
 class SongSearch;
@@ -49,6 +50,17 @@ public:
     // The play-list window; none yet.
     QWidget* PlaylistWindow() const { return nullptr; }
     bool PlaylistVisible() const;
+    // The full path of the song the tag editor shows; the name tools window writes it.
+    QString SelectedSongPath;
+    // The name tools window, loaded hidden at the start and again at its first use after
+    // its "Done".
+    FormatMp3& NameTools();
+    bool HasNameTools() const { return nameTools_ != nullptr; }
+    // The name tools window's close: it goes once the handler that closed it has ended.
+    void NameToolsClosed(const FormatMp3* window);
+    // Closes the tag editor where it is open.
+    void CloseTagEditor() {}
+
     // The song search window, created the first time it is asked for.
     SongSearch* SongSearchWindow();
     bool HasSongSearch() const { return songSearch_ != nullptr; }
@@ -78,6 +90,7 @@ private:
     std::unique_ptr<Splash> splash_;
     std::unique_ptr<Menus> menus_;
     std::unique_ptr<SongSearch> songSearch_;
+    std::unique_ptr<FormatMp3> nameTools_;
     PlayerOptions options_;
     StringListItems playListNames_;
     StringListItems playListTimes_;

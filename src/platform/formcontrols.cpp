@@ -305,6 +305,11 @@ QString MenuArray::Caption(int index) const
     return At(index)->isSeparator() ? QStringLiteral("-") : At(index)->text();
 }
 
+void MenuArray::SetCaption(int index, const QString& caption)
+{
+    At(index)->setText(caption);
+}
+
 bool MenuArray::Checked(int index) const
 {
     return At(index)->isChecked();

@@ -153,6 +153,7 @@ public:
 
     int Count() const { return static_cast<int>(actions_.size()); }
     QString Caption(int index) const;
+    void SetCaption(int index, const QString& caption);
     bool Checked(int index) const;
     void SetChecked(int index, bool checked);
     bool Visible(int index) const;
