@@ -7,6 +7,7 @@
 #include "core/windows/mp3frm.h"
 #include "core/windows/songsearch.h"
 #include "core/windows/splash.h"
+#include "core/windows/tagedit.h"
 #include "desktop/tray.h"
 #include "platform/datapaths.h"
 #include "platform/error.h"
@@ -42,6 +43,8 @@ Application::~Application()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     nameTools_.reset();
     songSearch_.reset();
+    closedTagEdit_.reset();
+    tagEdit_.reset();
     menus_.reset();
     splash_.reset();
     player_.reset();
@@ -130,6 +133,17 @@ void Application::NameToolsClosed(const FormatMp3* window)
     nameTools_.release()->deleteLater();
 }
 
+QWidget* Application::NameToolsWindow() const
+{
+    return nameTools_.get();
+}
+
+void Application::CloseTagEditor()
+{
+    if (tagEdit_)
+        tagEdit_->close();
+}
+
 SongSearch* Application::SongSearchWindow()
 {
     if (!songSearch_)
@@ -141,6 +155,32 @@ void Application::ClearSongSearch()
 {
     if (songSearch_)
         songSearch_->ClearSearch();
+}
+
+TagEdit& Application::TagEditWindow()
+{
+    if (!tagEdit_) {
+        tagEdit_ = std::make_unique<TagEdit>(*this);
+        tagEdit_->Load();
+    }
+    return *tagEdit_;
+}
+
+void Application::TagEditClosed(const TagEdit* window)
+{
+    if (!tagEdit_ || tagEdit_.get() != window)
+        return;
+    closedTagEdit_ = std::move(tagEdit_);
+    QMetaObject::invokeMethod(
+        this, [this] { closedTagEdit_.reset(); }, Qt::QueuedConnection);
+}
+
+TrayRestoreHooks Application::RestoreHooks()
+{
+    TrayRestoreHooks hooks;
+    hooks.hideNameTools = [this] { NameTools().hide(); };
+    hooks.hideTagEditor = [this] { TagEditWindow().hide(); };
+    return hooks;
 }
 
 bool Application::PlaylistVisible() const

@@ -17,6 +17,8 @@ class Menus;
 class Mp3Frm;
 class SongSearch;
 class Splash;
+class TagEdit;
+struct TrayRestoreHooks;
 
 // The two options the windows read live; the options window keeps them.
 struct PlayerOptions {
@@ -44,14 +46,26 @@ public:
     bool HasMenus() const { return menus_ != nullptr; }
     PlayerOptions& Options() { return options_; }
 
+    // The full path of the song the tag editor shows; the name tools window writes it.
+    QString SelectedSongPath;
+    // The tag editor, created and loaded the first time it is asked for after the start
+    // or after it was closed.
+    TagEdit& TagEditWindow();
+    bool HasTagEdit() const { return tagEdit_ != nullptr; }
+    // The tag editor's unload: the window goes once its close has run, and the next use
+    // creates it anew.
+    void TagEditClosed(const TagEdit* window);
+    // The name tools window, or nullptr while it is closed.
+    QWidget* NameToolsWindow() const;
+    // What a left press on the tray icon hides around the player.
+    TrayRestoreHooks RestoreHooks();
+
     // The play-list in memory, names and play times paired by position.
     ListItems& PlayListNames() { return playListNames_; }
     ListItems& PlayListTimes() { return playListTimes_; }
     // The play-list window; none yet.
     QWidget* PlaylistWindow() const { return nullptr; }
     bool PlaylistVisible() const;
-    // The full path of the song the tag editor shows; the name tools window writes it.
-    QString SelectedSongPath;
     // The name tools window, loaded hidden at the start and again at its first use after
     // its "Done".
     FormatMp3& NameTools();
@@ -59,7 +73,7 @@ public:
     // The name tools window's close: it goes once the handler that closed it has ended.
     void NameToolsClosed(const FormatMp3* window);
     // Closes the tag editor where it is open.
-    void CloseTagEditor() {}
+    void CloseTagEditor();
 
     // The song search window, created the first time it is asked for.
     SongSearch* SongSearchWindow();
@@ -91,6 +105,8 @@ private:
     std::unique_ptr<Menus> menus_;
     std::unique_ptr<SongSearch> songSearch_;
     std::unique_ptr<FormatMp3> nameTools_;
+    std::unique_ptr<TagEdit> tagEdit_;
+    std::unique_ptr<TagEdit> closedTagEdit_; // deleted after its close event
     PlayerOptions options_;
     StringListItems playListNames_;
     StringListItems playListTimes_;

@@ -177,10 +177,15 @@ void MediaPlayer::DrainEvents()
 
 void MediaPlayer::Raise(Pending signal)
 {
+    if (signal == Pending::None)
+        return;
+    const QPointer<MediaPlayer> alive(this);
     if (signal == Pending::EndOfStream)
         emit EndOfStream(0);
-    else if (signal == Pending::PlayerError)
+    else
         emit PlayerError();
+    if (alive)
+        emit StateChanged();
 }
 
 MediaPlayer::Pending MediaPlayer::Dispatch(const mpv_event& event)
@@ -399,8 +404,10 @@ void MediaPlayer::SetFileName(const QString& path)
         path_.clear();
         enginePath_.clear();
         duration_ = 0;
+        emit StateChanged();
         throw;
     }
+    emit StateChanged();
 }
 
 double MediaPlayer::CurrentPosition() const
@@ -480,10 +487,17 @@ void MediaPlayer::Play()
     if (loaded_) {
         SetPaused(false);
         heldPosition_.reset();
+        emit StateChanged();
         return;
     }
-    CheckSong(path_, enginePath_);
-    Load(false);
+    try {
+        CheckSong(path_, enginePath_);
+        Load(false);
+    } catch (...) {
+        emit StateChanged();
+        throw;
+    }
+    emit StateChanged();
 }
 
 void MediaPlayer::Pause()
@@ -491,14 +505,18 @@ void MediaPlayer::Pause()
     RequireEngine();
     if (path_.isEmpty())
         throw Error(PlayerErrorNumber::NothingOpen, Source(), QStringLiteral("No song is open"));
-    if (loaded_)
+    if (loaded_) {
         SetPaused(true);
+        emit StateChanged();
+    }
 }
 
 void MediaPlayer::Stop()
 {
-    if (mpv_ && (loaded_ || entry_ != 0))
+    if (mpv_ && (loaded_ || entry_ != 0)) {
         StopEngine();
+        emit StateChanged();
+    }
 }
 
 Error MediaPlayer::LastError() const

@@ -131,6 +131,11 @@ signals:
     // counts as stopped afterwards.
     void PlayerError();
 
+    // The open song or its playing may have changed: raised after SetFileName (also a
+    // failed one), Play, Pause, Stop, the end of the song and a playing error. Windows
+    // that follow the open song react to it instead of polling FileName.
+    void StateChanged();
+
 private:
     struct MpvDeleter {
         void operator()(mpv_handle* handle) const;

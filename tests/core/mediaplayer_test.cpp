@@ -321,6 +321,42 @@ TEST(MediaPlayerTest, StopRewindsKeepsTheSongAndDoesNotEndIt)
     EXPECT_EQ(ends.count(), 0);
 }
 
+TEST(MediaPlayerTest, StateChangedFollowsTheSongAndItsPlaying)
+{
+    MediaPlayer player;
+    // What FileName reads when each signal arrives: the change is complete by then.
+    QStringList seen;
+    QObject::connect(&player, &MediaPlayer::StateChanged, &player,
+                     [&] { seen << player.FileName(); });
+    const QString song = Songs::Get().shortWav;
+    const QString missing = song + QStringLiteral(".missing");
+    struct Step {
+        const char* name;
+        std::function<void()> call;
+        QString fileName;
+    };
+    const Step steps[] = {
+        {"open", [&] { player.SetFileName(song); }, song},
+        {"play", [&] { player.Play(); }, song},
+        {"pause", [&] { player.Pause(); }, song},
+        {"stop", [&] { player.Stop(); }, song},
+        {"failed open", [&] { ErrorOf([&] { player.SetFileName(missing); }); }, QString()},
+        {"open again", [&] { player.SetFileName(song); }, song},
+    };
+    for (const Step& step : steps) {
+        seen.clear();
+        step.call();
+        ASSERT_FALSE(seen.isEmpty()) << step.name;
+        EXPECT_EQ(seen.last(), step.fileName) << step.name;
+    }
+
+    QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
+    player.Play();
+    seen.clear();
+    ASSERT_TRUE(ends.wait(EndWaitMs));
+    EXPECT_EQ(seen, QStringList{song}); // the end is announced too
+}
+
 TEST(MediaPlayerTest, ReplacedSongDoesNotReportItsEnd)
 {
     const Songs& songs = Songs::Get();

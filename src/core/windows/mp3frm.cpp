@@ -193,7 +193,7 @@ void Mp3Frm::Load()
 {
     for (PictureBox* b : {bPrev, bPlay, bPause, bStop, bNext})
         ShapeControl(*b);
-    TrayAdd(this); // the windows it hides around the player join as they come
+    TrayAdd(this, app_.RestoreHooks());
     Label7->SetCaption(QString());
 
     if (!FileExists(SettingsFile())) {
