@@ -4,6 +4,7 @@
 #include "core/mediaplayer.h"
 #include "core/windows/menus.h"
 #include "core/windows/mp3frm.h"
+#include "core/windows/tagedit.h"
 #include "desktop/fileattributes.h"
 #include "desktop/shellops.h"
 #include "desktop/windowdrag.h"
@@ -166,7 +167,23 @@ void FormatMp3::File1Click()
     Text1->SetText(ProposeSongName(name));
 }
 
-void FormatMp3::FollowWithTagEditor() {}
+void FormatMp3::FollowWithTagEditor()
+{
+    if (app_.HasTagEdit() && app_.TagEditWindow().isVisible()) {
+        TagEdit& editor = app_.TagEditWindow();
+        editor.GetTagInf();
+        editor.GetMP3Inf();
+        return;
+    }
+    TagEdit& editor = app_.TagEditWindow(); // its load reads SelectedSongPath
+    editor.show();
+    raise();
+    activateWindow();
+    // Below the editor, which sits at the top left of the screen.
+    const int below = editor.frameGeometry().height() + TwipsToPixelsY(200);
+    if (below > y())
+        move(x(), below);
+}
 
 void FormatMp3::File1DblClick()
 {

@@ -1,9 +1,12 @@
 #include "core/windows/formatmp3.h"
 #include "core/windows/menus.h"
+#include "core/windows/tagedit.h"
+#include "desktop/tray.h"
 #include "platform/dirlistbox.h"
 #include "platform/formcontrols.h"
 #include "platform/listcontrols.h"
 #include "platform/timer.h"
+#include "platform/twips.h"
 
 #include "apptest.h"
 #include "support/childprocess.h"
@@ -124,6 +127,8 @@ TEST_F(NameToolsTest, AtTheRootTheSongPathHasASingleSlash)
     const QString root = songs.File(QStringLiteral("root"));
     ASSERT_TRUE(QDir().mkpath(root));
     test::WriteBytes(root + QStringLiteral("/top.mp3"), "x");
+    // The editor is open already: in the child it only reads the song again.
+    app->TagEditWindow().show();
     const auto report = test::RunInChild([&] {
         test::ChildReport out;
         // A root of the test's own: the song lies at the top of the file system.
@@ -528,6 +533,66 @@ TEST_F(NameToolsTest, DoneBringsThePlayerBackWithTheFolderAsItIsNow)
     Tools().close();
     EXPECT_TRUE(Player().isVisible());
     EXPECT_FALSE(app->HasNameTools());
+}
+
+TEST_F(NameToolsTest, TheTagEditorFollowsTheSelection)
+{
+    Song(QStringLiteral("a song.mp3"));
+    Song(QStringLiteral("b song.mp3"));
+    Start();
+    Open();
+    EXPECT_FALSE(app->HasTagEdit());
+    Tools().move(Tools().x(), 0);
+
+    Select(QStringLiteral("a song.mp3"));
+    ASSERT_TRUE(app->HasTagEdit());
+    TagEdit& editor = app->TagEditWindow();
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_EQ(editor.SongPath(), songs.File(QStringLiteral("a song.mp3")));
+    // Moved down below the editor at the top of the screen, its left edge kept.
+    const int left = Tools().x();
+    EXPECT_EQ(Tools().y(), editor.frameGeometry().height() + TwipsToPixelsY(200));
+    EXPECT_EQ(Tools().x(), left);
+
+    Select(QStringLiteral("b song.mp3"));
+    EXPECT_EQ(&app->TagEditWindow(), &editor); // refreshed, not made again
+    EXPECT_EQ(editor.SongPath(), songs.File(QStringLiteral("b song.mp3")));
+
+    // Once the editor is closed, the next click opens it anew.
+    editor.close();
+    QTest::qWait(1);
+    EXPECT_FALSE(app->HasTagEdit());
+    Select(QStringLiteral("a song.mp3"));
+    ASSERT_TRUE(app->HasTagEdit());
+    EXPECT_EQ(app->TagEditWindow().SongPath(), songs.File(QStringLiteral("a song.mp3")));
+
+    Tools().DoneCommand(); // the editor goes with the name tools
+    QTest::qWait(1);
+    EXPECT_FALSE(app->HasTagEdit());
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(NameToolsTest, TheTrayBringsThePlayerBackAndHidesTheTools)
+{
+    Song(QStringLiteral("a song.mp3"));
+    Start();
+    Open();
+    Select(QStringLiteral("a song.mp3"));
+    ASSERT_TRUE(TrayIconOf(&Player()));
+    TrayIconOf(&Player())->Restore();
+    EXPECT_TRUE(Player().isVisible());
+    EXPECT_FALSE(Tools().isVisible());
+    EXPECT_FALSE(app->TagEditWindow().isVisible());
+
+    // After "Done" the window is gone: the restore makes it again, hidden, with its load.
+    Open();
+    Tools().DoneCommand();
+    QTest::qWait(1);
+    ASSERT_FALSE(app->HasNameTools());
+    TrayIconOf(&Player())->Restore();
+    ASSERT_TRUE(app->HasNameTools());
+    EXPECT_FALSE(Tools().isVisible());
+    EXPECT_EQ(Tools().File1->Path(), songs.Path());
 }
 
 TEST_F(NameToolsTest, TheFolderListChoosesTheFolder)
