@@ -5,6 +5,8 @@
 #include "platform/messages.h"
 #include "platform/posixfile.h"
 
+#include <QDir>
+
 #include <cerrno>
 
 #include <sys/stat.h>
@@ -73,10 +75,11 @@ MoveOutcome MoveSong(const QString& folder, const QString& name, QWidget* owner)
     // Without a song the source would be the folder itself.
     if (name.isEmpty())
         return MoveOutcome::NothingToMove;
-    const QString target = BrowseForFolder(owner, QStringLiteral("Select Folder"), folder);
+    const QString picked = BrowseForFolder(owner, QStringLiteral("Select Folder"), folder);
     // A cancelled picker gives no folder: the song must not go to the root instead.
-    if (target.isEmpty())
+    if (picked.isEmpty())
         return MoveOutcome::Cancelled;
+    const QString target = QDir::cleanPath(picked);
     if (MsgBox(
             QStringLiteral("Move ") + name + QStringLiteral(" To ") + target + QStringLiteral("?"),
             MsgButtons::YesNo, QStringLiteral("Mp3 Mover"), MsgIcon::None, owner) != MsgResult::Yes)

@@ -148,7 +148,7 @@ protected:
 
 TEST_F(MoveTest, YesCopiesThenRemovesTheSong)
 {
-    EXPECT_EQ(Move(to), MoveOutcome::Moved);
+    EXPECT_EQ(Move(to + QLatin1Char('/')), MoveOutcome::Moved);
     ASSERT_EQ(boxes.folderRequests.size(), 1u);
     EXPECT_EQ(boxes.folderRequests[0].title, QStringLiteral("Select Folder"));
     EXPECT_EQ(boxes.folderRequests[0].start, from);
@@ -185,7 +185,8 @@ TEST_F(MoveTest, TheSongsOwnFolderIsRefused)
 {
     const QString link = folder.File(QStringLiteral("link"));
     ASSERT_TRUE(QFile::link(from, link));
-    for (const QString& target : {from, from + QLatin1Char('/'), link}) {
+    for (const QString& target :
+         {from, from + QLatin1Char('/'), link, to + QStringLiteral("/../from")}) {
         boxes.boxes.clear();
         EXPECT_EQ(Move(target), MoveOutcome::Failed) << target.toStdString();
         EXPECT_EQ(Titles(), (QStringList{"Mp3 Mover", "Sorry,"})) << target.toStdString();
