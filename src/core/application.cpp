@@ -4,8 +4,10 @@
 #include "core/mediaplayer.h"
 #include "core/mpris.h"
 #include "core/version.h"
+#include "core/windows/formatmp3.h"
 #include "core/windows/menus.h"
 #include "core/windows/mp3frm.h"
+#include "core/windows/songsearch.h"
 #include "core/windows/splash.h"
 #include "core/windows/tagedit.h"
 #include "desktop/tray.h"
@@ -45,6 +47,10 @@ Application::Application(QStringList arguments)
 
 Application::~Application()
 {
+    // Closed windows waiting for their handlers to end go now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    nameTools_.reset();
+    songSearch_.reset();
     closedTagEdit_.reset();
     tagEdit_.reset();
     mpris_.reset();
@@ -58,6 +64,7 @@ bool Application::Start()
 {
     player_ = std::make_unique<Mp3Frm>(*this);
     player_->Load();
+    NameTools();
     // The play-list's load, in the place of the play-list window in the order of loads.
     LoadPlayList();
 
@@ -191,6 +198,48 @@ Menus& Application::MenusWindow()
     return *menus_;
 }
 
+FormatMp3& Application::NameTools()
+{
+    if (!nameTools_) {
+        nameTools_ = std::make_unique<FormatMp3>(*this);
+        nameTools_->Load();
+    }
+    return *nameTools_;
+}
+
+void Application::NameToolsClosed(const FormatMp3* window)
+{
+    if (!nameTools_ || nameTools_.get() != window)
+        return;
+    // The close may come from inside the window's own handler, or from an event yield
+    // within one: the window is deleted once control is back in the event loop.
+    nameTools_.release()->deleteLater();
+}
+
+QWidget* Application::NameToolsWindow() const
+{
+    return nameTools_.get();
+}
+
+void Application::CloseTagEditor()
+{
+    if (tagEdit_)
+        tagEdit_->close();
+}
+
+SongSearch* Application::SongSearchWindow()
+{
+    if (!songSearch_)
+        songSearch_ = std::make_unique<SongSearch>(*this);
+    return songSearch_.get();
+}
+
+void Application::ClearSongSearch()
+{
+    if (songSearch_)
+        songSearch_->ClearSearch();
+}
+
 TagEdit& Application::TagEditWindow()
 {
     if (!tagEdit_) {
@@ -212,6 +261,7 @@ void Application::TagEditClosed(const TagEdit* window)
 TrayRestoreHooks Application::RestoreHooks()
 {
     TrayRestoreHooks hooks;
+    hooks.hideNameTools = [this] { NameTools().hide(); };
     hooks.hideTagEditor = [this] { TagEditWindow().hide(); };
     return hooks;
 }

@@ -12,10 +12,12 @@ class QWidget;
 
 namespace zel {
 
+class FormatMp3;
 class HandOffServer;
 class Menus;
 class Mp3Frm;
 class Mpris;
+class SongSearch;
 class Splash;
 class TagEdit;
 struct TrayRestoreHooks;
@@ -61,8 +63,8 @@ public:
     // The tag editor's unload: the window goes once its close has run, and the next use
     // creates it anew.
     void TagEditClosed(const TagEdit* window);
-    // The name tools window; none yet.
-    QWidget* NameToolsWindow() const { return nullptr; }
+    // The name tools window, or nullptr while it is closed.
+    QWidget* NameToolsWindow() const;
     // What a left press on the tray icon hides around the player.
     TrayRestoreHooks RestoreHooks();
 
@@ -72,8 +74,22 @@ public:
     // The play-list window; none yet.
     QWidget* PlaylistWindow() const { return nullptr; }
     bool PlaylistVisible() const;
+    // The name tools window, loaded hidden at the start and again at its first use after
+    // its "Done".
+    FormatMp3& NameTools();
+    bool HasNameTools() const { return nameTools_ != nullptr; }
+    // The name tools window's close: it goes once the handler that closed it has ended.
+    void NameToolsClosed(const FormatMp3* window);
+    // Closes the tag editor where it is open.
+    void CloseTagEditor();
+
+    // The song search window, created the first time it is asked for.
+    SongSearch* SongSearchWindow();
+    bool HasSongSearch() const { return songSearch_ != nullptr; }
+    // Empties the song search's results and text after the music folder changed; a
+    // search window not made yet has nothing to clear.
+    void ClearSongSearch();
     // Windows that come with later work; none yet.
-    QWidget* SongSearchWindow() const { return nullptr; }
     QWidget* AboutWindow() const { return nullptr; }
     // The program's own folder chooser; none yet, so the folder picker serves.
     QWidget* FolderChooser() const { return nullptr; }
@@ -106,6 +122,8 @@ private:
     std::unique_ptr<Mp3Frm> player_;
     std::unique_ptr<Splash> splash_;
     std::unique_ptr<Menus> menus_;
+    std::unique_ptr<SongSearch> songSearch_;
+    std::unique_ptr<FormatMp3> nameTools_;
     std::unique_ptr<TagEdit> tagEdit_;
     std::unique_ptr<TagEdit> closedTagEdit_; // deleted after its close event
     std::unique_ptr<HandOffServer> handOff_;

@@ -3,6 +3,7 @@
 #include "platform/error.h"
 #include "platform/vkeys.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -54,6 +55,47 @@ void FormLabel::mouseReleaseEvent(QMouseEvent* event)
         if (rect().contains(event->position().toPoint()))
             emit Click();
     }
+}
+
+TextBox::TextBox(QWidget* parent)
+    : QLineEdit(parent)
+{
+    setFrame(false);
+    connect(this, &QLineEdit::textChanged, this, [this] { emit Change(); });
+}
+
+void TextBox::ApplySkinLook(const QFont& font, Qt::Alignment alignment)
+{
+    setFont(font);
+    setAlignment(alignment);
+    setStyleSheet(QStringLiteral("QLineEdit { background: black; color: #00ff00; border: none; "
+                                 "selection-background-color: #00ff00; "
+                                 "selection-color: black; }"));
+}
+
+void TextBox::keyPressEvent(QKeyEvent* event)
+{
+    emit KeyDown(VirtualKeyCode(event), ShiftState(event->modifiers()));
+    QLineEdit::keyPressEvent(event);
+}
+
+void TextBox::mousePressEvent(QMouseEvent* event)
+{
+    emit MouseDown(MouseButtonCode(event->button()), ShiftState(event->modifiers()),
+                   event->position().toPoint());
+    // The middle button opens a menu; the platform's own paste on it would change the text.
+    if (event->button() == Qt::LeftButton)
+        QLineEdit::mousePressEvent(event);
+    else
+        event->accept();
+}
+
+void TextBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::MiddleButton)
+        event->accept(); // no paste of the selection under X11
+    else
+        QLineEdit::mouseReleaseEvent(event);
 }
 
 ScrollBar::ScrollBar(Qt::Orientation orientation, QWidget* parent)
@@ -261,6 +303,11 @@ QAction* MenuArray::At(int index) const
 QString MenuArray::Caption(int index) const
 {
     return At(index)->isSeparator() ? QStringLiteral("-") : At(index)->text();
+}
+
+void MenuArray::SetCaption(int index, const QString& caption)
+{
+    At(index)->setText(caption);
 }
 
 bool MenuArray::Checked(int index) const

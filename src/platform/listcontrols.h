@@ -58,6 +58,10 @@ public:
     // Black list with green text in the given font: the skins' list look.
     void ApplySkinLook(const QFont& font);
 
+    // Replaces every entry at once, which is cheap even for 100,000 of them; nothing is
+    // selected afterwards and Click is not raised.
+    void SetItems(QStringList items);
+
 signals:
     void Click();
     void DblClick();
@@ -68,7 +72,6 @@ signals:
     void MouseMove(int buttons, int shift, QPoint point);
 
 protected:
-    void SetItems(QStringList items);
     const QStringList& Items() const { return model_.Items(); }
 
     void keyPressEvent(QKeyEvent* event) override;

@@ -393,6 +393,35 @@ void DrawSplash(QPainter& p)
         Screw(p, at);
 }
 
+void DrawNameTools(QPainter& p)
+{
+    FacePlate(p, NameToolsSkinSize);
+    for (QPointF at : {QPointF(15, 15), QPointF(527, 15), QPointF(15, 259), QPointF(527, 259)})
+        Screw(p, at);
+    GlowText(p, QPointF(34, 21), SkinFont(15, true, true), QStringLiteral("Mp3 Tools"), 12, 45);
+    Waveform(p, QRectF(130, 9, 370, 14), QColor(0, 255, 0, 80), 11);
+    // The panel of the controls lies in this recess.
+    Recess(p, QRectF(28.5, 26.5, 490, 224), 5, kScreen);
+    EtchedText(p, QPointF(271, 260), SkinFont(9, true),
+               QStringLiteral("RENAME \u00b7 MOVE \u00b7 TAG"), QColor(50, 160, 50));
+}
+
+void DrawSongSearch(QPainter& p)
+{
+    FacePlate(p, SongSearchSkinSize);
+    for (QPointF at : {QPointF(15, 177), QPointF(475, 177)})
+        Screw(p, at);
+    GlowText(p, QPointF(28, 21), SkinFont(14, true, true), QStringLiteral("Search Song"), 11, 45);
+    Waveform(p, QRectF(135, 8, 290, 14), QColor(0, 255, 0, 80), 8);
+    Raised(p, QRectF(458.5, 6.5, 26, 20), 8); // under the close label
+    // The result list above the search text, in one screen.
+    Recess(p, QRectF(26.5, 27.5, 439, 139), 5, kScreen);
+    p.setPen(QPen(QColor(20, 70, 20), 1.0));
+    p.drawLine(QPointF(29, 143.5), QPointF(463, 143.5));
+    EtchedText(p, QPointF(245, 178), SkinFont(9, true), QStringLiteral("FIND \u00b7 PLAY"),
+               QColor(50, 160, 50));
+}
+
 // The button shapes in the 16 x 16 (Pause 14 x 16) box, clear of the top-left corner.
 QPainterPath ButtonShape(ButtonKind kind)
 {
@@ -497,6 +526,16 @@ QPixmap DrawSkin(QSize size, qreal devicePixelRatio, void (*draw)(QPainter&))
 QPixmap PlayerSkin(qreal devicePixelRatio)
 {
     return DrawSkin(PlayerSkinSize, devicePixelRatio, DrawPlayer);
+}
+
+QPixmap NameToolsSkin(qreal devicePixelRatio)
+{
+    return DrawSkin(NameToolsSkinSize, devicePixelRatio, DrawNameTools);
+}
+
+QPixmap SongSearchSkin(qreal devicePixelRatio)
+{
+    return DrawSkin(SongSearchSkinSize, devicePixelRatio, DrawSongSearch);
 }
 
 QPixmap SplashSkin(qreal devicePixelRatio)

@@ -15,6 +15,8 @@ namespace zel {
 // Logical sizes of the pictures.
 inline constexpr QSize PlayerSkinSize{490, 318};
 inline constexpr QSize SplashSkinSize{386, 526};
+inline constexpr QSize NameToolsSkinSize{542, 274};
+inline constexpr QSize SongSearchSkinSize{490, 192};
 
 // The colour a shaped button cuts away. Every button picture has it at (0, 0) and no
 // pixel of a button's drawn shape has it.
@@ -28,6 +30,13 @@ QPixmap PlayerSkin(qreal devicePixelRatio = 1.0);
 
 // The splash window's skin, placed at 3,2 on the window's green background.
 QPixmap SplashSkin(qreal devicePixelRatio = 1.0);
+
+// The name tools window's skin: a frame round the black panel that holds its controls.
+QPixmap NameToolsSkin(qreal devicePixelRatio = 1.0);
+
+// The song search window's skin: the result list and the search text lie in one screen,
+// the close label on a key at the top right.
+QPixmap SongSearchSkin(qreal devicePixelRatio = 1.0);
 
 // A play button's picture on the key colour: 16 x 16 logical pixels, Pause 14 x 16.
 // Its edge pixels are already blended with the colour of the skin behind the buttons,

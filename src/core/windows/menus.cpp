@@ -2,7 +2,9 @@
 
 #include "core/application.h"
 #include "core/mediaplayer.h"
+#include "core/windows/formatmp3.h"
 #include "core/windows/mp3frm.h"
+#include "core/windows/songsearch.h"
 #include "desktop/shellops.h"
 #include "platform/error.h"
 #include "platform/formcontrols.h"
@@ -28,18 +30,63 @@ Menus::Menus(Application& app)
     mnuSongItem->SetVisible(RepeatAll, false);
     mnuSongItem->SetEnabled(RepeatAll, false);
     mnuSongItem->SetVisible(Mp3Info, false);
-    mnuSongItem->Menu()->setStyleSheet(
+    const QString look =
         QStringLiteral("QMenu { background: black; color: #00ff00; border: 1px solid #00a000; }"
                        "QMenu::item:selected { background: #00ff00; color: black; }"
                        "QMenu::item:disabled { color: #006000; }"
-                       "QMenu::separator { height: 1px; background: #006000; margin: 2px 4px; }"));
+                       "QMenu::separator { height: 1px; background: #006000; margin: 2px 4px; }");
+    mnuSongItem->Menu()->setStyleSheet(look);
     connect(mnuSongItem, &MenuArray::Click, this, &Menus::mnuSongItemClick);
+
+    mnuTagEditItems = new MenuArray(QStringLiteral("TagEdit"),
+                                    {QStringLiteral("Move..."), QStringLiteral("Refresh")}, this);
+    mnuTagEditItems->Menu()->setStyleSheet(look);
+    connect(mnuTagEditItems, &MenuArray::Click, this, &Menus::mnuTagEditItemsClick);
+    mnuMp3NameItem = new MenuArray(QStringLiteral("Mp3Name"), {QStringLiteral("Use Tag")}, this);
+    mnuMp3NameItem->Menu()->setStyleSheet(look);
+    connect(mnuMp3NameItem, &MenuArray::Click, this, &Menus::mnuMp3NameItemClick);
+}
+
+void Menus::SetMoveCaption(const QString& name)
+{
+    QString shown = name;
+    shown.replace(QLatin1Char('&'), QStringLiteral("&&")); // a name's "&" is no shortcut
+    mnuTagEditItems->SetCaption(MoveSong, QStringLiteral("Move... ") + shown);
+}
+
+void Menus::mnuTagEditItemsClick(int index)
+{
+    if (!app_.HasNameTools())
+        return;
+    if (index == MoveSong)
+        app_.NameTools().MoveCommand();
+    else if (index == RefreshList)
+        app_.NameTools().RefreshCommand();
+}
+
+void Menus::mnuMp3NameItemClick(int index)
+{
+    if (index == 0 && app_.HasNameTools())
+        app_.NameTools().UseTag();
+}
+
+void Menus::OpenNameTools()
+{
+    Mp3Frm& player = app_.Player();
+    player.hide();
+    if (QWidget* playlist = app_.PlaylistWindow())
+        playlist->hide();
+    app_.NameTools().ShowFromPlayer(player.PointedSong, player.File1->Path(),
+                                    player.File1->ListIndex());
 }
 
 void Menus::mnuSongItemClick(int index)
 {
     Mp3Frm& player = app_.Player();
     switch (index) {
+    case NameTools:
+        OpenNameTools();
+        break;
     case Refresh:
         player.File1->Refresh();
         player.FillNameList();
@@ -63,6 +110,8 @@ void Menus::mnuSongItemClick(int index)
         if (QWidget* search = app_.SongSearchWindow()) {
             search->move(TwipsToPixelsX(15), TwipsToPixelsY(15));
             search->show();
+            search->raise(); // when it was open already, behind the player
+            search->activateWindow();
         }
         break;
     case About:
@@ -72,7 +121,7 @@ void Menus::mnuSongItemClick(int index)
         }
         break;
     default:
-        // The name tools and options windows join the menu as they come.
+        // The options window joins the menu as it comes.
         break;
     }
 }
