@@ -15,6 +15,12 @@ namespace zel {
 // Logical sizes of the pictures.
 inline constexpr QSize PlayerSkinSize{490, 318};
 inline constexpr QSize SplashSkinSize{386, 526};
+inline constexpr QSize ChooserSkinSize{364, 192};
+inline constexpr QSize OptionsSkinSize{490, 192};
+inline constexpr QSize AboutSkinSize{364, 192};
+// The folder chooser's desktop picture and animation frames.
+inline constexpr QSize ChooserPictureSize{33, 33};
+inline constexpr int ChooserFrames = 3;
 
 // The colour a shaped button cuts away. Every button picture has it at (0, 0) and no
 // pixel of a button's drawn shape has it.
@@ -28,6 +34,25 @@ QPixmap PlayerSkin(qreal devicePixelRatio = 1.0);
 
 // The splash window's skin, placed at 3,2 on the window's green background.
 QPixmap SplashSkin(qreal devicePixelRatio = 1.0);
+
+// The folder chooser's skin: a black well for the folder tree and its tools.
+QPixmap ChooserSkin(qreal devicePixelRatio = 1.0);
+
+// The options window's skin. The check boxes lie on a flat panel that holds the pixel
+// (50, 50), whose colour they take, so they blend into it.
+QPixmap OptionsSkin(qreal devicePixelRatio = 1.0);
+
+// The about window's skin: a black well for the note and the version line.
+QPixmap AboutSkin(qreal devicePixelRatio = 1.0);
+
+// Frame 0 to 2 of the folder chooser's animation, a turning record.
+QPixmap ChooserFramePicture(int frame, qreal devicePixelRatio = 1.0);
+
+// The folder chooser's picture that leads to the desktop folder.
+QPixmap DesktopPicture(qreal devicePixelRatio = 1.0);
+
+// A folder in the folder tree: open for the folders above and at the shown one.
+QIcon FolderIcon(bool open);
 
 // A play button's picture on the key colour: 16 x 16 logical pixels, Pause 14 x 16.
 // Its edge pixels are already blended with the colour of the skin behind the buttons,
