@@ -1,10 +1,13 @@
 #include "core/application.h"
 
 #include "core/mediaplayer.h"
+#include "core/version.h"
+#include "core/windows/about.h"
+#include "core/windows/frmoptions.h"
 #include "core/windows/menus.h"
 #include "core/windows/mp3frm.h"
 #include "core/windows/splash.h"
-#include "core/version.h"
+#include "core/windows/toolbar.h"
 #include "desktop/tray.h"
 #include "platform/datapaths.h"
 #include "platform/error.h"
@@ -16,6 +19,7 @@
 #include "playlist/liststore.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QWidget>
 
 namespace zel {
@@ -36,6 +40,10 @@ Application::Application(QStringList arguments)
 
 Application::~Application()
 {
+    optionsWindow_.reset();
+    about_.reset();
+    closedToolBar_.reset();
+    toolBar_.reset();
     menus_.reset();
     splash_.reset();
     player_.reset();
@@ -45,8 +53,15 @@ bool Application::Start()
 {
     player_ = std::make_unique<Mp3Frm>(*this);
     player_->Load();
+    if (TrayIcon* tray = TrayIconOf(player_.get()))
+        tray->RestoreHooks().hideFolderChooser = [this] { FolderChooser().hide(); };
+    FolderChooser();
     // The play-list's load, in the place of the play-list window in the order of loads.
     LoadPlayList();
+    about_ = std::make_unique<About>(*this);
+    about_->Load();
+    optionsWindow_ = std::make_unique<frmOptions>(*this);
+    optionsWindow_->Load();
 
     splash_ = std::make_unique<Splash>();
     splash_->TheVer->SetCaption(VersionText());
@@ -96,6 +111,25 @@ void Application::PlayCommandLineSong(const QString& path)
         player.File1->SetPath(FolderOf(path));
     } catch (const Error&) {
     }
+}
+
+ToolBar& Application::FolderChooser()
+{
+    if (!toolBar_) {
+        toolBar_ = std::make_unique<ToolBar>(*this);
+        toolBar_->Load();
+    }
+    return *toolBar_;
+}
+
+void Application::CloseFolderChooser()
+{
+    if (!toolBar_)
+        return;
+    toolBar_->hide();
+    // The handler that asked for this runs inside the window: it goes once that is over.
+    closedToolBar_ = std::move(toolBar_);
+    QTimer::singleShot(0, this, [this] { closedToolBar_.reset(); });
 }
 
 Menus& Application::MenusWindow()

@@ -34,6 +34,8 @@ public:
     explicit TrayIcon(QWidget* player, TrayRestoreHooks hooks = {});
 
     void SetRestoreHooks(TrayRestoreHooks hooks);
+    // The hooks, for a window to put in its own.
+    TrayRestoreHooks& RestoreHooks() { return hooks_; }
 
     // Shows the icon with the player's icon and the first tip, the player's caption.
     void Add();

@@ -2,6 +2,8 @@
 
 #include "core/application.h"
 #include "core/mediaplayer.h"
+#include "core/windows/about.h"
+#include "core/windows/frmoptions.h"
 #include "core/windows/mp3frm.h"
 #include "desktop/shellops.h"
 #include "platform/error.h"
@@ -65,14 +67,23 @@ void Menus::mnuSongItemClick(int index)
             search->show();
         }
         break;
+    case Options: {
+        frmOptions& options = app_.OptionsWindow();
+        options.show();
+        options.raise();
+        options.activateWindow();
+        break;
+    }
     case About:
-        if (QWidget* about = app_.AboutWindow()) {
+        if (zel::About* about = app_.AboutWindow()) {
             player.hide();
             about->show();
+            about->raise();
+            about->activateWindow();
         }
         break;
     default:
-        // The name tools and options windows join the menu as they come.
+        // The name tools window joins the menu as it comes.
         break;
     }
 }
