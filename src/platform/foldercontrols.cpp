@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStorageInfo>
 
 #include <algorithm>
@@ -234,6 +235,8 @@ void DirListBox::ApplySkinLook(const QFont& font)
     setStyleSheet(QStringLiteral(
         "QTreeView { background: black; color: #00ff00; border: none; outline: none; }"
         "QTreeView::item:selected { background: #00ff00; color: black; }"
+        // The folders are always open: no arrows to open or close them.
+        "QTreeView::branch { background: black; image: none; border-image: none; }"
         "QScrollBar:vertical { background: #001a00; width: 10px; }"
         "QScrollBar::handle:vertical { background: #00a000; min-height: 16px; }"
         "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"));
@@ -348,6 +351,21 @@ void DriveListBox::SetDrives(std::vector<zel::Drive> drives)
     fromCode_ = false;
 }
 
+void DriveListBox::paintEvent(QPaintEvent* event)
+{
+    QComboBox::paintEvent(event);
+    if (!skinned_)
+        return;
+    // A style sheet's box has no arrow of its own without a picture file: draw one.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF tip(width() - 9.5, height() / 2.0 + 2.5);
+    const QPointF points[] = {tip + QPointF(-4, -5), tip + QPointF(4, -5), tip};
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 255, 0));
+    painter.drawPolygon(points, 3);
+}
+
 void DriveListBox::showPopup()
 {
     Refresh();
@@ -357,15 +375,13 @@ void DriveListBox::showPopup()
 void DriveListBox::ApplySkinLook(const QFont& font)
 {
     setFont(font);
-    setStyleSheet(QStringLiteral(
-        "QComboBox { background: black; color: #00ff00; border: 1px solid #006000;"
-        " padding: 0 4px; }"
-        "QComboBox::drop-down { border: none; width: 14px; }"
-        "QComboBox::down-arrow { image: none; border-left: 4px solid transparent;"
-        " border-right: 4px solid transparent; border-top: 5px solid #00ff00; width: 0;"
-        " height: 0; }"
-        "QComboBox QAbstractItemView { background: black; color: #00ff00;"
-        " selection-background-color: #00ff00; selection-color: black; }"));
+    skinned_ = true;
+    setStyleSheet(
+        QStringLiteral("QComboBox { background: black; color: #00ff00; border: 1px solid #006000;"
+                       " padding: 0 4px; }"
+                       "QComboBox::drop-down { border: none; width: 14px; }"
+                       "QComboBox QAbstractItemView { background: black; color: #00ff00;"
+                       " selection-background-color: #00ff00; selection-color: black; }"));
 }
 
 } // namespace zel

@@ -134,11 +134,15 @@ public:
 signals:
     void Change();
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void Select(int index);
 
     std::vector<zel::Drive> drives_;
     bool fromCode_ = false;
+    bool skinned_ = false;
 };
 
 } // namespace zel
