@@ -5,7 +5,6 @@
 #include "desktop/windowdrag.h"
 #include "desktop/windowrules.h"
 #include "platform/datapaths.h"
-#include "platform/error.h"
 #include "platform/formcontrols.h"
 #include "platform/helpers.h"
 #include "platform/inputcontrols.h"
