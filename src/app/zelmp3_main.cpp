@@ -20,7 +20,7 @@ bool Answered(const zel::CommandLine& line, const QString& program)
     if (line.action == zel::CommandLine::Action::Help)
         text = zel::HelpText(program);
     else if (line.action == zel::CommandLine::Action::Version)
-        text = zel::VersionLine() + QLatin1Char('\n');
+        text = zel::VersionOutput() + QLatin1Char('\n');
     else
         return false;
     std::fputs(text.toLocal8Bit().constData(), stdout);

@@ -4,12 +4,15 @@
 #include "core/mediaplayer.h"
 #include "core/mpris.h"
 #include "core/version.h"
+#include "core/windows/about.h"
 #include "core/windows/formatmp3.h"
+#include "core/windows/frmoptions.h"
 #include "core/windows/menus.h"
 #include "core/windows/mp3frm.h"
 #include "core/windows/songsearch.h"
 #include "core/windows/splash.h"
 #include "core/windows/tagedit.h"
+#include "core/windows/toolbar.h"
 #include "desktop/tray.h"
 #include "platform/datapaths.h"
 #include "platform/error.h"
@@ -24,6 +27,7 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -53,6 +57,10 @@ Application::~Application()
     songSearch_.reset();
     closedTagEdit_.reset();
     tagEdit_.reset();
+    optionsWindow_.reset();
+    about_.reset();
+    closedToolBar_.reset();
+    toolBar_.reset();
     mpris_.reset();
     handOff_.reset();
     menus_.reset();
@@ -64,9 +72,14 @@ bool Application::Start()
 {
     player_ = std::make_unique<Mp3Frm>(*this);
     player_->Load();
+    FolderChooser();
     NameTools();
     // The play-list's load, in the place of the play-list window in the order of loads.
     LoadPlayList();
+    about_ = std::make_unique<About>(*this);
+    about_->Load();
+    optionsWindow_ = std::make_unique<frmOptions>(*this);
+    optionsWindow_->Load();
 
     splash_ = std::make_unique<Splash>();
     splash_->TheVer->SetCaption(VersionText());
@@ -191,6 +204,25 @@ void Application::PlayCommandLineSong(const QString& path)
     }
 }
 
+ToolBar& Application::FolderChooser()
+{
+    if (!toolBar_) {
+        toolBar_ = std::make_unique<ToolBar>(*this);
+        toolBar_->Load();
+    }
+    return *toolBar_;
+}
+
+void Application::CloseFolderChooser()
+{
+    if (!toolBar_)
+        return;
+    toolBar_->hide();
+    // The handler that asked for this runs inside the window: it goes once that is over.
+    closedToolBar_ = std::move(toolBar_);
+    QTimer::singleShot(0, this, [this] { closedToolBar_.reset(); });
+}
+
 Menus& Application::MenusWindow()
 {
     if (!menus_)
@@ -262,6 +294,7 @@ TrayRestoreHooks Application::RestoreHooks()
 {
     TrayRestoreHooks hooks;
     hooks.hideNameTools = [this] { NameTools().hide(); };
+    hooks.hideFolderChooser = [this] { FolderChooser().hide(); };
     hooks.hideTagEditor = [this] { TagEditWindow().hide(); };
     return hooks;
 }

@@ -6,12 +6,14 @@
 #include <QObject>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 
 class QWidget;
 
 namespace zel {
 
+class About;
 class FormatMp3;
 class HandOffServer;
 class Menus;
@@ -20,9 +22,12 @@ class Mpris;
 class SongSearch;
 class Splash;
 class TagEdit;
+class ToolBar;
+class frmOptions;
 struct TrayRestoreHooks;
 
-// The two options the windows read live; the options window keeps them.
+// The two options the windows read live. The options window's check boxes are the
+// options in force and write these on every change (a greyed box counts as on).
 struct PlayerOptions {
     bool ToolTipData = false;   // the song list's hover shows a song's details
     bool Browse4Dialog = false; // "Mp3 Folder" opens the folder picker
@@ -89,10 +94,18 @@ public:
     // Empties the song search's results and text after the music folder changed; a
     // search window not made yet has nothing to clear.
     void ClearSongSearch();
-    // Windows that come with later work; none yet.
-    QWidget* AboutWindow() const { return nullptr; }
-    // The program's own folder chooser; none yet, so the folder picker serves.
-    QWidget* FolderChooser() const { return nullptr; }
+    // The about window, loaded at start-up.
+    About* AboutWindow() const { return about_.get(); }
+    // The options window, loaded at start-up.
+    frmOptions& OptionsWindow() { return *optionsWindow_; }
+    // The program's own folder chooser. After "Set Path" destroyed it, the next call
+    // creates it again, hidden, and runs its load.
+    ToolBar& FolderChooser();
+    bool HasFolderChooser() const { return toolBar_ != nullptr; }
+    // "Set Path": hides the folder chooser and destroys it once its handler has returned.
+    void CloseFolderChooser();
+    // The chooser's animation frame shown last; it outlives the chooser.
+    std::int16_t& ChooserFrame() { return chooserFrame_; }
     // Starts the play-list's advance to its next entry.
     void StartPlaylistAdvance() {}
     // Adds the song list's selected song to the play-list.
@@ -126,12 +139,17 @@ private:
     std::unique_ptr<FormatMp3> nameTools_;
     std::unique_ptr<TagEdit> tagEdit_;
     std::unique_ptr<TagEdit> closedTagEdit_; // deleted after its close event
+    std::unique_ptr<ToolBar> toolBar_;
+    std::unique_ptr<ToolBar> closedToolBar_; // destroyed by "Set Path", deleted soon after
+    std::unique_ptr<About> about_;
+    std::unique_ptr<frmOptions> optionsWindow_;
     std::unique_ptr<HandOffServer> handOff_;
     std::unique_ptr<Mpris> mpris_;
     QStringList handedSongs_; // handed over before the player was shown
     bool started_ = false;
     int endStatus_ = 0;
     PlayerOptions options_;
+    std::int16_t chooserFrame_ = 0;
     StringListItems playListNames_;
     StringListItems playListTimes_;
     bool quitting_ = false;

@@ -50,7 +50,7 @@ QString HelpText(const QString& program)
         .arg(program);
 }
 
-QString VersionLine()
+QString VersionOutput()
 {
     return QStringLiteral("ZEL Mp3 ") + VersionText();
 }

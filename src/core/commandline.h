@@ -27,6 +27,6 @@ CommandLine ParseCommandLine(const QStringList& arguments);
 QString HelpText(const QString& program);
 
 // The line --version prints: "ZEL Mp3 1.0 Build [31]".
-QString VersionLine();
+QString VersionOutput();
 
 } // namespace zel

@@ -21,6 +21,32 @@ bool IsRegularPath(const QByteArray& path)
     return ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool IsFolderPath(const QByteArray& path)
+{
+    struct stat st {};
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Opens a folder for listing; sets `missing` or `failed` when it cannot.
+std::unique_ptr<DIR, DirCloser> OpenFolder(QByteArray& base, DirSearch& result)
+{
+    if (base.contains('\0')) {
+        result.failed = true;
+        return nullptr;
+    }
+    std::unique_ptr<DIR, DirCloser> dir(opendir(base.constData()));
+    if (!dir) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            result.missing = true;
+        else
+            result.failed = true;
+        return nullptr;
+    }
+    if (!base.endsWith('/'))
+        base += '/';
+    return dir;
+}
+
 // Case-insensitive match of one pattern from position p against the name from n.
 bool MatchFrom(QStringView pattern, qsizetype p, QStringView name, qsizetype n)
 {
@@ -87,21 +113,9 @@ DirSearch FindOrdinaryFiles(const QString& folder, const QStringList& patterns, 
 {
     DirSearch result;
     QByteArray base = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
-    if (base.contains('\0')) {
-        result.failed = true;
+    const std::unique_ptr<DIR, DirCloser> dir = OpenFolder(base, result);
+    if (!dir)
         return result;
-    }
-    std::unique_ptr<DIR, DirCloser> dir(opendir(base.constData()));
-    if (!dir) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            result.missing = true;
-        else
-            result.failed = true;
-        return result;
-    }
-    if (!base.endsWith('/'))
-        base += '/';
-    errno = 0;
     while (const dirent* entry = readdir(dir.get())) {
         if (entry->d_name[0] == '.')
             continue;
@@ -115,6 +129,25 @@ DirSearch FindOrdinaryFiles(const QString& folder, const QStringList& patterns, 
         result.names.append(name);
         if (limit > 0 && result.names.size() >= limit)
             break;
+    }
+    return result;
+}
+
+DirSearch FindSubFolders(const QString& folder)
+{
+    DirSearch result;
+    QByteArray base = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const std::unique_ptr<DIR, DirCloser> dir = OpenFolder(base, result);
+    if (!dir)
+        return result;
+    while (const dirent* entry = readdir(dir.get())) {
+        if (entry->d_name[0] == '.')
+            continue;
+        if (entry->d_type != DT_DIR && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+            continue;
+        if (entry->d_type != DT_DIR && !IsFolderPath(base + entry->d_name))
+            continue;
+        result.names.append(QFile::decodeName(entry->d_name));
     }
     return result;
 }

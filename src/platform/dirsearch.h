@@ -34,4 +34,8 @@ struct DirSearch {
 // type only where the folder entry does not tell it.
 DirSearch FindOrdinaryFiles(const QString& folder, const QStringList& patterns, int limit = 0);
 
+// Lists the visible subfolders of a folder (links to folders count), in the order the
+// system lists them.
+DirSearch FindSubFolders(const QString& folder);
+
 } // namespace zel

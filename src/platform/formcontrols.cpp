@@ -3,6 +3,7 @@
 #include "platform/error.h"
 #include "platform/vkeys.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -96,6 +97,57 @@ void TextBox::mouseReleaseEvent(QMouseEvent* event)
         event->accept(); // no paste of the selection under X11
     else
         QLineEdit::mouseReleaseEvent(event);
+}
+
+void FitLabel::ApplySkinLook(const QFont& font, Qt::Alignment alignment)
+{
+    FormLabel::ApplySkinLook(font, alignment);
+    nominal_ = font;
+    fittedWidth_ = -1;
+    Fit();
+}
+
+void FitLabel::SetCaption(const QString& caption)
+{
+    if (caption == text())
+        return; // the time display sets its caption on every tick
+    setText(caption);
+    Fit();
+}
+
+void FitLabel::resizeEvent(QResizeEvent* event)
+{
+    FormLabel::resizeEvent(event);
+    Fit();
+}
+
+void FitLabel::Fit()
+{
+    const QFontMetricsF nominal(nominal_);
+    QChar widest = QLatin1Char('0');
+    for (char digit = '1'; digit <= '9'; ++digit) {
+        if (nominal.horizontalAdvance(QLatin1Char(digit)) > nominal.horizontalAdvance(widest))
+            widest = QLatin1Char(digit);
+    }
+    QString shape = text();
+    for (QChar& c : shape) {
+        if (c.isDigit())
+            c = widest;
+    }
+    const int width = contentsRect().width();
+    if (shape == shape_ && width == fittedWidth_)
+        return;
+    shape_ = shape;
+    fittedWidth_ = width;
+    QFont fitted = nominal_;
+    constexpr double Smallest = 6.0;
+    for (double points = nominal_.pointSizeF(); points > Smallest; points -= 0.25) {
+        fitted.setPointSizeF(points);
+        if (QFontMetricsF(fitted).horizontalAdvance(shape) <= width)
+            break;
+    }
+    if (fitted != font())
+        setFont(fitted);
 }
 
 ScrollBar::ScrollBar(Qt::Orientation orientation, QWidget* parent)

@@ -62,6 +62,29 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
+// A label whose caption always fits its width: the font shrinks from the size it was
+// given, in quarter points, as far as the caption needs. Every digit is measured as the
+// widest digit, so a running time keeps one size while its digits change.
+class FitLabel : public FormLabel {
+    Q_OBJECT
+public:
+    using FormLabel::FormLabel;
+
+    void SetCaption(const QString& caption);
+    // The skins' label look; `font` is the largest size the caption is shown in.
+    void ApplySkinLook(const QFont& font, Qt::Alignment alignment);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void Fit();
+
+    QFont nominal_;
+    QString shape_;        // the fitted caption with its digits made alike
+    int fittedWidth_ = -1; // the width it was fitted to
+};
+
 // A scroll bar with the form's value range: Min and Max may run either way (a volume bar
 // with 0 at the top and -2290 at the bottom), values are 16-bit, a value set outside
 // the range is refused with an error. Change is raised when the value changes by a click

@@ -153,4 +153,16 @@ void CentreForm(QWidget* window)
                  area.top() + static_cast<int>(std::lround(place.y())));
 }
 
+void CentreOnScreen(QWidget* window)
+{
+    if (!window)
+        return;
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect place(QPoint(0, 0), window->size());
+    place.moveCenter(screen->geometry().center());
+    window->move(place.topLeft());
+}
+
 } // namespace zel

@@ -5,6 +5,7 @@
 
 #include "support/fixtures.h"
 
+#include <QFontMetricsF>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -221,6 +222,42 @@ TEST(ScrollBarTest, TrackClickMovesByTheLargeChangeInFormUnits)
     bar.triggerAction(QAbstractSlider::SliderPageStepSub); // stops at the top
     EXPECT_EQ(bar.Value(), 0);
     EXPECT_EQ(changes.count(), 2);
+}
+
+} // namespace
+} // namespace zel
+
+namespace zel {
+namespace {
+
+TEST(FitLabelTest, CaptionsShrinkToTheirBoxAndDigitsDoNotChangeTheSize)
+{
+    QWidget parent;
+    FitLabel label(QString(), &parent);
+    label.resize(97, 33); // the player's time display
+    QFont nominal(QStringLiteral("Liberation Sans"));
+    nominal.setPointSizeF(15.75);
+    nominal.setBold(true);
+    label.ApplySkinLook(nominal, Qt::AlignCenter);
+    const auto fits = [&] {
+        return QFontMetricsF(label.font()).horizontalAdvance(label.Caption()) <=
+               label.contentsRect().width();
+    };
+    label.SetCaption(QStringLiteral("0:00/0:00"));
+    const QFont shortTimes = label.font();
+    EXPECT_TRUE(fits());
+    label.SetCaption(QStringLiteral("1:48/3:07"));
+    EXPECT_EQ(label.font(), shortTimes); // the same shape keeps its size
+    for (const char* longest : {"59:59/59:59", "9:59:59/9:59:59", "1:11:11/1:11:11"}) {
+        label.SetCaption(QString::fromLatin1(longest));
+        EXPECT_TRUE(fits()) << longest;
+        EXPECT_LT(label.font().pointSizeF(), nominal.pointSizeF()) << longest;
+    }
+    // A wide box gives the full size back.
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    label.resize(400, 33);
+    EXPECT_EQ(label.font().pointSizeF(), nominal.pointSizeF());
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include "core/application.h"
 #include "core/mediaplayer.h"
+#include "core/windows/about.h"
 #include "core/windows/formatmp3.h"
+#include "core/windows/frmoptions.h"
 #include "core/windows/mp3frm.h"
 #include "core/windows/songsearch.h"
 #include "desktop/shellops.h"
@@ -114,14 +116,22 @@ void Menus::mnuSongItemClick(int index)
             search->activateWindow();
         }
         break;
+    case Options: {
+        frmOptions& options = app_.OptionsWindow();
+        options.show();
+        options.raise();
+        options.activateWindow();
+        break;
+    }
     case About:
-        if (QWidget* about = app_.AboutWindow()) {
+        if (zel::About* about = app_.AboutWindow()) {
             player.hide();
             about->show();
+            about->raise();
+            about->activateWindow();
         }
         break;
     default:
-        // The options window joins the menu as it comes.
         break;
     }
 }

@@ -3,6 +3,7 @@
 #include "core/application.h"
 #include "core/mediaplayer.h"
 #include "core/windows/menus.h"
+#include "core/windows/toolbar.h"
 #include "desktop/shapedbuttons.h"
 #include "desktop/shellops.h"
 #include "desktop/tray.h"
@@ -104,8 +105,10 @@ void Mp3Frm::CreateControls()
     bStop = button(ButtonKind::Stop, TwipsRect(1710, 720, 240, 240));
     bNext = button(ButtonKind::Next, TwipsRect(2025, 735, 240, 240));
 
-    Text1 = label(Stopped, TwipsRect(2880, 615, 1455, 495), SkinFont("Matisse ITC", 15.75),
-                  Qt::AlignCenter);
+    // Times of long songs ("9:59:59/9:59:59") take a smaller size to stay whole in the box.
+    Text1 = new FitLabel(Stopped, PicMainSkin);
+    Text1->setGeometry(TwipsRect(2880, 615, 1455, 495));
+    Text1->ApplySkinLook(SkinFont("Matisse ITC", 15.75), Qt::AlignCenter);
     Label8 = label(QStringLiteral("Mp3 Folder"), TwipsRect(5040, 720, 975, 255), small, left);
     // The two boxes overlap; centred captions keep "_" and "X" apart, and "_" lies on top.
     Label6 = label(QStringLiteral("X"), TwipsRect(6360, 600, 735, 255), small, Qt::AlignCenter);
@@ -523,8 +526,11 @@ void Mp3Frm::AutoPlaySongTick()
 
 void Mp3Frm::Mp3FolderCommand()
 {
-    if (!app_.Options().Browse4Dialog && app_.FolderChooser()) {
-        app_.FolderChooser()->show();
+    if (!app_.Options().Browse4Dialog) {
+        ToolBar& chooser = app_.FolderChooser();
+        chooser.show();
+        chooser.raise();
+        chooser.activateWindow();
         return;
     }
     const QString folder = BrowseForFolder(this, QStringLiteral("Select Mp3 Path"), File1->Path());

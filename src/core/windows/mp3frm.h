@@ -11,6 +11,7 @@ namespace zel {
 
 class Application;
 class FileListBox;
+class FitLabel;
 class FormLabel;
 class ListBox;
 class MediaPlayer;
@@ -75,7 +76,7 @@ public:
     FormLabel* Label10;        // pause hot spot
     FormLabel* Label2;         // stop hot spot
     FormLabel* Label4;         // next hot spot
-    FormLabel* Text1;          // time display, position/length
+    FitLabel* Text1;           // time display, position/length, shrunk to fit its box
     FormLabel* Label8;         // "Mp3 Folder": choose the music folder
     FormLabel* Label9;         // "_": minimise
     FormLabel* Label6;         // "X": exit

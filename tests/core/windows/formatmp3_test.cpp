@@ -2,7 +2,7 @@
 #include "core/windows/menus.h"
 #include "core/windows/tagedit.h"
 #include "desktop/tray.h"
-#include "platform/dirlistbox.h"
+#include "platform/foldercontrols.h"
 #include "platform/formcontrols.h"
 #include "platform/listcontrols.h"
 #include "platform/timer.h"
@@ -605,8 +605,12 @@ TEST_F(NameToolsTest, TheFolderListChoosesTheFolder)
     Open();
     EXPECT_EQ(Entries(), QStringList{QStringLiteral("outer.mp3")});
     DirListBox& dir = *Tools().Dir1;
-    dir.SetListIndex(dir.ListCount() - 1);
-    emit dir.DblClick();
+    QModelIndex below = dir.model()->index(0, 0);
+    for (QModelIndex at = below; at.isValid(); at = dir.indexBelow(at))
+        below = at;
+    ASSERT_EQ(dir.FolderAt(below), sub);
+    dir.setCurrentIndex(below);
+    QTest::keyClick(&dir, Qt::Key_Return);
     EXPECT_EQ(Tools().File1->Path(), sub);
     EXPECT_EQ(Entries(), QStringList{QStringLiteral("inner.mp3")});
     Select(QStringLiteral("inner.mp3"));

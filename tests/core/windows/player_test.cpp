@@ -1,11 +1,13 @@
 #include "core/application.h"
 #include "core/mediaplayer.h"
+#include "core/windows/frmoptions.h"
 #include "core/windows/menus.h"
 #include "core/windows/mp3frm.h"
 #include "core/windows/splash.h"
 #include "platform/datapaths.h"
 #include "platform/formcontrols.h"
 #include "platform/helpers.h"
+#include "platform/inputcontrols.h"
 #include "platform/listcontrols.h"
 #include "platform/messages.h"
 #include "platform/settings.h"
@@ -15,6 +17,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -507,7 +510,8 @@ TEST_F(PlayerTest, Mp3FolderUsesThePickerAndKeepsTheFolderOnCancel)
     test::TempFolder other;
     test::WriteBytes(other.File(QStringLiteral("x.mp3")), "x");
     Start();
-    Player().Mp3FolderCommand(); // cancelled
+    app->OptionsWindow().Check3->SetValue(1); // "Browse For Folder Dialog"
+    Player().Mp3FolderCommand();              // cancelled
     ASSERT_EQ(boxes.folderRequests.size(), 1u);
     EXPECT_EQ(boxes.folderRequests[0].title, QStringLiteral("Select Mp3 Path"));
     EXPECT_EQ(boxes.folderRequests[0].start, Songs::Get().Folder());
@@ -515,6 +519,21 @@ TEST_F(PlayerTest, Mp3FolderUsesThePickerAndKeepsTheFolderOnCancel)
     boxes.QueueFolder(other.Path());
     Player().Mp3FolderCommand();
     EXPECT_EQ(Player().File1->Path(), other.Path());
+}
+
+TEST_F(PlayerTest, TheTimeDisplayShowsTheLongestTimesWholeInItsBox)
+{
+    Start();
+    FitLabel& display = *Player().Text1;
+    const QSize box = display.size();
+    for (const char* text : {"0:00/0:00", "12:34/59:59", "9:59:59/9:59:59"}) {
+        display.SetCaption(QString::fromLatin1(text));
+        EXPECT_LE(QFontMetricsF(display.font()).horizontalAdvance(display.Caption()),
+                  display.contentsRect().width())
+            << text;
+        EXPECT_LE(QFontMetricsF(display.font()).height(), display.contentsRect().height());
+    }
+    EXPECT_EQ(display.size(), box);
 }
 
 TEST_F(PlayerTest, ShapedButtonClickThroughReachesTheSameCommand)
