@@ -1,10 +1,11 @@
 #include "core/application.h"
 
 #include "core/mediaplayer.h"
+#include "core/version.h"
 #include "core/windows/menus.h"
 #include "core/windows/mp3frm.h"
+#include "core/windows/playlist.h"
 #include "core/windows/splash.h"
-#include "core/version.h"
 #include "desktop/tray.h"
 #include "platform/datapaths.h"
 #include "platform/error.h"
@@ -13,7 +14,6 @@
 #include "platform/listcontrols.h"
 #include "platform/messages.h"
 #include "platform/timer.h"
-#include "playlist/liststore.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -38,6 +38,7 @@ Application::~Application()
 {
     menus_.reset();
     splash_.reset();
+    playlist_.reset();
     player_.reset();
 }
 
@@ -45,8 +46,10 @@ bool Application::Start()
 {
     player_ = std::make_unique<Mp3Frm>(*this);
     player_->Load();
-    // The play-list's load, in the place of the play-list window in the order of loads.
-    LoadPlayList();
+    playlist_ = std::make_unique<Playlist>(*this);
+    playlist_->Load();
+    if (TrayIcon* tray = TrayIconOf(player_.get()))
+        tray->SetRestoreHooks(RestoreHooks());
 
     splash_ = std::make_unique<Splash>();
     splash_->TheVer->SetCaption(VersionText());
@@ -71,13 +74,11 @@ bool Application::Start()
     return true;
 }
 
-void Application::LoadPlayList()
+TrayRestoreHooks Application::RestoreHooks()
 {
-    playListNames_.Clear();
-    PrepareSettingsFolder();
-    CreateMissingListFiles();
-    LoadListFile(PlayListFile(), playListNames_);
-    LoadListFile(PlayTimesFile(), playListTimes_);
+    TrayRestoreHooks hooks;
+    hooks.hidePlayList = [this] { playlist_->hide(); };
+    return hooks;
 }
 
 void Application::PlayCommandLineSong(const QString& path)
@@ -107,8 +108,27 @@ Menus& Application::MenusWindow()
 
 bool Application::PlaylistVisible() const
 {
-    const QWidget* playlist = PlaylistWindow();
-    return playlist && playlist->isVisible();
+    return playlist_ && playlist_->isVisible();
+}
+
+ListItems& Application::PlayListNames()
+{
+    return *playlist_->List1;
+}
+
+ListItems& Application::PlayListTimes()
+{
+    return *playlist_->List2;
+}
+
+void Application::StartPlaylistAdvance()
+{
+    playlist_->Timer3->SetEnabled(true);
+}
+
+void Application::AddSelectedToPlaylist()
+{
+    playlist_->AddSelectedSong();
 }
 
 void Application::Quit()

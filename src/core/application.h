@@ -14,7 +14,9 @@ namespace zel {
 
 class Menus;
 class Mp3Frm;
+class Playlist;
 class Splash;
+struct TrayRestoreHooks;
 
 // The two options the windows read live; the options window keeps them.
 struct PlayerOptions {
@@ -42,11 +44,12 @@ public:
     bool HasMenus() const { return menus_ != nullptr; }
     PlayerOptions& Options() { return options_; }
 
-    // The play-list in memory, names and play times paired by position.
-    ListItems& PlayListNames() { return playListNames_; }
-    ListItems& PlayListTimes() { return playListTimes_; }
-    // The play-list window; none yet.
-    QWidget* PlaylistWindow() const { return nullptr; }
+    // The play-list in memory: the play-list window's names and play times, paired by
+    // position. The window exists from the start sequence on.
+    ListItems& PlayListNames();
+    ListItems& PlayListTimes();
+    // The play-list window, loaded in the start sequence.
+    Playlist* PlaylistWindow() const { return playlist_.get(); }
     bool PlaylistVisible() const;
     // Windows that come with later work; none yet.
     QWidget* SongSearchWindow() const { return nullptr; }
@@ -54,26 +57,26 @@ public:
     // The program's own folder chooser; none yet, so the folder picker serves.
     QWidget* FolderChooser() const { return nullptr; }
     // Starts the play-list's advance to its next entry.
-    void StartPlaylistAdvance() {}
+    void StartPlaylistAdvance();
     // Adds the song list's selected song to the play-list.
-    void AddSelectedToPlaylist() {}
+    void AddSelectedToPlaylist();
 
     // Ends the process: every window goes, the event loop ends.
     void Quit();
     bool Quitting() const { return quitting_; }
 
 private:
-    void LoadPlayList();
     void PlayCommandLineSong(const QString& path);
+    // What a left press on the tray icon hides around the player.
+    TrayRestoreHooks RestoreHooks();
 
     QStringList arguments_;
     InstanceLock instanceLock_;
     std::unique_ptr<Mp3Frm> player_;
+    std::unique_ptr<Playlist> playlist_;
     std::unique_ptr<Splash> splash_;
     std::unique_ptr<Menus> menus_;
     PlayerOptions options_;
-    StringListItems playListNames_;
-    StringListItems playListTimes_;
     bool quitting_ = false;
 };
 

@@ -15,6 +15,7 @@ namespace zel {
 // Logical sizes of the pictures.
 inline constexpr QSize PlayerSkinSize{490, 318};
 inline constexpr QSize SplashSkinSize{386, 526};
+inline constexpr QSize PlaylistSkinSize{490, 192};
 
 // The colour a shaped button cuts away. Every button picture has it at (0, 0) and no
 // pixel of a button's drawn shape has it.
@@ -28,6 +29,10 @@ QPixmap PlayerSkin(qreal devicePixelRatio = 1.0);
 
 // The splash window's skin, placed at 3,2 on the window's green background.
 QPixmap SplashSkin(qreal devicePixelRatio = 1.0);
+
+// The play-list window's skin. The black panel holding its lists and status line lies
+// on the recess at 30,28 (433 x 137).
+QPixmap PlaylistSkin(qreal devicePixelRatio = 1.0);
 
 // A play button's picture on the key colour: 16 x 16 logical pixels, Pause 14 x 16.
 // Its edge pixels are already blended with the colour of the skin behind the buttons,

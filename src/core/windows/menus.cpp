@@ -3,6 +3,7 @@
 #include "core/application.h"
 #include "core/mediaplayer.h"
 #include "core/windows/mp3frm.h"
+#include "core/windows/playlist.h"
 #include "desktop/shellops.h"
 #include "platform/error.h"
 #include "platform/formcontrols.h"
@@ -12,6 +13,20 @@
 #include "platform/twips.h"
 
 namespace zel {
+
+namespace {
+
+// Green on black, like the skins.
+void SkinMenu(MenuArray& menu)
+{
+    menu.Menu()->setStyleSheet(
+        QStringLiteral("QMenu { background: black; color: #00ff00; border: 1px solid #00a000; }"
+                       "QMenu::item:selected { background: #00ff00; color: black; }"
+                       "QMenu::item:disabled { color: #006000; }"
+                       "QMenu::separator { height: 1px; background: #006000; margin: 2px 4px; }"));
+}
+
+} // namespace
 
 Menus::Menus(Application& app)
     : QWidget(nullptr)
@@ -28,12 +43,48 @@ Menus::Menus(Application& app)
     mnuSongItem->SetVisible(RepeatAll, false);
     mnuSongItem->SetEnabled(RepeatAll, false);
     mnuSongItem->SetVisible(Mp3Info, false);
-    mnuSongItem->Menu()->setStyleSheet(
-        QStringLiteral("QMenu { background: black; color: #00ff00; border: 1px solid #00a000; }"
-                       "QMenu::item:selected { background: #00ff00; color: black; }"
-                       "QMenu::item:disabled { color: #006000; }"
-                       "QMenu::separator { height: 1px; background: #006000; margin: 2px 4px; }"));
+    SkinMenu(*mnuSongItem);
     connect(mnuSongItem, &MenuArray::Click, this, &Menus::mnuSongItemClick);
+
+    mnuPlayListItems =
+        new MenuArray(QStringLiteral("PlayList"),
+                      {QStringLiteral("Clear"), QStringLiteral("Load"), QStringLiteral("Save"),
+                       QStringLiteral("-"), QStringLiteral("Random"), QStringLiteral("Sort List")},
+                      this);
+    SkinMenu(*mnuPlayListItems);
+    connect(mnuPlayListItems, &MenuArray::Click, this, &Menus::mnuPlayListItemsClick);
+}
+
+void Menus::mnuPlayListItemsClick(int index)
+{
+    Playlist& playlist = *app_.PlaylistWindow();
+    switch (index) {
+    case PlayListClear:
+        playlist.ClearCommand();
+        break;
+    case PlayListLoad:
+        playlist.LoadCommand();
+        break;
+    case PlayListSave:
+        playlist.SaveCommand();
+        break;
+    case PlayListRandom: {
+        // The mark and RandomPlay always agree; switching on plays a random entry at once.
+        const bool on = !mnuPlayListItems->Checked(PlayListRandom);
+        mnuPlayListItems->SetChecked(PlayListRandom, on);
+        playlist.RandomPlay = on;
+        if (on)
+            playlist.Timer3->SetEnabled(true);
+        break;
+    }
+    case PlayListSort:
+        // A mark that nothing reads: neither list is ever sorted, so names and times stay
+        // paired by position.
+        mnuPlayListItems->SetChecked(PlayListSort, !mnuPlayListItems->Checked(PlayListSort));
+        break;
+    default:
+        break;
+    }
 }
 
 void Menus::mnuSongItemClick(int index)

@@ -26,12 +26,24 @@ public:
         Mp3Info = 11,
     };
 
+    // Items of the play-list menu, by index.
+    enum PlayListItem {
+        PlayListClear = 0,
+        PlayListLoad = 1,
+        PlayListSave = 2,
+        PlayListRandom = 4,
+        PlayListSort = 5,
+    };
+
     explicit Menus(Application& app);
 
-    MenuArray* mnuSongItem; // "Song": the player song list's right-click menu
+    MenuArray* mnuSongItem;      // "Song": the player song list's right-click menu
+    MenuArray* mnuPlayListItems; // "PlayList": the play-list names' right-click menu
 
     // The Song menu's one handler; an index outside 0 to 10 does nothing.
     void mnuSongItemClick(int index);
+    // The play-list menu's one handler.
+    void mnuPlayListItemsClick(int index);
 
 private:
     void SwitchAutoPlay();
