@@ -406,11 +406,6 @@ void DrawPlaylist(QPainter& p)
 
     // The recess under the black panel of the lists and the status line.
     Recess(p, QRectF(27.5, 25.5, 438, 142), 5, kScreen);
-    // A rule where the name column meets the time column, above and below the panel.
-    p.setPen(QPen(QColor(30, 110, 30), 1.0));
-    p.drawLine(QPointF(406.5, 20), QPointF(406.5, 24));
-    p.drawLine(QPointF(406.5, 169), QPointF(406.5, 173));
-
     // A grille and the hints of the keys, in the band below the panel.
     p.setPen(Qt::NoPen);
     for (int col = 0; col < 16; ++col) {
