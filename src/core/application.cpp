@@ -9,6 +9,7 @@
 #include "core/windows/frmoptions.h"
 #include "core/windows/menus.h"
 #include "core/windows/mp3frm.h"
+#include "core/windows/playlist.h"
 #include "core/windows/songsearch.h"
 #include "core/windows/splash.h"
 #include "core/windows/tagedit.h"
@@ -21,7 +22,6 @@
 #include "platform/listcontrols.h"
 #include "platform/messages.h"
 #include "platform/timer.h"
-#include "playlist/liststore.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -65,6 +65,7 @@ Application::~Application()
     handOff_.reset();
     menus_.reset();
     splash_.reset();
+    playlist_.reset();
     player_.reset();
 }
 
@@ -74,8 +75,8 @@ bool Application::Start()
     player_->Load();
     FolderChooser();
     NameTools();
-    // The play-list's load, in the place of the play-list window in the order of loads.
-    LoadPlayList();
+    playlist_ = std::make_unique<Playlist>(*this);
+    playlist_->Load();
     about_ = std::make_unique<About>(*this);
     about_->Load();
     optionsWindow_ = std::make_unique<frmOptions>(*this);
@@ -175,15 +176,6 @@ void Application::StopListening()
         handOff_->Close();
     if (mpris_)
         mpris_->Unregister();
-}
-
-void Application::LoadPlayList()
-{
-    playListNames_.Clear();
-    PrepareSettingsFolder();
-    CreateMissingListFiles();
-    LoadListFile(PlayListFile(), playListNames_);
-    LoadListFile(PlayTimesFile(), playListTimes_);
 }
 
 void Application::PlayCommandLineSong(const QString& path)
@@ -294,6 +286,10 @@ TrayRestoreHooks Application::RestoreHooks()
 {
     TrayRestoreHooks hooks;
     hooks.hideNameTools = [this] { NameTools().hide(); };
+    hooks.hidePlayList = [this] {
+        if (playlist_)
+            playlist_->hide();
+    };
     hooks.hideFolderChooser = [this] { FolderChooser().hide(); };
     hooks.hideTagEditor = [this] { TagEditWindow().hide(); };
     return hooks;
@@ -301,8 +297,27 @@ TrayRestoreHooks Application::RestoreHooks()
 
 bool Application::PlaylistVisible() const
 {
-    const QWidget* playlist = PlaylistWindow();
-    return playlist && playlist->isVisible();
+    return playlist_ && playlist_->isVisible();
+}
+
+ListItems& Application::PlayListNames()
+{
+    return *playlist_->List1;
+}
+
+ListItems& Application::PlayListTimes()
+{
+    return *playlist_->List2;
+}
+
+void Application::StartPlaylistAdvance()
+{
+    playlist_->Timer3->SetEnabled(true);
+}
+
+void Application::AddSelectedToPlaylist()
+{
+    playlist_->AddSelectedSong();
 }
 
 void Application::Quit()

@@ -19,6 +19,7 @@ class HandOffServer;
 class Menus;
 class Mp3Frm;
 class Mpris;
+class Playlist;
 class SongSearch;
 class Splash;
 class TagEdit;
@@ -73,11 +74,12 @@ public:
     // What a left press on the tray icon hides around the player.
     TrayRestoreHooks RestoreHooks();
 
-    // The play-list in memory, names and play times paired by position.
-    ListItems& PlayListNames() { return playListNames_; }
-    ListItems& PlayListTimes() { return playListTimes_; }
-    // The play-list window; none yet.
-    QWidget* PlaylistWindow() const { return nullptr; }
+    // The play-list in memory: the play-list window's names and play times, paired by
+    // position. The window exists from the start sequence on.
+    ListItems& PlayListNames();
+    ListItems& PlayListTimes();
+    // The play-list window, loaded in the start sequence.
+    Playlist* PlaylistWindow() const { return playlist_.get(); }
     bool PlaylistVisible() const;
     // The name tools window, loaded hidden at the start and again at its first use after
     // its "Done".
@@ -107,9 +109,9 @@ public:
     // The chooser's animation frame shown last; it outlives the chooser.
     std::int16_t& ChooserFrame() { return chooserFrame_; }
     // Starts the play-list's advance to its next entry.
-    void StartPlaylistAdvance() {}
+    void StartPlaylistAdvance();
     // Adds the song list's selected song to the play-list.
-    void AddSelectedToPlaylist() {}
+    void AddSelectedToPlaylist();
 
     // Ends the process: every window goes, the event loop ends.
     void Quit();
@@ -121,7 +123,6 @@ public:
     void RaisePlayer();
 
 private:
-    void LoadPlayList();
     // Takes the instance lock and listens for later starts, or hands this start's song
     // to the player that holds the lock. False in the second case.
     bool BecomeRunningPlayer();
@@ -133,6 +134,7 @@ private:
     QStringList arguments_;
     InstanceLock instanceLock_;
     std::unique_ptr<Mp3Frm> player_;
+    std::unique_ptr<Playlist> playlist_;
     std::unique_ptr<Splash> splash_;
     std::unique_ptr<Menus> menus_;
     std::unique_ptr<SongSearch> songSearch_;
@@ -150,8 +152,6 @@ private:
     int endStatus_ = 0;
     PlayerOptions options_;
     std::int16_t chooserFrame_ = 0;
-    StringListItems playListNames_;
-    StringListItems playListTimes_;
     bool quitting_ = false;
 };
 

@@ -616,6 +616,34 @@ void DrawFolderIcon(QPainter& p, qreal s, bool open)
     p.strokePath(front, QPen(QColor(0, 60, 0), u * 0.8));
 }
 
+void DrawPlaylist(QPainter& p)
+{
+    const QSizeF size = PlaylistSkinSize;
+    FacePlate(p, size);
+    for (QPointF at : {QPointF(15, 15), QPointF(475, 15), QPointF(15, 177), QPointF(475, 177)})
+        Screw(p, at);
+
+    // The title in the band above the panel, with the waveform ornament beside it.
+    GlowText(p, QPointF(30, 21), SkinFont(15, true, true), QStringLiteral("PlayList"), 12, 50);
+    Waveform(p, QRectF(112, 8, 250, 14), QColor(0, 255, 0, 80), 7);
+
+    // The recess under the black panel of the lists and the status line.
+    Recess(p, QRectF(27.5, 25.5, 438, 142), 5, kScreen);
+    // A grille and the hints of the keys, in the band below the panel.
+    p.setPen(Qt::NoPen);
+    for (int col = 0; col < 16; ++col) {
+        const QPointF at(36 + col * 6, 178);
+        p.setBrush(QColor(40, 120, 40, 150));
+        p.drawEllipse(at + QPointF(0, 0.6), 1.7, 1.7);
+        p.setBrush(QColor(0, 0, 0));
+        p.drawEllipse(at, 1.5, 1.5);
+    }
+    p.setBrush(Qt::NoBrush);
+    EtchedText(p, QPointF(300, 178), SkinFont(9, true),
+               QStringLiteral("Double-click Play \u00b7 Del Remove \u00b7 Right-click Menu"),
+               QColor(50, 160, 50));
+}
+
 // The button shapes in the 16 x 16 (Pause 14 x 16) box, clear of the top-left corner.
 QPainterPath ButtonShape(ButtonKind kind)
 {
@@ -787,6 +815,11 @@ QIcon FolderIcon(bool open)
         icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;
+}
+
+QPixmap PlaylistSkin(qreal devicePixelRatio)
+{
+    return DrawSkin(PlaylistSkinSize, devicePixelRatio, DrawPlaylist);
 }
 
 QSize ButtonPictureSize(ButtonKind kind)

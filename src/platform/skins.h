@@ -24,6 +24,7 @@ inline constexpr QSize AboutSkinSize{364, 192};
 // The folder chooser's desktop picture and animation frames.
 inline constexpr QSize ChooserPictureSize{33, 33};
 inline constexpr int ChooserFrames = 3;
+inline constexpr QSize PlaylistSkinSize{490, 192};
 
 // The colour a shaped button cuts away. Every button picture has it at (0, 0) and no
 // pixel of a button's drawn shape has it.
@@ -63,6 +64,10 @@ QPixmap DesktopPicture(qreal devicePixelRatio = 1.0);
 
 // A folder in the folder tree: open for the folders above and at the shown one.
 QIcon FolderIcon(bool open);
+
+// The play-list window's skin. The black panel holding its lists and status line lies
+// on the recess at 30,28 (433 x 137).
+QPixmap PlaylistSkin(qreal devicePixelRatio = 1.0);
 
 // A play button's picture on the key colour: 16 x 16 logical pixels, Pause 14 x 16.
 // Its edge pixels are already blended with the colour of the skin behind the buttons,

@@ -49,6 +49,11 @@ void SaveListFile(const QString& path, const ListItems& list)
     ReplaceFile(path, bytes);
 }
 
+bool FitsOnOneLine(const QString& text)
+{
+    return !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'));
+}
+
 void EnsureFolder(const QString& path)
 {
     if (QFileInfo(path).isDir())

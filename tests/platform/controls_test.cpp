@@ -72,6 +72,44 @@ TEST(ListBoxTest, ItemFromPointGivesTheNearestEntry)
     EXPECT_GE(list.ItemFromPoint(first.center()), 65536);
 }
 
+TEST(ListBoxTest, AShownListFilledEntryByEntryTellsItsViewInBatches)
+{
+    // A view lays out all its rows for each insertion it hears of: told of every one of
+    // thousands of appends with the events running in between, it would take minutes.
+    ListBox list;
+    list.resize(200, 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QSignalSpy inserted(list.model(), &QAbstractItemModel::rowsInserted);
+    constexpr int Entries = 3000;
+    for (int i = 0; i < Entries; ++i) {
+        list.AddItem(QString::number(i));
+        QCoreApplication::processEvents();
+        // The list itself always has every entry.
+        ASSERT_EQ(list.ListCount(), i + 1);
+        ASSERT_EQ(list.List(i), QString::number(i));
+    }
+    EXPECT_LT(inserted.count(), Entries / 10);
+    EXPECT_GE(inserted.count(), 1);
+    // Anything that touches the rows brings the view up to date at once.
+    list.SetListIndex(Entries - 1);
+    EXPECT_EQ(list.model()->rowCount(), Entries);
+    EXPECT_EQ(list.currentIndex().row(), Entries - 1);
+
+    // A single entry after a quiet spell is shown at once; so is a hidden list's on show.
+    QTest::qWait(ListModel::AppendBatchMs + 5);
+    list.AddItem(QStringLiteral("one more"));
+    EXPECT_EQ(list.model()->rowCount(), Entries + 1);
+    list.hide();
+    for (const char* name : {"x", "y", "z"})
+        list.AddItem(QString::fromLatin1(name));
+    list.show();
+    EXPECT_EQ(list.model()->rowCount(), Entries + 4);
+    list.RemoveItem(0);
+    EXPECT_EQ(list.model()->rowCount(), Entries + 3);
+    EXPECT_EQ(list.List(Entries + 2), QStringLiteral("z"));
+}
+
 TEST(FileListBoxTest, ListsMatchingOrdinaryFilesSortedByName)
 {
     test::TempFolder folder;

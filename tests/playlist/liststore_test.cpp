@@ -121,6 +121,28 @@ TEST_F(ListStoreTest, SaveIntoMissingFolderWritesNothing)
     EXPECT_FALSE(QDir(folder.File(QStringLiteral("none"))).exists());
 }
 
+TEST_F(ListStoreTest, OnlyNamesWithoutLineBreaksComeBackAsOneEntry)
+{
+    const QString names[] = {
+        QStringLiteral("plain"),      QStringLiteral("Artist, Other - Title"),
+        QStringLiteral("  spaced  "), QStringLiteral("tab\there"),
+        QStringLiteral("two\nlines"), QStringLiteral("carriage\rreturn"),
+        QStringLiteral("ends\r\n"),
+    };
+    for (const QString& name : names) {
+        SaveListFile(file, StringListItems(QStringList{name}));
+        StringListItems back;
+        LoadListFile(file, back);
+        // Whatever FitsOnOneLine lets through must survive the file unchanged.
+        if (FitsOnOneLine(name)) {
+            EXPECT_EQ(back.Items(), QStringList{name}) << name.toStdString();
+        }
+    }
+    EXPECT_TRUE(FitsOnOneLine(QStringLiteral("tab\there")));
+    EXPECT_FALSE(FitsOnOneLine(QStringLiteral("two\nlines")));
+    EXPECT_FALSE(FitsOnOneLine(QStringLiteral("carriage\rreturn")));
+}
+
 TEST(SettingsFolderTest, PreparedOuterFirstAndFilesCreatedEmpty)
 {
     test::TempFolder base;

@@ -6,6 +6,7 @@
 #include "core/windows/formatmp3.h"
 #include "core/windows/frmoptions.h"
 #include "core/windows/mp3frm.h"
+#include "core/windows/playlist.h"
 #include "core/windows/songsearch.h"
 #include "desktop/shellops.h"
 #include "platform/error.h"
@@ -16,6 +17,20 @@
 #include "platform/twips.h"
 
 namespace zel {
+
+namespace {
+
+// Green on black, like the skins.
+void SkinMenu(MenuArray& menu)
+{
+    menu.Menu()->setStyleSheet(
+        QStringLiteral("QMenu { background: black; color: #00ff00; border: 1px solid #00a000; }"
+                       "QMenu::item:selected { background: #00ff00; color: black; }"
+                       "QMenu::item:disabled { color: #006000; }"
+                       "QMenu::separator { height: 1px; background: #006000; margin: 2px 4px; }"));
+}
+
+} // namespace
 
 Menus::Menus(Application& app)
     : QWidget(nullptr)
@@ -32,21 +47,24 @@ Menus::Menus(Application& app)
     mnuSongItem->SetVisible(RepeatAll, false);
     mnuSongItem->SetEnabled(RepeatAll, false);
     mnuSongItem->SetVisible(Mp3Info, false);
-    const QString look =
-        QStringLiteral("QMenu { background: black; color: #00ff00; border: 1px solid #00a000; }"
-                       "QMenu::item:selected { background: #00ff00; color: black; }"
-                       "QMenu::item:disabled { color: #006000; }"
-                       "QMenu::separator { height: 1px; background: #006000; margin: 2px 4px; }");
-    mnuSongItem->Menu()->setStyleSheet(look);
+    SkinMenu(*mnuSongItem);
     connect(mnuSongItem, &MenuArray::Click, this, &Menus::mnuSongItemClick);
 
     mnuTagEditItems = new MenuArray(QStringLiteral("TagEdit"),
                                     {QStringLiteral("Move..."), QStringLiteral("Refresh")}, this);
-    mnuTagEditItems->Menu()->setStyleSheet(look);
+    SkinMenu(*mnuTagEditItems);
     connect(mnuTagEditItems, &MenuArray::Click, this, &Menus::mnuTagEditItemsClick);
     mnuMp3NameItem = new MenuArray(QStringLiteral("Mp3Name"), {QStringLiteral("Use Tag")}, this);
-    mnuMp3NameItem->Menu()->setStyleSheet(look);
+    SkinMenu(*mnuMp3NameItem);
     connect(mnuMp3NameItem, &MenuArray::Click, this, &Menus::mnuMp3NameItemClick);
+
+    mnuPlayListItems =
+        new MenuArray(QStringLiteral("PlayList"),
+                      {QStringLiteral("Clear"), QStringLiteral("Load"), QStringLiteral("Save"),
+                       QStringLiteral("-"), QStringLiteral("Random"), QStringLiteral("Sort List")},
+                      this);
+    SkinMenu(*mnuPlayListItems);
+    connect(mnuPlayListItems, &MenuArray::Click, this, &Menus::mnuPlayListItemsClick);
 }
 
 void Menus::SetMoveCaption(const QString& name)
@@ -80,6 +98,38 @@ void Menus::OpenNameTools()
         playlist->hide();
     app_.NameTools().ShowFromPlayer(player.PointedSong, player.File1->Path(),
                                     player.File1->ListIndex());
+}
+
+void Menus::mnuPlayListItemsClick(int index)
+{
+    Playlist& playlist = *app_.PlaylistWindow();
+    switch (index) {
+    case PlayListClear:
+        playlist.ClearCommand();
+        break;
+    case PlayListLoad:
+        playlist.LoadCommand();
+        break;
+    case PlayListSave:
+        playlist.SaveCommand();
+        break;
+    case PlayListRandom: {
+        // The mark and RandomPlay always agree; switching on plays a random entry at once.
+        const bool on = !mnuPlayListItems->Checked(PlayListRandom);
+        mnuPlayListItems->SetChecked(PlayListRandom, on);
+        playlist.RandomPlay = on;
+        if (on)
+            playlist.Timer3->SetEnabled(true);
+        break;
+    }
+    case PlayListSort:
+        // A mark that nothing reads: neither list is ever sorted, so names and times stay
+        // paired by position.
+        mnuPlayListItems->SetChecked(PlayListSort, !mnuPlayListItems->Checked(PlayListSort));
+        break;
+    default:
+        break;
+    }
 }
 
 void Menus::mnuSongItemClick(int index)
