@@ -4,6 +4,7 @@
 #include "platform/dirsearch.h"
 #include "platform/events.h"
 #include "platform/helpers.h"
+#include "platform/posixfile.h"
 #include "platform/replacefile.h"
 
 #include <QDir>
@@ -21,13 +22,12 @@ constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";
 
 void LoadListFile(const QString& path, ListItems& list)
 {
-    QByteArray bytes;
-    {
-        QFile in(path);
-        if (!IsOrdinaryFile(path) || !in.open(QIODevice::ReadOnly))
-            return;
-        bytes = in.readAll();
-    }
+    if (!IsOrdinaryFile(path))
+        return;
+    std::optional<QByteArray> read = posix::ReadRegularFile(path);
+    if (!read)
+        return;
+    QByteArray bytes = std::move(*read);
     if (bytes.startsWith(ByteOrderMark))
         bytes.remove(0, 3);
     // QString::fromUtf8 would drop a byte order mark at the start of every line, so a name
