@@ -70,8 +70,11 @@ done
 for target in "${targets[@]}"; do
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$dir/$target.log" | grep -o '[0-9]*$' ||
         echo "?")
+    # A finding ends a run before its time.
+    took=$(grep -o 'Done [0-9]* runs in [0-9]* second' "$dir/$target.log" | grep -o '[0-9]* second' ||
+        echo "less than ${seconds} second")
     findings=$(find "$dir/findings/$target" -type f | wc -l)
-    echo "$target: $runs executions in ${seconds} s, $findings findings"
+    echo "$target: $runs executions in ${took}s, $findings findings"
     find "$dir/findings/$target" -type f -printf '    %p\n'
 done
 exit "$status"

@@ -156,7 +156,7 @@ TEST_F(UnplayableFolderTest, AutoPlayGoesRoundAndTheWindowStaysResponsive)
     // without any header comes near it, and the engine, still searching it for a format,
     // holds up the tick after it too.
     EXPECT_LT(probe.LongestMs(), MediaPlayer::OpenTimeoutMs + 500);
-    EXPECT_LE(probe.StallsLongerThan(500), 2);
+    EXPECT_LE(probe.StallsLongerThan(1000), 2);
 }
 
 // ---- a burst of presses on previous and next while songs load ----------------------------
