@@ -47,6 +47,18 @@ std::unique_ptr<DIR, DirCloser> OpenFolder(QByteArray& base, DirSearch& result)
     return dir;
 }
 
+// Whether the text gives back the folder entry's own bytes. A name that is not valid in
+// the system's encoding (UTF-8) reads with U+FFFD in place of its stray bytes, and every
+// path built from that text would name another file, or one of the same spelling that
+// happens to exist: such a name is not listed at all.
+bool SpelledAsIs(const char* native, const QString& name)
+{
+    const char* c = native;
+    while (*c != 0 && static_cast<unsigned char>(*c) < 0x80)
+        ++c;
+    return *c == 0 || QFile::encodeName(name) == native;
+}
+
 // Case-insensitive match of one pattern from position p against the name from n.
 bool MatchFrom(QStringView pattern, qsizetype p, QStringView name, qsizetype n)
 {
@@ -122,7 +134,7 @@ DirSearch FindOrdinaryFiles(const QString& folder, const QStringList& patterns, 
         if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
             continue;
         const QString name = QFile::decodeName(entry->d_name);
-        if (!MatchesAnyPattern(patterns, name))
+        if (!SpelledAsIs(entry->d_name, name) || !MatchesAnyPattern(patterns, name))
             continue;
         if (entry->d_type != DT_REG && !IsRegularPath(base + entry->d_name))
             continue;
@@ -147,7 +159,9 @@ DirSearch FindSubFolders(const QString& folder)
             continue;
         if (entry->d_type != DT_DIR && !IsFolderPath(base + entry->d_name))
             continue;
-        result.names.append(QFile::decodeName(entry->d_name));
+        const QString name = QFile::decodeName(entry->d_name);
+        if (SpelledAsIs(entry->d_name, name))
+            result.names.append(name);
     }
     return result;
 }

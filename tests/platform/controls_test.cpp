@@ -2,6 +2,7 @@
 #include "platform/formcontrols.h"
 #include "platform/listcontrols.h"
 #include <QDir>
+#include <QFile>
 
 #include "support/fixtures.h"
 
@@ -10,6 +11,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace zel {
 namespace {
@@ -127,6 +131,28 @@ TEST(FileListBoxTest, ListsMatchingOrdinaryFilesSortedByName)
     for (int i = 0; i < list.ListCount(); ++i)
         names << list.List(i);
     EXPECT_EQ(names, (QStringList{"A.MP3", "b.mp3", "c.wav", "d.wma"}));
+}
+
+// A name with bytes that are not UTF-8 would read as the name of another file, here one
+// spelled with U+FFFD, and every command on it would act on that other file.
+TEST(FileListBoxTest, ANameThatIsNotValidUtf8IsNotListed)
+{
+    test::TempFolder folder;
+    const QByteArray base = QFile::encodeName(folder.Path());
+    for (const QByteArray& name : {QByteArray("bad \xFF name.mp3"),
+                                   QByteArray("bad \xEF\xBF\xBD name.mp3"), QByteArray("ok.mp3")}) {
+        const int fd = ::open((base + '/' + name).constData(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    FileListBox list;
+    list.SetPattern(QStringLiteral("*.mp3"));
+    list.SetPath(folder.Path());
+    QStringList names;
+    for (int i = 0; i < list.ListCount(); ++i)
+        names << list.List(i);
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("bad \uFFFD name.mp3"), QStringLiteral("ok.mp3")}));
 }
 
 TEST(FileListBoxTest, MissingFolderIsRefusedAndTheListStays)
