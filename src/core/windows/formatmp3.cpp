@@ -190,13 +190,10 @@ void FormatMp3::File1DblClick()
     Mp3Frm& player = app_.Player();
     const QString entry = File1->FileName();
     try {
-        player.StartSteps(SongPath(entry), entry);
+        player.StartSteps(SongPath(entry), WithoutExtension(entry));
     } catch (const Error& error) {
         ShowErrorBox(error, this);
-        Try([&] { player.MediaPlayer1->Stop(); });
-        player.Text1->SetCaption(QStringLiteral("0:00"));
-        player.Timer1->SetEnabled(false);
-        Try([&] { player.HScroll1->SetValue(player.HScroll1->Min()); });
+        player.ResetAfterFailedStart();
     }
 }
 

@@ -236,13 +236,21 @@ QString Mp3Frm::SongPath(const QString& entry) const
     return zel::SongPath(File1->Path(), entry);
 }
 
-void Mp3Frm::StartSteps(const QString& path, const QString& name)
+void Mp3Frm::StartSteps(const QString& path, const QString& title)
 {
     MediaPlayer1->SetFileName(path);
     MediaPlayer1->Play();
     Timer1->SetEnabled(true);
-    Label7->SetCaption(WithoutExtension(name) + QStringLiteral("    "));
+    Label7->SetCaption(title + QStringLiteral("    "));
     Timer4->SetEnabled(true);
+}
+
+void Mp3Frm::ResetAfterFailedStart()
+{
+    Try([&] { MediaPlayer1->Stop(); });
+    Text1->SetCaption(QStringLiteral("0:00"));
+    Timer1->SetEnabled(false);
+    Try([&] { HScroll1->SetValue(HScroll1->Min()); });
 }
 
 void Mp3Frm::ResetTimeDisplay()
@@ -262,13 +270,10 @@ void Mp3Frm::File1DblClick()
     CurrentIndex = File1->ListIndex();
     const QString entry = File1->FileName();
     try {
-        StartSteps(SongPath(entry), entry);
+        StartSteps(SongPath(entry), WithoutExtension(entry));
     } catch (const Error& error) {
         ShowErrorBox(error, this);
-        Try([&] { MediaPlayer1->Stop(); });
-        Text1->SetCaption(QStringLiteral("0:00"));
-        Timer1->SetEnabled(false);
-        Try([&] { HScroll1->SetValue(HScroll1->Min()); });
+        ResetAfterFailedStart();
     }
 }
 
@@ -362,7 +367,7 @@ void Mp3Frm::PlayCommand()
         return;
     const QString entry = File1->FileName();
     try {
-        StartSteps(SongPath(entry), entry);
+        StartSteps(SongPath(entry), WithoutExtension(entry));
     } catch (const Error& error) {
         ShowErrorBox(error, this);
     }
@@ -402,7 +407,7 @@ void Mp3Frm::PreviousCommand()
     try {
         File1->SetListIndex(index == 0 ? File1->ListCount() - 1 : index - 1);
         const QString entry = File1->FileName();
-        StartSteps(SongPath(entry), entry);
+        StartSteps(SongPath(entry), WithoutExtension(entry));
     } catch (const Error& error) {
         ShowErrorBox(error, this);
     }
@@ -416,7 +421,7 @@ void Mp3Frm::NextCommand()
     try {
         File1->SetListIndex(index < File1->ListCount() - 1 ? index + 1 : 0);
         const QString entry = File1->FileName();
-        StartSteps(SongPath(entry), entry);
+        StartSteps(SongPath(entry), WithoutExtension(entry));
     } catch (const Error& error) {
         ShowErrorBox(error, this);
     }

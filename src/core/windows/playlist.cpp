@@ -1,7 +1,6 @@
 #include "core/windows/playlist.h"
 
 #include "core/application.h"
-#include "core/mediaplayer.h"
 #include "core/windows/menus.h"
 #include "core/windows/mp3frm.h"
 #include "desktop/windowdrag.h"
@@ -182,21 +181,11 @@ void Playlist::PlaySelected()
     Mp3Frm& player = app_.Player();
     const QString entry = List1->List(List1->ListIndex());
     try {
-        player.StartSteps(SongPath(player.File1->Path(), entry + Mp3Extension),
-                          entry + Mp3Extension);
+        player.StartSteps(player.SongPath(entry + Mp3Extension), entry);
     } catch (const Error&) {
         MsgBox(QStringLiteral("Song Not Found In Current Directory"), MsgButtons::Ok,
                QStringLiteral("Mp3 Play Error"), MsgIcon::Information, this);
-        try {
-            player.MediaPlayer1->Stop();
-        } catch (const Error&) {
-        }
-        player.Text1->SetCaption(QStringLiteral("0:00"));
-        player.Timer1->SetEnabled(false);
-        try {
-            player.HScroll1->SetValue(player.HScroll1->Min());
-        } catch (const Error&) {
-        }
+        player.ResetAfterFailedStart();
     }
 }
 

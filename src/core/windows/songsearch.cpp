@@ -1,7 +1,6 @@
 #include "core/windows/songsearch.h"
 
 #include "core/application.h"
-#include "core/mediaplayer.h"
 #include "core/windows/mp3frm.h"
 #include "desktop/windowdrag.h"
 #include "platform/error.h"
@@ -132,24 +131,11 @@ void SongSearch::List1DblClick()
     Mp3Frm& player = app_.Player();
     const QString display = List1->List(result);
     try {
-        player.MediaPlayer1->SetFileName(player.SongPath(EntryFor(result)));
-        player.MediaPlayer1->Play();
-        player.Timer1->SetEnabled(true);
-        player.Label7->SetCaption(display + QStringLiteral("    "));
-        player.Timer4->SetEnabled(true);
+        player.StartSteps(player.SongPath(EntryFor(result)), display);
     } catch (const Error&) {
         MsgBox(QStringLiteral("Song Not Found In Current Directory"), MsgButtons::Ok,
                QStringLiteral("Mp3 Play Error"), MsgIcon::Information, this);
-        try {
-            player.MediaPlayer1->Stop();
-        } catch (const Error&) {
-        }
-        player.Text1->SetCaption(QStringLiteral("0:00"));
-        player.Timer1->SetEnabled(false);
-        try {
-            player.HScroll1->SetValue(player.HScroll1->Min());
-        } catch (const Error&) {
-        }
+        player.ResetAfterFailedStart();
     }
 }
 
