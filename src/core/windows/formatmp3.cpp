@@ -7,7 +7,7 @@
 #include "core/windows/tagedit.h"
 #include "desktop/fileattributes.h"
 #include "desktop/shellops.h"
-#include "desktop/windowdrag.h"
+#include "desktop/skinnedwindow.h"
 #include "platform/error.h"
 #include "platform/foldercontrols.h"
 #include "platform/formcontrols.h"
@@ -62,18 +62,9 @@ FormatMp3::FormatMp3(Application& app)
     : QWidget(nullptr)
     , app_(app)
 {
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    setWindowTitle(QString::fromLatin1(Caption));
-    setWindowIcon(ProgramIcon());
-    setFixedSize(TwipsToPixelsX(8130), TwipsToPixelsY(4110));
+    MakeSkinnedWindow(*this, QString::fromLatin1(Caption), 8130, 4110);
 
-    PicMainSkin = new PictureBox(this);
-    PicMainSkin->setGeometry(0, 0, width(), height());
-    PicMainSkin->SetBackColor(Qt::black);
-    PicMainSkin->SetPicture(
-        NameToolsSkin(devicePixelRatioF())
-            .scaled(size() * devicePixelRatioF(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    new WindowDrag(PicMainSkin); // owned by the skin
+    PicMainSkin = AddSkinSurface(*this, NameToolsSkin(devicePixelRatioF()));
 
     Picture1 = new PictureBox(PicMainSkin);
     Picture1->setGeometry(TwipsRect(465, 435, 7260, 3270));

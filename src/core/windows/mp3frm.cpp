@@ -6,8 +6,8 @@
 #include "core/windows/toolbar.h"
 #include "desktop/shapedbuttons.h"
 #include "desktop/shellops.h"
+#include "desktop/skinnedwindow.h"
 #include "desktop/tray.h"
-#include "desktop/windowdrag.h"
 #include "metadata/mp3details.h"
 #include "platform/datapaths.h"
 #include "platform/error.h"
@@ -53,11 +53,8 @@ Mp3Frm::Mp3Frm(Application& app)
     : QWidget(nullptr)
     , app_(app)
 {
-    // No frame and no taskbar button: the tray icon brings the window back.
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    setWindowTitle(QString::fromLatin1(Caption));
-    setWindowIcon(ProgramIcon());
-    setFixedSize(TwipsToPixelsX(7350), TwipsToPixelsY(4770));
+    // Without a taskbar button, the tray icon brings the window back.
+    MakeSkinnedWindow(*this, QString::fromLatin1(Caption), 7350, 4770);
     CreateControls();
     Connect();
 }
@@ -66,13 +63,7 @@ Mp3Frm::~Mp3Frm() = default;
 
 void Mp3Frm::CreateControls()
 {
-    PicMainSkin = new PictureBox(this);
-    PicMainSkin->setGeometry(0, 0, width(), height());
-    PicMainSkin->SetBackColor(Qt::black);
-    PicMainSkin->SetPicture(
-        PlayerSkin(devicePixelRatioF())
-            .scaled(size() * devicePixelRatioF(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    new WindowDrag(PicMainSkin); // owned by the skin
+    PicMainSkin = AddSkinSurface(*this, PlayerSkin(devicePixelRatioF()));
 
     const auto label = [this](const QString& caption, QRect place, const QFont& font,
                               Qt::Alignment align) {

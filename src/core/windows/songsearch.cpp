@@ -2,7 +2,7 @@
 
 #include "core/application.h"
 #include "core/windows/mp3frm.h"
-#include "desktop/windowdrag.h"
+#include "desktop/skinnedwindow.h"
 #include "platform/error.h"
 #include "platform/formcontrols.h"
 #include "platform/listcontrols.h"
@@ -19,18 +19,9 @@ SongSearch::SongSearch(Application& app)
     : QWidget(nullptr)
     , app_(app)
 {
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    setWindowTitle(QString::fromLatin1(Caption));
-    setWindowIcon(ProgramIcon());
-    setFixedSize(TwipsToPixelsX(7350), TwipsToPixelsY(2880));
+    MakeSkinnedWindow(*this, QString::fromLatin1(Caption), 7350, 2880);
 
-    Picture1 = new PictureBox(this);
-    Picture1->setGeometry(0, 0, width(), height());
-    Picture1->SetBackColor(Qt::black);
-    Picture1->SetPicture(
-        SongSearchSkin(devicePixelRatioF())
-            .scaled(size() * devicePixelRatioF(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    new WindowDrag(Picture1); // owned by the skin
+    Picture1 = AddSkinSurface(*this, SongSearchSkin(devicePixelRatioF()));
 
     const QFont font = SkinFont("Comic Sans MS", 9);
     List1 = new ListBox(Picture1);
