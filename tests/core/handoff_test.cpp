@@ -6,14 +6,11 @@
 #include "support/fixtures.h"
 #include "support/localsocket.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 #include <cerrno>
 #include <csignal>
@@ -29,17 +26,8 @@
 namespace zel {
 namespace {
 
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 3000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
+// How long the server may take to answer or to close.
+constexpr int AnswerMs = 3000;
 
 void WriteByte(int fd, char byte)
 {
@@ -59,18 +47,20 @@ QByteArray Exchange(const QString& path, const QByteArray& bytes)
     }
     QByteArray answer;
     bool closed = false;
-    WaitFor([&] {
-        pollfd wait{fd, POLLIN, 0};
-        if (::poll(&wait, 1, 0) > 0) {
-            char buffer[16];
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got <= 0)
-                closed = true;
-            else
-                answer.append(buffer, got);
-        }
-        return closed;
-    });
+    test::WaitFor(
+        [&] {
+            pollfd wait{fd, POLLIN, 0};
+            if (::poll(&wait, 1, 0) > 0) {
+                char buffer[16];
+                const ssize_t got = ::read(fd, buffer, sizeof buffer);
+                if (got <= 0)
+                    closed = true;
+                else
+                    answer.append(buffer, got);
+            }
+            return closed;
+        },
+        AnswerMs);
     ::close(fd);
     return closed ? answer : QByteArray("timeout");
 }
@@ -114,7 +104,7 @@ TEST_F(HandOffTest, SongsReachTheServerWhole)
     for (const QString& song : songs) {
         received.clear();
         EXPECT_EQ(HandOff(SocketPath(), song, 3000), HandOffResult::Delivered);
-        ASSERT_TRUE(WaitFor([&] { return received.size() == 1; }));
+        ASSERT_TRUE(test::WaitFor([&] { return received.size() == 1; }, AnswerMs));
         EXPECT_EQ(received.at(0).at(0).toString(), song);
     }
 }

@@ -11,6 +11,7 @@
 #include "platform/messages.h"
 
 #include "support/fixtures.h"
+#include "support/runningapp.h"
 #include "support/sessionbus.h"
 
 #include <QDBusArgument>
@@ -19,18 +20,17 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 namespace zel {
 namespace {
+
+using test::WaitFor;
 
 const QString Service = QString::fromLatin1(Mpris::ServiceName);
 const QString Path = QString::fromLatin1(Mpris::ObjectPath);
@@ -110,29 +110,16 @@ QVariantMap AsMap(const QVariant& value)
     return value.toMap();
 }
 
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
-
-class MprisTest : public ::testing::Test {
+class MprisTest : public test::RunningApp {
 protected:
+    QString StartFolder() const override { return Songs::Get().Folder(); }
+
     void SetUp() override
     {
         ASSERT_TRUE(Bus().IsRunning());
         qputenv("DBUS_SESSION_BUS_ADDRESS", Bus().Address().toUtf8());
-        qputenv("ZELMP3_HOME", home.File(QStringLiteral("ZEL Mp3")).toUtf8());
-        previousFolder = QDir::currentPath();
-        QDir::setCurrent(Songs::Get().Folder());
-        app = std::make_unique<Application>(QStringList{QStringLiteral("zelmp3")});
-        ASSERT_TRUE(app->Start());
+        RunningApp::SetUp();
+        Start();
 
         client = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(Bus().Address(), QStringLiteral("mpris-test-client")));
@@ -147,11 +134,9 @@ protected:
     {
         client.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("mpris-test-client"));
-        app.reset();
-        QDir::setCurrent(previousFolder);
+        RunningApp::TearDown();
     }
 
-    Mp3Frm& Player() { return app->Player(); }
     MediaPlayer& Sound() { return *Player().MediaPlayer1; }
 
     // A method call over the bus. The player answers from this very thread, so the call
@@ -192,14 +177,9 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return Status() == QStringLiteral("Playing"); }));
     }
 
-    test::TempFolder home;
     test::ScopedMpvOptions realSpeed{QStringLiteral("ao=null")};
-    MessageRecorder boxes;
-    ScopedMessageService scope{boxes};
-    std::unique_ptr<Application> app;
     std::unique_ptr<QDBusConnection> client;
     Announcements heard;
-    QString previousFolder;
 };
 
 TEST_F(MprisTest, PlayAndPauseFollowThePauseLabel)

@@ -3,6 +3,7 @@
 #include "core/application.h"
 #include "core/version.h"
 #include "core/windows/mp3frm.h"
+#include "desktop/skinnedwindow.h"
 #include "platform/formcontrols.h"
 #include "platform/helpers.h"
 #include "platform/inputcontrols.h"
@@ -17,11 +18,7 @@ About::About(Application& app)
     : QWidget(nullptr)
     , app_(app)
 {
-    // No frame and no taskbar button.
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    setWindowTitle(QStringLiteral("About Zel Mp3"));
-    setWindowIcon(ProgramIcon());
-    setFixedSize(TwipsToPixelsX(5460), TwipsToPixelsY(2880));
+    MakeSkinnedWindow(*this, QStringLiteral("About Zel Mp3"), 5460, 2880);
     const qreal dpr = devicePixelRatioF();
     skin_ = AboutSkin(dpr).scaled(size() * dpr, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 

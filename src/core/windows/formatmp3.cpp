@@ -7,7 +7,7 @@
 #include "core/windows/tagedit.h"
 #include "desktop/fileattributes.h"
 #include "desktop/shellops.h"
-#include "desktop/windowdrag.h"
+#include "desktop/skinnedwindow.h"
 #include "platform/error.h"
 #include "platform/foldercontrols.h"
 #include "platform/formcontrols.h"
@@ -62,18 +62,9 @@ FormatMp3::FormatMp3(Application& app)
     : QWidget(nullptr)
     , app_(app)
 {
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    setWindowTitle(QString::fromLatin1(Caption));
-    setWindowIcon(ProgramIcon());
-    setFixedSize(TwipsToPixelsX(8130), TwipsToPixelsY(4110));
+    MakeSkinnedWindow(*this, QString::fromLatin1(Caption), 8130, 4110);
 
-    PicMainSkin = new PictureBox(this);
-    PicMainSkin->setGeometry(0, 0, width(), height());
-    PicMainSkin->SetBackColor(Qt::black);
-    PicMainSkin->SetPicture(
-        NameToolsSkin(devicePixelRatioF())
-            .scaled(size() * devicePixelRatioF(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    new WindowDrag(PicMainSkin); // owned by the skin
+    PicMainSkin = AddSkinSurface(*this, NameToolsSkin(devicePixelRatioF()));
 
     Picture1 = new PictureBox(PicMainSkin);
     Picture1->setGeometry(TwipsRect(465, 435, 7260, 3270));
@@ -190,13 +181,10 @@ void FormatMp3::File1DblClick()
     Mp3Frm& player = app_.Player();
     const QString entry = File1->FileName();
     try {
-        player.StartSteps(SongPath(entry), entry);
+        player.StartSteps(SongPath(entry), WithoutExtension(entry));
     } catch (const Error& error) {
         ShowErrorBox(error, this);
-        Try([&] { player.MediaPlayer1->Stop(); });
-        player.Text1->SetCaption(QStringLiteral("0:00"));
-        player.Timer1->SetEnabled(false);
-        Try([&] { player.HScroll1->SetValue(player.HScroll1->Min()); });
+        player.ResetAfterFailedStart();
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/application.h"
 #include "core/windows/mp3frm.h"
-#include "desktop/windowdrag.h"
+#include "desktop/skinnedwindow.h"
 #include "desktop/windowrules.h"
 #include "platform/datapaths.h"
 #include "platform/formcontrols.h"
@@ -29,19 +29,10 @@ frmOptions::frmOptions(Application& app)
     : QWidget(nullptr)
     , app_(app)
 {
-    // No frame and no taskbar button.
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    setWindowTitle(QStringLiteral("Form1"));
-    setWindowIcon(ProgramIcon());
-    setFixedSize(TwipsToPixelsX(7350), TwipsToPixelsY(2880));
+    MakeSkinnedWindow(*this, QStringLiteral("Form1"), 7350, 2880);
 
     const qreal dpr = devicePixelRatioF();
-    Picture1 = new PictureBox(this);
-    Picture1->setGeometry(0, 0, width(), height());
-    Picture1->SetBackColor(Qt::black);
-    Picture1->SetPicture(
-        OptionsSkin(dpr).scaled(size() * dpr, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    new WindowDrag(Picture1); // owned by the skin
+    Picture1 = AddSkinSurface(*this, OptionsSkin(dpr));
 
     const QFont font = SkinFont("Comic Sans MS", 9.75);
     Check2 = new CheckBox(QStringLiteral("Tool Tip Data"), Picture1);

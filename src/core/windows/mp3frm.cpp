@@ -6,8 +6,8 @@
 #include "core/windows/toolbar.h"
 #include "desktop/shapedbuttons.h"
 #include "desktop/shellops.h"
+#include "desktop/skinnedwindow.h"
 #include "desktop/tray.h"
-#include "desktop/windowdrag.h"
 #include "metadata/mp3details.h"
 #include "platform/datapaths.h"
 #include "platform/error.h"
@@ -53,11 +53,8 @@ Mp3Frm::Mp3Frm(Application& app)
     : QWidget(nullptr)
     , app_(app)
 {
-    // No frame and no taskbar button: the tray icon brings the window back.
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    setWindowTitle(QString::fromLatin1(Caption));
-    setWindowIcon(ProgramIcon());
-    setFixedSize(TwipsToPixelsX(7350), TwipsToPixelsY(4770));
+    // Without a taskbar button, the tray icon brings the window back.
+    MakeSkinnedWindow(*this, QString::fromLatin1(Caption), 7350, 4770);
     CreateControls();
     Connect();
 }
@@ -66,13 +63,7 @@ Mp3Frm::~Mp3Frm() = default;
 
 void Mp3Frm::CreateControls()
 {
-    PicMainSkin = new PictureBox(this);
-    PicMainSkin->setGeometry(0, 0, width(), height());
-    PicMainSkin->SetBackColor(Qt::black);
-    PicMainSkin->SetPicture(
-        PlayerSkin(devicePixelRatioF())
-            .scaled(size() * devicePixelRatioF(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    new WindowDrag(PicMainSkin); // owned by the skin
+    PicMainSkin = AddSkinSurface(*this, PlayerSkin(devicePixelRatioF()));
 
     const auto label = [this](const QString& caption, QRect place, const QFont& font,
                               Qt::Alignment align) {
@@ -236,13 +227,21 @@ QString Mp3Frm::SongPath(const QString& entry) const
     return zel::SongPath(File1->Path(), entry);
 }
 
-void Mp3Frm::StartSteps(const QString& path, const QString& name)
+void Mp3Frm::StartSteps(const QString& path, const QString& title)
 {
     MediaPlayer1->SetFileName(path);
     MediaPlayer1->Play();
     Timer1->SetEnabled(true);
-    Label7->SetCaption(WithoutExtension(name) + QStringLiteral("    "));
+    Label7->SetCaption(title + QStringLiteral("    "));
     Timer4->SetEnabled(true);
+}
+
+void Mp3Frm::ResetAfterFailedStart()
+{
+    Try([&] { MediaPlayer1->Stop(); });
+    Text1->SetCaption(QStringLiteral("0:00"));
+    Timer1->SetEnabled(false);
+    Try([&] { HScroll1->SetValue(HScroll1->Min()); });
 }
 
 void Mp3Frm::ResetTimeDisplay()
@@ -262,13 +261,10 @@ void Mp3Frm::File1DblClick()
     CurrentIndex = File1->ListIndex();
     const QString entry = File1->FileName();
     try {
-        StartSteps(SongPath(entry), entry);
+        StartSteps(SongPath(entry), WithoutExtension(entry));
     } catch (const Error& error) {
         ShowErrorBox(error, this);
-        Try([&] { MediaPlayer1->Stop(); });
-        Text1->SetCaption(QStringLiteral("0:00"));
-        Timer1->SetEnabled(false);
-        Try([&] { HScroll1->SetValue(HScroll1->Min()); });
+        ResetAfterFailedStart();
     }
 }
 
@@ -362,7 +358,7 @@ void Mp3Frm::PlayCommand()
         return;
     const QString entry = File1->FileName();
     try {
-        StartSteps(SongPath(entry), entry);
+        StartSteps(SongPath(entry), WithoutExtension(entry));
     } catch (const Error& error) {
         ShowErrorBox(error, this);
     }
@@ -402,7 +398,7 @@ void Mp3Frm::PreviousCommand()
     try {
         File1->SetListIndex(index == 0 ? File1->ListCount() - 1 : index - 1);
         const QString entry = File1->FileName();
-        StartSteps(SongPath(entry), entry);
+        StartSteps(SongPath(entry), WithoutExtension(entry));
     } catch (const Error& error) {
         ShowErrorBox(error, this);
     }
@@ -416,7 +412,7 @@ void Mp3Frm::NextCommand()
     try {
         File1->SetListIndex(index < File1->ListCount() - 1 ? index + 1 : 0);
         const QString entry = File1->FileName();
-        StartSteps(SongPath(entry), entry);
+        StartSteps(SongPath(entry), WithoutExtension(entry));
     } catch (const Error& error) {
         ShowErrorBox(error, this);
     }

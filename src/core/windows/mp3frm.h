@@ -36,9 +36,12 @@ public:
     void Load();
 
     // The start steps: open the song, play it, start the time display, show the title
-    // (the name without its last four characters, then four spaces) and start its
-    // scroll. Raises the component's error when the song cannot be opened or played.
-    void StartSteps(const QString& path, const QString& name);
+    // (then four spaces) and start its scroll. Raises the component's error when the
+    // song cannot be opened or played.
+    void StartSteps(const QString& path, const QString& title);
+    // After start steps that raised: the component stopped, the time display "0:00" and
+    // still, the position bar at its start.
+    void ResetAfterFailedStart();
     // The path of a song list entry in the music folder.
     QString SongPath(const QString& entry) const;
 

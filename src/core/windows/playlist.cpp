@@ -1,10 +1,9 @@
 #include "core/windows/playlist.h"
 
 #include "core/application.h"
-#include "core/mediaplayer.h"
 #include "core/windows/menus.h"
 #include "core/windows/mp3frm.h"
-#include "desktop/windowdrag.h"
+#include "desktop/skinnedwindow.h"
 #include "metadata/mp3details.h"
 #include "platform/datapaths.h"
 #include "platform/error.h"
@@ -35,11 +34,8 @@ Playlist::Playlist(Application& app)
     : QWidget(nullptr)
     , app_(app)
 {
-    // No frame and no taskbar button, like the player it belongs to.
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    setWindowTitle(QString::fromLatin1(Caption));
-    setWindowIcon(ProgramIcon());
-    setFixedSize(TwipsToPixelsX(7350), TwipsToPixelsY(2880));
+    // Frameless and without a taskbar button, like the player it belongs to.
+    MakeSkinnedWindow(*this, QString::fromLatin1(Caption), 7350, 2880);
     CreateControls();
     Connect();
     // The player's show, hide and minimise decide this window's state (Timer4).
@@ -50,13 +46,7 @@ Playlist::~Playlist() = default;
 
 void Playlist::CreateControls()
 {
-    PicMainSkin = new PictureBox(this);
-    PicMainSkin->setGeometry(0, 0, width(), height());
-    PicMainSkin->SetBackColor(Qt::black);
-    PicMainSkin->SetPicture(
-        PlaylistSkin(devicePixelRatioF())
-            .scaled(size() * devicePixelRatioF(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    new WindowDrag(PicMainSkin); // owned by the skin
+    PicMainSkin = AddSkinSurface(*this, PlaylistSkin(devicePixelRatioF()));
 
     Picture1 = new PictureBox(PicMainSkin);
     Picture1->setGeometry(TwipsRect(450, 420, 6495, 2055));
@@ -182,21 +172,11 @@ void Playlist::PlaySelected()
     Mp3Frm& player = app_.Player();
     const QString entry = List1->List(List1->ListIndex());
     try {
-        player.StartSteps(SongPath(player.File1->Path(), entry + Mp3Extension),
-                          entry + Mp3Extension);
+        player.StartSteps(player.SongPath(entry + Mp3Extension), entry);
     } catch (const Error&) {
         MsgBox(QStringLiteral("Song Not Found In Current Directory"), MsgButtons::Ok,
                QStringLiteral("Mp3 Play Error"), MsgIcon::Information, this);
-        try {
-            player.MediaPlayer1->Stop();
-        } catch (const Error&) {
-        }
-        player.Text1->SetCaption(QStringLiteral("0:00"));
-        player.Timer1->SetEnabled(false);
-        try {
-            player.HScroll1->SetValue(player.HScroll1->Min());
-        } catch (const Error&) {
-        }
+        player.ResetAfterFailedStart();
     }
 }
 

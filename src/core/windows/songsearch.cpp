@@ -1,9 +1,8 @@
 #include "core/windows/songsearch.h"
 
 #include "core/application.h"
-#include "core/mediaplayer.h"
 #include "core/windows/mp3frm.h"
-#include "desktop/windowdrag.h"
+#include "desktop/skinnedwindow.h"
 #include "platform/error.h"
 #include "platform/formcontrols.h"
 #include "platform/listcontrols.h"
@@ -20,18 +19,9 @@ SongSearch::SongSearch(Application& app)
     : QWidget(nullptr)
     , app_(app)
 {
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    setWindowTitle(QString::fromLatin1(Caption));
-    setWindowIcon(ProgramIcon());
-    setFixedSize(TwipsToPixelsX(7350), TwipsToPixelsY(2880));
+    MakeSkinnedWindow(*this, QString::fromLatin1(Caption), 7350, 2880);
 
-    Picture1 = new PictureBox(this);
-    Picture1->setGeometry(0, 0, width(), height());
-    Picture1->SetBackColor(Qt::black);
-    Picture1->SetPicture(
-        SongSearchSkin(devicePixelRatioF())
-            .scaled(size() * devicePixelRatioF(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    new WindowDrag(Picture1); // owned by the skin
+    Picture1 = AddSkinSurface(*this, SongSearchSkin(devicePixelRatioF()));
 
     const QFont font = SkinFont("Comic Sans MS", 9);
     List1 = new ListBox(Picture1);
@@ -132,24 +122,11 @@ void SongSearch::List1DblClick()
     Mp3Frm& player = app_.Player();
     const QString display = List1->List(result);
     try {
-        player.MediaPlayer1->SetFileName(player.SongPath(EntryFor(result)));
-        player.MediaPlayer1->Play();
-        player.Timer1->SetEnabled(true);
-        player.Label7->SetCaption(display + QStringLiteral("    "));
-        player.Timer4->SetEnabled(true);
+        player.StartSteps(player.SongPath(EntryFor(result)), display);
     } catch (const Error&) {
         MsgBox(QStringLiteral("Song Not Found In Current Directory"), MsgButtons::Ok,
                QStringLiteral("Mp3 Play Error"), MsgIcon::Information, this);
-        try {
-            player.MediaPlayer1->Stop();
-        } catch (const Error&) {
-        }
-        player.Text1->SetCaption(QStringLiteral("0:00"));
-        player.Timer1->SetEnabled(false);
-        try {
-            player.HScroll1->SetValue(player.HScroll1->Min());
-        } catch (const Error&) {
-        }
+        player.ResetAfterFailedStart();
     }
 }
 

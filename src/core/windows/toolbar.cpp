@@ -3,7 +3,7 @@
 #include "core/application.h"
 #include "core/windows/mp3frm.h"
 #include "desktop/shellops.h"
-#include "desktop/windowdrag.h"
+#include "desktop/skinnedwindow.h"
 #include "desktop/windowrules.h"
 #include "platform/datapaths.h"
 #include "platform/error.h"
@@ -26,11 +26,7 @@ ToolBar::ToolBar(Application& app)
     : QWidget(nullptr)
     , app_(app)
 {
-    // No frame and no taskbar button.
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    setWindowTitle(QStringLiteral("Form1"));
-    setWindowIcon(ProgramIcon());
-    setFixedSize(TwipsToPixelsX(5460), TwipsToPixelsY(2880));
+    MakeSkinnedWindow(*this, QStringLiteral("Form1"), 5460, 2880);
     CreateControls();
     CentreOnScreen(this);
 
@@ -46,12 +42,7 @@ ToolBar::~ToolBar() = default;
 void ToolBar::CreateControls()
 {
     const qreal dpr = devicePixelRatioF();
-    PicMainSkin = new PictureBox(this);
-    PicMainSkin->setGeometry(0, 0, width(), height());
-    PicMainSkin->SetBackColor(Qt::black);
-    PicMainSkin->SetPicture(
-        ChooserSkin(dpr).scaled(size() * dpr, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    new WindowDrag(PicMainSkin); // owned by the skin
+    PicMainSkin = AddSkinSurface(*this, ChooserSkin(dpr));
 
     Picture4 = new PictureBox(PicMainSkin);
     Picture4->setGeometry(TwipsRect(450, 420, 4590, 2025));

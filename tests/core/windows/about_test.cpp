@@ -1,12 +1,14 @@
 #include "core/windows/about.h"
 
+#include "core/application.h"
 #include "core/version.h"
 #include "core/windows/menus.h"
+#include "core/windows/mp3frm.h"
 #include "core/windows/splash.h"
 #include "platform/formcontrols.h"
 #include "platform/inputcontrols.h"
 
-#include "runningapp.h"
+#include "support/runningapp.h"
 
 #include <QScrollBar>
 #include <QTest>

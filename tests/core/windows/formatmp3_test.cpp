@@ -1,5 +1,8 @@
+#include "core/application.h"
+#include "core/mediaplayer.h"
 #include "core/windows/formatmp3.h"
 #include "core/windows/menus.h"
+#include "core/windows/mp3frm.h"
 #include "core/windows/tagedit.h"
 #include "desktop/tray.h"
 #include "platform/foldercontrols.h"
@@ -8,10 +11,11 @@
 #include "platform/timer.h"
 #include "platform/twips.h"
 
-#include "apptest.h"
 #include "support/childprocess.h"
+#include "support/runningapp.h"
 
 #include <QFile>
+#include <QTest>
 #include <QTimer>
 
 #include <cerrno>
@@ -23,7 +27,7 @@
 namespace zel {
 namespace {
 
-class NameToolsTest : public test::AppTest {
+class NameToolsTest : public test::RunningApp {
 protected:
     FormatMp3& Tools() { return app->NameTools(); }
     Menus& MenusWindow() { return app->MenusWindow(); }

@@ -1,12 +1,15 @@
 #include "core/windows/frmoptions.h"
 
+#include "core/application.h"
 #include "core/windows/menus.h"
+#include "core/windows/mp3frm.h"
 #include "core/windows/toolbar.h"
+#include "platform/datapaths.h"
 #include "platform/formcontrols.h"
 #include "platform/inputcontrols.h"
 #include "platform/listcontrols.h"
 
-#include "runningapp.h"
+#include "support/runningapp.h"
 
 #include <QTest>
 
@@ -50,7 +53,7 @@ TEST_F(OptionsTest, StoredOptionsAreReadAtStartUp)
 
 TEST_F(OptionsTest, ToolTipDataTakesEffectAtOnce)
 {
-    test::WriteBytes(start.File(QStringLiteral("a.mp3")), QByteArray(4096, '\0'));
+    test::WriteBytes(songs.File(QStringLiteral("a.mp3")), QByteArray(4096, '\0'));
     Start();
     FileListBox& list = *Player().File1;
     const QPoint first = list.visualRect(list.model()->index(0, 0)).center();

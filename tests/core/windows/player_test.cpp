@@ -14,9 +14,9 @@
 #include "platform/timer.h"
 
 #include "support/fixtures.h"
+#include "support/runningapp.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QSignalSpy>
 #include <QTest>
@@ -24,11 +24,10 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
-
 namespace zel {
 namespace {
+
+using test::WaitFor;
 
 const QString Section = QString::fromLatin1(SettingsSection);
 
@@ -56,51 +55,12 @@ private:
     test::TempFolder folder_;
 };
 
-// A player on a fresh data folder, started the way the program starts, with every
-// message box answered by a recorder.
-class PlayerTest : public ::testing::Test {
+// The player started on the three songs.
+class PlayerTest : public test::RunningApp {
 protected:
-    void SetUp() override
-    {
-        qputenv("ZELMP3_HOME", home.File(QStringLiteral("ZEL Mp3")).toUtf8());
-        previousFolder = QDir::currentPath();
-        QDir::setCurrent(StartFolder());
-    }
-    void TearDown() override
-    {
-        app.reset();
-        QDir::setCurrent(previousFolder);
-    }
+    QString StartFolder() const override { return Songs::Get().Folder(); }
 
-    virtual QString StartFolder() const { return Songs::Get().Folder(); }
-
-    void Start(QStringList arguments = {QStringLiteral("zelmp3")})
-    {
-        app = std::make_unique<Application>(arguments);
-        ASSERT_TRUE(app->Start());
-        ended.clear();
-        // Short songs decode in moments: record each one as it ends.
-        QObject::connect(Player().MediaPlayer1, &MediaPlayer::EndOfStream, &Player(),
-                         [this] { ended << Playing(); });
-    }
-
-    Mp3Frm& Player() { return app->Player(); }
     MenuArray& SongMenu() { return *app->MenusWindow().mnuSongItem; }
-
-    // Waits until the condition holds, letting events run.
-    static bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition()) {
-            if (clock.elapsed() > timeoutMs)
-                return false;
-            QTest::qWait(5);
-        }
-        return true;
-    }
-
-    QString Playing() { return FileNameOf(Player().MediaPlayer1->FileName()); }
 
     void MakeSettings(const QString& path, const QString& volume)
     {
@@ -110,13 +70,6 @@ protected:
         if (!volume.isNull())
             WriteSetting(Section, QStringLiteral("Volume"), volume, SettingsFile());
     }
-
-    test::TempFolder home;
-    MessageRecorder boxes;
-    ScopedMessageService scope{boxes};
-    std::unique_ptr<Application> app;
-    QString previousFolder;
-    QStringList ended;
 };
 
 TEST_F(PlayerTest, FirstRunWritesSettingsOnlyAtExit)

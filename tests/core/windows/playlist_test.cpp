@@ -15,9 +15,9 @@
 #include "playlist/playtimes.h"
 
 #include "support/fixtures.h"
+#include "support/runningapp.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -26,11 +26,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
-#include <memory>
 
 namespace zel {
 namespace {
+
+using test::WaitFor;
 
 // Real songs of one, two and three seconds' play time, and a WAV, made once.
 class Songs {
@@ -54,21 +54,10 @@ private:
     test::TempFolder folder_;
 };
 
-// The program started the way it starts, on the songs folder, with a fresh data folder
-// and every message box answered by a recorder.
-class PlaylistTest : public ::testing::Test {
+// The program started on the songs folder.
+class PlaylistTest : public test::RunningApp {
 protected:
-    void SetUp() override
-    {
-        qputenv("ZELMP3_HOME", home.File(QStringLiteral("ZEL Mp3")).toUtf8());
-        previousFolder = QDir::currentPath();
-        QDir::setCurrent(Songs::Get().Folder());
-    }
-    void TearDown() override
-    {
-        app.reset();
-        QDir::setCurrent(previousFolder);
-    }
+    QString StartFolder() const override { return Songs::Get().Folder(); }
 
     // The play-list files as the window's load will find them.
     void WriteLists(const QByteArray& names, const QByteArray& times)
@@ -78,33 +67,11 @@ protected:
         test::WriteBytes(PlayTimesFile(), times);
     }
 
-    void Start()
-    {
-        app = std::make_unique<Application>(QStringList{QStringLiteral("zelmp3")});
-        ASSERT_TRUE(app->Start());
-        ended.clear();
-        QObject::connect(Player().MediaPlayer1, &MediaPlayer::EndOfStream, &Player(),
-                         [this] { ended << Playing(); });
-    }
-
-    Mp3Frm& Player() { return app->Player(); }
     Playlist& Window() { return *app->PlaylistWindow(); }
     ListBox& Names() { return *Window().List1; }
     ListBox& Times() { return *Window().List2; }
     MenuArray& PlayListMenu() { return *app->MenusWindow().mnuPlayListItems; }
     void Choose(int item) { app->MenusWindow().mnuPlayListItemsClick(item); }
-
-    static bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition()) {
-            if (clock.elapsed() > timeoutMs)
-                return false;
-            QTest::qWait(5);
-        }
-        return true;
-    }
 
     // The status line once its timer has shown the latest change.
     QString Status()
@@ -136,15 +103,6 @@ protected:
         Player().File1->SetListIndex(index);
         QTest::keyClick(Player().File1, Qt::Key_Space);
     }
-
-    QString Playing() { return FileNameOf(Player().MediaPlayer1->FileName()); }
-
-    test::TempFolder home;
-    MessageRecorder boxes;
-    ScopedMessageService scope{boxes};
-    std::unique_ptr<Application> app;
-    QString previousFolder;
-    QStringList ended;
 };
 
 TEST_F(PlaylistTest, SpaceAddsTheSelectedSongUnderThePlayer)

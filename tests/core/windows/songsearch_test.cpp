@@ -1,22 +1,26 @@
+#include "core/application.h"
+#include "core/mediaplayer.h"
 #include "core/windows/menus.h"
+#include "core/windows/mp3frm.h"
 #include "core/windows/songsearch.h"
 #include "platform/formcontrols.h"
 #include "platform/listcontrols.h"
 #include "platform/timer.h"
 #include "platform/twips.h"
 
-#include "apptest.h"
+#include "support/runningapp.h"
 
 #include <QFile>
+#include <QTest>
 
 namespace zel {
 namespace {
 
-class SongSearchTest : public test::AppTest {
+class SongSearchTest : public test::RunningApp {
 protected:
     void SetUp() override
     {
-        AppTest::SetUp();
+        RunningApp::SetUp();
         Song(QStringLiteral("Blue Night.mp3"));
         test::WriteBytes(songs.File(QStringLiteral("night rain.wav")), test::ToneWav(0.3, 440));
         test::WriteBytes(songs.File(QStringLiteral("Other.wma")), "not a song");

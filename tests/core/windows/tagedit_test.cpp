@@ -13,10 +13,10 @@
 #include "platform/timer.h"
 
 #include "support/fixtures.h"
+#include "support/runningapp.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -30,7 +30,6 @@
 #include <taglib/mpegfile.h>
 
 #include <functional>
-#include <memory>
 
 namespace zel {
 namespace {
@@ -39,6 +38,7 @@ using test::Bytes;
 using test::Cbr128;
 using test::Tag;
 using test::TagFields;
+using test::WaitFor;
 
 // A real song the player can open, made once for the whole test program.
 const QString& RealSong()
@@ -54,23 +54,13 @@ const QString& RealSong()
 
 // The player started as the program starts it, with every box answered by a recorder,
 // and the tag editor opened on songs of a temporary folder.
-class TagEditTest : public ::testing::Test {
+class TagEditTest : public test::RunningApp {
 protected:
     void SetUp() override
     {
-        qputenv("ZELMP3_HOME", home.File(QStringLiteral("ZEL Mp3")).toUtf8());
-        previousFolder = QDir::currentPath();
-        QDir::setCurrent(songs.Path());
-        app = std::make_unique<Application>(QStringList{QStringLiteral("zelmp3")});
-        ASSERT_TRUE(app->Start());
+        RunningApp::SetUp();
+        Start();
     }
-    void TearDown() override
-    {
-        app.reset();
-        QDir::setCurrent(previousFolder);
-    }
-
-    Mp3Frm& Player() { return app->Player(); }
 
     // Opens the editor on the song as the name tools window does.
     TagEdit& Open(const QString& path)
@@ -105,18 +95,6 @@ protected:
         return bytes;
     }
 
-    static bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition()) {
-            if (clock.elapsed() > timeoutMs)
-                return false;
-            QTest::qWait(5);
-        }
-        return true;
-    }
-
     // The upper frames of the pairs are shown and cover the lower ones.
     static bool ShowsTag(TagEdit& w)
     {
@@ -127,13 +105,6 @@ protected:
         return !w.frmID3->isVisible() && !w.frmButtons->isVisible() && w.frmNoTag->isVisible() &&
                w.Frame4->isVisible() && w.cmdAdd->isVisible();
     }
-
-    test::TempFolder home;
-    test::TempFolder songs;
-    MessageRecorder boxes;
-    ScopedMessageService scope{boxes};
-    std::unique_ptr<Application> app;
-    QString previousFolder;
 };
 
 TEST_F(TagEditTest, TheWindowAsItOpens)

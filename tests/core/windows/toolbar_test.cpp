@@ -1,6 +1,8 @@
 #include "core/windows/toolbar.h"
 
+#include "core/application.h"
 #include "core/windows/frmoptions.h"
+#include "core/windows/mp3frm.h"
 #include "desktop/tray.h"
 #include "platform/foldercontrols.h"
 #include "platform/formcontrols.h"
@@ -8,8 +10,8 @@
 #include "platform/listcontrols.h"
 #include "platform/timer.h"
 
-#include "runningapp.h"
 #include "support/childprocess.h"
+#include "support/runningapp.h"
 
 #include <QPointer>
 #include <QTest>
@@ -31,14 +33,14 @@ protected:
     void SetUp() override
     {
         RunningApp::SetUp();
-        MakeFiles(songs, {"A.mp3", "B.mp3"});
+        MakeFiles(music, {"A.mp3", "B.mp3"});
         MakeFiles(other, {"one.mp3", "two.MP3", "three.mp3", "four.wav", "five.wav"});
     }
 
-    // Starts with the player on the songs folder.
+    // Starts with the player on the music folder.
     void StartOnSongs()
     {
-        Store(QStringLiteral("Mp3Path"), songs.Path());
+        Store(QStringLiteral("Mp3Path"), music.Path());
         Start();
     }
 
@@ -55,7 +57,7 @@ protected:
         return -1;
     }
 
-    test::TempFolder songs;
+    test::TempFolder music; // the player's folder, away from the current one
     test::TempFolder other;
 };
 
@@ -64,11 +66,11 @@ TEST_F(ToolBarTest, CountsTheMp3FilesOfTheShownFolder)
     QDir().mkdir(other.File(QStringLiteral("folder.mp3")));
     MakeFiles(other, {".hidden.mp3"});
     StartOnSongs();
-    EXPECT_EQ(Chooser().Dir1->Path(), songs.Path());
+    EXPECT_EQ(Chooser().Dir1->Path(), music.Path());
     EXPECT_EQ(Chooser().Label1->Caption(), QStringLiteral("2 Mp3s"));
     Chooser().Dir1->SetPath(other.Path());
     EXPECT_EQ(Chooser().Label1->Caption(), QStringLiteral("3 Mp3s"));
-    Chooser().Dir1->SetPath(start.Path());
+    Chooser().Dir1->SetPath(songs.Path());
     EXPECT_EQ(Chooser().Label1->Caption(), QStringLiteral("0 Mp3s"));
 }
 
@@ -81,8 +83,8 @@ TEST_F(ToolBarTest, TheLoadFollowsThePlayersFolderWhereItHoldsFiles)
         const char* count;
     };
     const Case cases[] = {
-        {songs.Path(), songs.Path(), "2 Mp3s"},
-        {empty.Path(), start.Path(), "0 Mp3s"}, // stays on the current folder
+        {music.Path(), music.Path(), "2 Mp3s"},
+        {empty.Path(), songs.Path(), "0 Mp3s"}, // stays on the current folder
     };
     StartOnSongs();
     for (const Case& c : cases) {
@@ -93,7 +95,7 @@ TEST_F(ToolBarTest, TheLoadFollowsThePlayersFolderWhereItHoldsFiles)
         EXPECT_EQ(Chooser().Label1->Caption(), QString::fromLatin1(c.count));
     }
     // The current folder's own songs are counted when the tree is left there.
-    MakeFiles(start, {"here.mp3"});
+    MakeFiles(songs, {"here.mp3"});
     Player().File1->SetPath(empty.Path());
     app->CloseFolderChooser();
     LetEventsRun();
@@ -110,7 +112,7 @@ TEST_F(ToolBarTest, AFolderTheTreeCannotShowSendsItToTheDesktop)
     QDir().mkdir(desktop);
     test::OpenToEverybody(desktop);
     StartOnSongs();
-    ::chmod(QFile::encodeName(songs.Path()).constData(), 0700);
+    ::chmod(QFile::encodeName(music.Path()).constData(), 0700);
     ToolBar& chooser = Chooser();
     const QByteArray oldHome = qgetenv("HOME");
     qputenv("HOME", QFile::encodeName(fakeHome.Path()));
@@ -139,7 +141,7 @@ TEST_F(ToolBarTest, AShownChooserKeepsItsFolderUntilSetPath)
     TrayIconOf(&Player())->Restore();
     EXPECT_FALSE(Chooser().isVisible());
     EXPECT_EQ(before.data(), &Chooser());
-    EXPECT_EQ(Player().File1->Path(), songs.Path()); // nothing is set without "Set Path"
+    EXPECT_EQ(Player().File1->Path(), music.Path()); // nothing is set without "Set Path"
 }
 
 TEST_F(ToolBarTest, SetPathMakesTheFolderThePlayersAndDestroysTheWindow)
@@ -186,7 +188,7 @@ TEST_F(ToolBarTest, SetPathOnAFolderWithoutSongsEmptiesTheListAndStoresIt)
     TrayIconOf(&Player())->Restore();
     ASSERT_TRUE(app->HasFolderChooser());
     EXPECT_FALSE(Chooser().isVisible());
-    EXPECT_EQ(Chooser().Dir1->Path(), start.Path()); // no files there: the current folder
+    EXPECT_EQ(Chooser().Dir1->Path(), songs.Path()); // no files there: the current folder
 }
 
 TEST_F(ToolBarTest, SetPathOnAFolderThatWentAwayChangesNothing)
@@ -199,9 +201,9 @@ TEST_F(ToolBarTest, SetPathOnAFolderThatWentAwayChangesNothing)
     Chooser().SetPathCommand();
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Error - 76"));
-    EXPECT_EQ(Player().File1->Path(), songs.Path());
+    EXPECT_EQ(Player().File1->Path(), music.Path());
     EXPECT_EQ(Player().File1->ListCount(), 2);
-    EXPECT_EQ(Stored(QStringLiteral("Mp3Path")), songs.Path());
+    EXPECT_EQ(Stored(QStringLiteral("Mp3Path")), music.Path());
     EXPECT_TRUE(Chooser().isVisible()); // another folder can still be chosen
 }
 
@@ -250,7 +252,7 @@ TEST_F(ToolBarTest, DrivesAndTheDesktopPicture)
     const Case cases[] = {
         {other.Path(), other.Path()},                  // a drive shows its root
         {QStringLiteral("/gone-drive"), other.Path()}, // one that cannot be read changes nothing
-        {QStringLiteral("/"), start.Path()}, // the current folder's drive shows that folder
+        {QStringLiteral("/"), songs.Path()}, // the current folder's drive shows that folder
     };
     for (const Case& c : cases) {
         chooser.Drive1->SetDrive(c.drive);
