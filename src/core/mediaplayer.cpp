@@ -195,8 +195,17 @@ void MediaPlayer::DrainEvents()
             break;
         Raise(Dispatch(*event));
     }
-    if (alive && std::exchange(statusChanged_, false))
-        emit StatusChanged();
+    if (!alive)
+        return;
+    const PlaybackState state = State();
+    const bool told =
+        state == reportedState_ && path_ == reportedPath_ && openCount_ == reportedOpenCount_;
+    if (!std::exchange(statusChanged_, false) && told)
+        return;
+    reportedState_ = state;
+    reportedPath_ = path_;
+    reportedOpenCount_ = openCount_;
+    emit StateChanged();
 }
 
 void MediaPlayer::MarkStatusChanged()
@@ -227,6 +236,7 @@ MediaPlayer::Pending MediaPlayer::Dispatch(const mpv_event& event)
         const auto* end = static_cast<const mpv_event_end_file*>(event.data);
         if (!loaded_ || end->playlist_entry_id != entry_)
             break;
+        NoteState();
         loaded_ = false;
         entry_ = 0;
         heldPosition_.reset();
@@ -271,6 +281,7 @@ MediaPlayer::Pending MediaPlayer::Dispatch(const mpv_event& event)
     }
     case MPV_EVENT_SHUTDOWN:
         // Not asked for by this program; without a handle, further calls report it.
+        NoteState();
         loaded_ = false;
         entry_ = 0;
         engineError_ = Error(PlayerErrorNumber::EngineUnavailable, Source(),
@@ -298,8 +309,22 @@ QString MediaPlayer::EngineReason(int mpvError) const
     return reason;
 }
 
+void MediaPlayer::NoteState()
+{
+    // The drain compares what it would tell with what it told last.
+    QueueDrain();
+}
+
+MediaPlayer::PlaybackState MediaPlayer::State() const
+{
+    if (!mpv_ || !loaded_)
+        return PlaybackState::Stopped;
+    return paused_ ? PlaybackState::Paused : PlaybackState::Playing;
+}
+
 void MediaPlayer::StopEngine()
 {
+    NoteState();
     const char* args[] = {"stop", nullptr};
     mpv_command(mpv_.get(), args);
     loaded_ = false;
@@ -363,12 +388,14 @@ void MediaPlayer::Load(bool paused)
             if (!started)
                 continue;
             loaded_ = true;
+            ++openCount_;
             {
                 double length = 0;
                 if (mpv_get_property(mpv_.get(), "duration", MPV_FORMAT_DOUBLE, &length) >= 0 &&
                     std::isfinite(length) && length > 0)
                     duration_ = length;
             }
+            NoteState();
             return;
         case MPV_EVENT_END_FILE: {
             const auto* end = static_cast<const mpv_event_end_file*>(event->data);
@@ -423,6 +450,7 @@ void MediaPlayer::SetPaused(bool paused)
                         .arg(paused ? QStringLiteral("pause") : QStringLiteral("play"),
                              Quoted(path_), QLatin1String(mpv_error_string(rc))));
     paused_ = paused;
+    NoteState();
 }
 
 int MediaPlayer::ApplyVolume()
@@ -443,6 +471,7 @@ void MediaPlayer::SetFileName(const QString& path)
 {
     Ready();
     RequireEngine();
+    NoteState(); // the path changes also when opening fails
     Stop();
     path_ = path;
     duration_ = 0;
@@ -555,7 +584,7 @@ void MediaPlayer::Pause()
     RequireEngine();
     if (path_.isEmpty())
         throw Error(PlayerErrorNumber::NothingOpen, Source(), QStringLiteral("No song is open"));
-    if (loaded_) {
+    if (loaded_ && !paused_) {
         SetPaused(true);
         MarkStatusChanged();
     }

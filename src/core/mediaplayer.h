@@ -102,6 +102,14 @@ public:
     // The last value put (0 at start), also when no song is open.
     int Volume() const;
 
+    enum class PlaybackState { Stopped, Paused, Playing };
+    // Playing or halted in the open song; Stopped when nothing is open, after Stop and
+    // after the end (also while Play opens the song again).
+    PlaybackState State() const;
+    // How many times a song has been opened: each SetFileName and each Play that opens
+    // the song again after Stop or its end. A new number means playing began anew.
+    std::uint64_t OpenCount() const { return openCount_; }
+
     // Attenuates the sound by hundredthsOfDb / 100 decibels (−600 is 6 dB quieter). The
     // setting holds for every later song. Throws InvalidArgument outside
     // QuietestVolume … LoudestVolume (the volume then stays as it was), CommandFailed
@@ -128,7 +136,7 @@ public:
 
     // Whether the position moves on with the clock: a song plays, neither paused nor
     // waiting for a move to land or for its sound to start. Only then does the position
-    // change without a StatusChanged.
+    // change without a StateChanged.
     bool Advancing() const;
 
 signals:
@@ -140,11 +148,13 @@ signals:
     // counts as stopped afterwards.
     void PlayerError();
 
-    // What a display of the player shows has changed other than by the clock: a song
-    // opened, started, halted, stopped or ended, a move landed, the length or the volume
-    // changed. Raised from the event loop, once for a burst of changes, so a display can
-    // sleep between them and wake only when the next whole second is due.
-    void StatusChanged();
+    // Something a display of the player shows has changed other than by the clock:
+    // State(), FileName() or OpenCount() (a song opened, started, halted, stopped or
+    // ended), a move landed, the sound started or halted, the length or the volume
+    // changed. Raised from the event loop, never inside a call, once for a burst of
+    // changes: the changes of one command (open, then play) come as one signal, so a
+    // display can sleep between them and wake only when the next whole second is due.
+    void StateChanged();
 
 private:
     struct MpvDeleter {
@@ -174,6 +184,9 @@ private:
     void Raise(Pending signal);
     void MarkStatusChanged();
     void StopEngine();
+    // Queues one StateChanged check for the event loop: it is raised there when State(),
+    // FileName() or OpenCount() differ from what the last one told.
+    void NoteState();
     QString EngineReason(int mpvError) const;
     [[noreturn]] void FailOpen(int number, const QString& why);
 
@@ -201,6 +214,11 @@ private:
     bool statusChanged_ = false;
     std::atomic<bool> drainQueued_{false};
     mutable std::thread starting_;
+    std::uint64_t openCount_ = 0;
+    // What the last StateChanged told.
+    PlaybackState reportedState_ = PlaybackState::Stopped;
+    QString reportedPath_;
+    std::uint64_t reportedOpenCount_ = 0;
 };
 
 } // namespace zel

@@ -324,14 +324,21 @@ bool ShellDeleteFile(const QString& path, QWidget* owner)
                owner) != MsgResult::Yes)
         return false;
 
-    const TrashResult result = MoveToTrash(path);
+    // The user agreed to the file the question named: one that another program has put in
+    // its place while the question was open is not theirs to lose.
+    const FileIdentity asked{st.st_dev, st.st_ino};
+    const TrashResult result = MoveToTrash(path, &asked);
     if (result.error == 0)
         return true;
     QString text =
         QStringLiteral("Cannot move ") + ShownName(path) + QStringLiteral(" to the Trash: ");
     if (result.noTrash)
         text += QStringLiteral("no Trash on its disk can take it. ");
-    text += posix::ReasonText(result.error) + QStringLiteral(" The file has not been deleted.");
+    if (result.changed)
+        text += QStringLiteral("another file has taken its name since you were asked.");
+    else
+        text += posix::ReasonText(result.error);
+    text += QStringLiteral(" The file has not been deleted.");
     ErrorBox(title, text, owner);
     return false;
 }

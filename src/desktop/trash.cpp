@@ -123,7 +123,7 @@ QByteArray InfoText(const QByteArray& absolutePath)
 
 } // namespace
 
-TrashResult MoveToTrash(const QString& path)
+TrashResult MoveToTrash(const QString& path, const FileIdentity* expected)
 {
     TrashResult result;
     const QFileInfo info(path);
@@ -131,6 +131,11 @@ TrashResult MoveToTrash(const QString& path)
     struct stat st {};
     if (path.isEmpty() || ::lstat(source.constData(), &st) != 0) {
         result.error = path.isEmpty() ? ENOENT : errno;
+        return result;
+    }
+    if (expected && (st.st_dev != expected->device || st.st_ino != expected->inode)) {
+        result.error = ESTALE;
+        result.changed = true;
         return result;
     }
     // The folder by its real path, so that the mount it lies on is found through links.

@@ -325,4 +325,13 @@ std::span<const TagEditorGenre> TagEditorGenres()
     return EditorList;
 }
 
+int TagEditorGenreIndex(quint8 number)
+{
+    for (std::size_t i = 0; i < EditorList.size(); ++i) {
+        if (EditorList[i].Number == number)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 } // namespace zel

@@ -24,4 +24,8 @@ struct TagEditorGenre {
 // letter case and hyphens ignored, as a sorted list box orders them.
 std::span<const TagEditorGenre> TagEditorGenres();
 
+// The position in TagEditorGenres of the item that carries the genre number; -1 when no
+// item does (149 to 255).
+int TagEditorGenreIndex(quint8 number);
+
 } // namespace zel

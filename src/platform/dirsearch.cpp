@@ -21,6 +21,44 @@ bool IsRegularPath(const QByteArray& path)
     return ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool IsFolderPath(const QByteArray& path)
+{
+    struct stat st {};
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Opens a folder for listing; sets `missing` or `failed` when it cannot.
+std::unique_ptr<DIR, DirCloser> OpenFolder(QByteArray& base, DirSearch& result)
+{
+    if (base.contains('\0')) {
+        result.failed = true;
+        return nullptr;
+    }
+    std::unique_ptr<DIR, DirCloser> dir(opendir(base.constData()));
+    if (!dir) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            result.missing = true;
+        else
+            result.failed = true;
+        return nullptr;
+    }
+    if (!base.endsWith('/'))
+        base += '/';
+    return dir;
+}
+
+// Whether the text gives back the folder entry's own bytes. A name that is not valid in
+// the system's encoding (UTF-8) reads with U+FFFD in place of its stray bytes, and every
+// path built from that text would name another file, or one of the same spelling that
+// happens to exist: such a name is not listed at all.
+bool SpelledAsIs(const char* native, const QString& name)
+{
+    const char* c = native;
+    while (*c != 0 && static_cast<unsigned char>(*c) < 0x80)
+        ++c;
+    return *c == 0 || QFile::encodeName(name) == native;
+}
+
 // Case-insensitive match of one pattern from position p against the name from n.
 bool MatchFrom(QStringView pattern, qsizetype p, QStringView name, qsizetype n)
 {
@@ -93,34 +131,43 @@ DirSearch FindOrdinaryFiles(const QString& folder, const QStringList& patterns, 
 {
     DirSearch result;
     QByteArray base = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
-    if (base.contains('\0')) {
-        result.failed = true;
+    const std::unique_ptr<DIR, DirCloser> dir = OpenFolder(base, result);
+    if (!dir)
         return result;
-    }
-    std::unique_ptr<DIR, DirCloser> dir(opendir(base.constData()));
-    if (!dir) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            result.missing = true;
-        else
-            result.failed = true;
-        return result;
-    }
-    if (!base.endsWith('/'))
-        base += '/';
-    errno = 0;
     while (const dirent* entry = readdir(dir.get())) {
         if (entry->d_name[0] == '.')
             continue;
         if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
             continue;
         const QString name = QFile::decodeName(entry->d_name);
-        if (!MatchesAnyPattern(patterns, name))
+        if (!SpelledAsIs(entry->d_name, name) || !MatchesAnyPattern(patterns, name))
             continue;
         if (entry->d_type != DT_REG && !IsRegularPath(base + entry->d_name))
             continue;
         result.names.append(name);
         if (limit > 0 && result.names.size() >= limit)
             break;
+    }
+    return result;
+}
+
+DirSearch FindSubFolders(const QString& folder)
+{
+    DirSearch result;
+    QByteArray base = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const std::unique_ptr<DIR, DirCloser> dir = OpenFolder(base, result);
+    if (!dir)
+        return result;
+    while (const dirent* entry = readdir(dir.get())) {
+        if (entry->d_name[0] == '.')
+            continue;
+        if (entry->d_type != DT_DIR && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+            continue;
+        if (entry->d_type != DT_DIR && !IsFolderPath(base + entry->d_name))
+            continue;
+        const QString name = QFile::decodeName(entry->d_name);
+        if (SpelledAsIs(entry->d_name, name))
+            result.names.append(name);
     }
     return result;
 }

@@ -3,6 +3,8 @@
 #include "platform/error.h"
 #include "platform/vkeys.h"
 
+#include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -59,6 +61,98 @@ void FormLabel::mouseReleaseEvent(QMouseEvent* event)
         if (rect().contains(event->position().toPoint()))
             emit Click();
     }
+}
+
+TextBox::TextBox(QWidget* parent)
+    : QLineEdit(parent)
+{
+    setFrame(false);
+    connect(this, &QLineEdit::textChanged, this, [this] { emit Change(); });
+}
+
+void TextBox::ApplySkinLook(const QFont& font, Qt::Alignment alignment)
+{
+    setFont(font);
+    setAlignment(alignment);
+    setStyleSheet(QStringLiteral("QLineEdit { background: black; color: #00ff00; border: none; "
+                                 "selection-background-color: #00ff00; "
+                                 "selection-color: black; }"));
+}
+
+void TextBox::keyPressEvent(QKeyEvent* event)
+{
+    emit KeyDown(VirtualKeyCode(event), ShiftState(event->modifiers()));
+    QLineEdit::keyPressEvent(event);
+}
+
+void TextBox::mousePressEvent(QMouseEvent* event)
+{
+    emit MouseDown(MouseButtonCode(event->button()), ShiftState(event->modifiers()),
+                   event->position().toPoint());
+    // The middle button opens a menu; the platform's own paste on it would change the text.
+    if (event->button() == Qt::LeftButton)
+        QLineEdit::mousePressEvent(event);
+    else
+        event->accept();
+}
+
+void TextBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::MiddleButton)
+        event->accept(); // no paste of the selection under X11
+    else
+        QLineEdit::mouseReleaseEvent(event);
+}
+
+void FitLabel::ApplySkinLook(const QFont& font, Qt::Alignment alignment)
+{
+    FormLabel::ApplySkinLook(font, alignment);
+    nominal_ = font;
+    fittedWidth_ = -1;
+    Fit();
+}
+
+void FitLabel::SetCaption(const QString& caption)
+{
+    if (caption == text())
+        return; // the time display sets its caption on every tick
+    setText(caption);
+    Fit();
+}
+
+void FitLabel::resizeEvent(QResizeEvent* event)
+{
+    FormLabel::resizeEvent(event);
+    Fit();
+}
+
+void FitLabel::Fit()
+{
+    const QFontMetricsF nominal(nominal_);
+    QChar widest = QLatin1Char('0');
+    for (char digit = '1'; digit <= '9'; ++digit) {
+        if (nominal.horizontalAdvance(QLatin1Char(digit)) > nominal.horizontalAdvance(widest))
+            widest = QLatin1Char(digit);
+    }
+    QString shape = text();
+    for (QChar& c : shape) {
+        if (c.isDigit())
+            c = widest;
+    }
+    const int width = contentsRect().width();
+    if (shape == shape_ && width == fittedWidth_)
+        return;
+    shape_ = shape;
+    fittedWidth_ = width;
+    QFont fitted = nominal_;
+    constexpr double Smallest = 6.0;
+    for (double points = nominal_.pointSizeF(); points > Smallest; points -= 0.25) {
+        fitted.setPointSizeF(points);
+        if (QFontMetricsF(fitted).horizontalAdvance(shape) <= width)
+            break;
+    }
+    if (fitted != font())
+        setFont(fitted);
 }
 
 ScrollBar::ScrollBar(Qt::Orientation orientation, QWidget* parent)
@@ -281,6 +375,11 @@ QAction* MenuArray::At(int index) const
 QString MenuArray::Caption(int index) const
 {
     return At(index)->isSeparator() ? QStringLiteral("-") : At(index)->text();
+}
+
+void MenuArray::SetCaption(int index, const QString& caption)
+{
+    At(index)->setText(caption);
 }
 
 bool MenuArray::Checked(int index) const

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
 #include <QScrollBar>
@@ -33,6 +34,55 @@ protected:
 
 private:
     bool pressed_ = false;
+};
+
+// A one-line text box. Change is raised on every change of the text, by the user or from
+// code; KeyDown before the box acts on a key, with its virtual-key code and shift state;
+// MouseDown for every button, which only the left one goes on to act on.
+class TextBox : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TextBox(QWidget* parent = nullptr);
+
+    QString Text() const { return text(); }
+    void SetText(const QString& text) { setText(text); }
+
+    // Black box with green text in the given font: the skins' text look.
+    void ApplySkinLook(const QFont& font, Qt::Alignment alignment = Qt::AlignLeft);
+
+signals:
+    void Change();
+    void KeyDown(int keyCode, int shift);
+    // Button code (1 left, 2 right, 4 middle), shift state, box pixels.
+    void MouseDown(int button, int shift, QPoint point);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// A label whose caption always fits its width: the font shrinks from the size it was
+// given, in quarter points, as far as the caption needs. Every digit is measured as the
+// widest digit, so a running time keeps one size while its digits change.
+class FitLabel : public FormLabel {
+    Q_OBJECT
+public:
+    using FormLabel::FormLabel;
+
+    void SetCaption(const QString& caption);
+    // The skins' label look; `font` is the largest size the caption is shown in.
+    void ApplySkinLook(const QFont& font, Qt::Alignment alignment);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void Fit();
+
+    QFont nominal_;
+    QString shape_;        // the fitted caption with its digits made alike
+    int fittedWidth_ = -1; // the width it was fitted to
 };
 
 // A scroll bar with the form's value range: Min and Max may run either way (a volume bar
@@ -128,6 +178,7 @@ public:
 
     int Count() const { return static_cast<int>(actions_.size()); }
     QString Caption(int index) const;
+    void SetCaption(int index, const QString& caption);
     bool Checked(int index) const;
     void SetChecked(int index, bool checked);
     bool Visible(int index) const;

@@ -58,14 +58,22 @@ QString CleanFolder(const QString& path)
 
 } // namespace
 
+ListModel::ListModel(QObject* parent)
+    : QAbstractListModel(parent)
+{
+    batch_.setSingleShot(true);
+    batch_.setTimerType(Qt::CoarseTimer);
+    connect(&batch_, &QTimer::timeout, this, &ListModel::Flush);
+}
+
 int ListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(items_.size());
+    return parent.isValid() ? 0 : announced_;
 }
 
 QVariant ListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= items_.size())
+    if (!index.isValid() || index.row() >= announced_)
         return QVariant();
     if (role == Qt::DisplayRole)
         return items_[index.row()];
@@ -76,23 +84,43 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
 
 void ListModel::SetItems(QStringList items)
 {
+    batch_.stop();
     beginResetModel();
     items_ = std::move(items);
+    announced_ = static_cast<int>(items_.size());
     endResetModel();
 }
 
 void ListModel::Append(const QString& item)
 {
-    const int row = static_cast<int>(items_.size());
-    beginInsertRows(QModelIndex(), row, row);
     items_.append(item);
+    if (batch_.isActive())
+        return;
+    if (!sinceAnnounced_.isValid() || sinceAnnounced_.hasExpired(AppendBatchMs)) {
+        Flush();
+        return;
+    }
+    batch_.start(AppendBatchMs);
+}
+
+void ListModel::Flush()
+{
+    batch_.stop();
+    const int count = static_cast<int>(items_.size());
+    if (announced_ >= count)
+        return;
+    beginInsertRows(QModelIndex(), announced_, count - 1);
+    announced_ = count;
     endInsertRows();
+    sinceAnnounced_.start();
 }
 
 void ListModel::Remove(int row)
 {
+    Flush();
     beginRemoveRows(QModelIndex(), row, row);
     items_.removeAt(row);
+    --announced_;
     endRemoveRows();
 }
 
@@ -114,7 +142,7 @@ ListBox::ListBox(QWidget* parent)
 
 int ListBox::ListCount() const
 {
-    return model_.rowCount();
+    return static_cast<int>(model_.Items().size());
 }
 
 QString ListBox::List(int index) const
@@ -148,6 +176,7 @@ void ListBox::SetListIndex(int index)
 {
     if (index < -1 || index >= ListCount())
         throw InvalidPropertyValue();
+    model_.Flush(); // the row to select must be one the view knows
     settingFromCode_ = true;
     if (index < 0) {
         selectionModel()->clearSelection();
@@ -173,7 +202,7 @@ void ListBox::SelectionChanged()
 int ListBox::ItemFromPoint(QPoint point) const
 {
     constexpr int Outside = 65536;
-    const int count = ListCount();
+    const int count = model_.rowCount(); // the rows on the screen
     if (count == 0)
         return Outside;
     const bool inside = viewport()->rect().contains(point);
@@ -240,6 +269,12 @@ void ListBox::mouseDoubleClickEvent(QMouseEvent* event)
     QListView::mouseDoubleClickEvent(event);
     if (listIndex_ >= 0)
         emit DblClick();
+}
+
+void ListBox::showEvent(QShowEvent* event)
+{
+    model_.Flush(); // a list comes into view with every entry it holds
+    QListView::showEvent(event);
 }
 
 FileListBox::FileListBox(const QString& pattern, QWidget* parent)

@@ -3,18 +3,30 @@
 #include "platform/listitems.h"
 
 #include <QAbstractListModel>
+#include <QElapsedTimer>
 #include <QListView>
 #include <QStringList>
+#include <QTimer>
 
 namespace zel {
 
 // The entries of a list control. A model keeps even a folder of 100,000 songs cheap to
 // show, scroll and refill.
+//
+// A list view lays out every row again for each insertion it hears of, so a shown list
+// filled one entry at a time with the events running in between (as a play-list file
+// loads) would cost time in the square of its length. Appends may therefore reach the
+// views in batches: the first one after a quiet spell is announced at once, those that
+// follow within AppendBatchMs together when that time is up, or as soon as anything
+// else touches the rows.
 class ListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    using QAbstractListModel::QAbstractListModel;
+    static constexpr int AppendBatchMs = 15;
 
+    explicit ListModel(QObject* parent = nullptr);
+
+    // The rows the views know of; Items() may hold more that are still to be announced.
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
@@ -23,9 +35,14 @@ public:
     void Append(const QString& item);
     void Remove(int row);
     void SetToolTip(const QString& text) { toolTip_ = text; }
+    // Announces the appended rows that the views do not know of yet.
+    void Flush();
 
 private:
     QStringList items_;
+    int announced_ = 0;
+    QTimer batch_;
+    QElapsedTimer sinceAnnounced_;
     QString toolTip_;
 };
 
@@ -58,6 +75,10 @@ public:
     // Black list with green text in the given font: the skins' list look.
     void ApplySkinLook(const QFont& font);
 
+    // Replaces every entry at once, which is cheap even for 100,000 of them; nothing is
+    // selected afterwards and Click is not raised.
+    void SetItems(QStringList items);
+
 signals:
     void Click();
     void DblClick();
@@ -68,13 +89,13 @@ signals:
     void MouseMove(int buttons, int shift, QPoint point);
 
 protected:
-    void SetItems(QStringList items);
     const QStringList& Items() const { return model_.Items(); }
 
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void SelectionChanged();

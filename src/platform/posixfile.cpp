@@ -81,6 +81,34 @@ int WriteAll(int fd, const char* data, qint64 size)
     return 0;
 }
 
+std::optional<QByteArray> ReadRegularFile(const QString& path)
+{
+    const QByteArray native = Native(path);
+    if (native.isEmpty() || native.contains('\0'))
+        return std::nullopt;
+    // O_NONBLOCK: opening a pipe must not wait for a writer; it has no effect on a file.
+    UniqueFd fd;
+    do {
+        fd.Reset(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    } while (!fd.IsOpen() && errno == EINTR);
+    struct stat st {};
+    if (!fd.IsOpen() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            return bytes;
+        bytes.append(buffer, got);
+    }
+}
+
 QString ReasonText(int error)
 {
     switch (error) {

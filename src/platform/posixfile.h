@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QString>
 
+#include <optional>
+
 namespace zel::posix {
 
 // Owns a file descriptor and closes it on every path.
@@ -50,6 +52,11 @@ int MakeFolders(const QByteArray& path);
 
 // Writes all of the bytes, retrying short writes. Returns 0 or an errno value.
 int WriteAll(int fd, const char* data, qint64 size);
+
+// The whole content of a regular file; nothing for a pipe, a device, a folder or any
+// other kind of file, which is never read (and never waited on, also when it takes the
+// file's place between the look-up and the open), and nothing on a failure.
+std::optional<QByteArray> ReadRegularFile(const QString& path);
 
 // The reason of an errno value, as the error boxes show it.
 QString ReasonText(int error);

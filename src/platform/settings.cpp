@@ -1,9 +1,10 @@
 #include "platform/settings.h"
 
+#include "platform/posixfile.h"
 #include "platform/replacefile.h"
 
-#include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <optional>
@@ -16,17 +17,27 @@ struct Profile {
     QStringList lines;
     QString lineEnd = QStringLiteral("\n");
     bool endsWithBreak = true;
+    bool byteOrderMark = false;
 };
+
+constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";
 
 std::optional<Profile> Load(const QString& file)
 {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = posix::ReadRegularFile(file);
+    if (!bytes)
         return std::nullopt;
-    QString text = QString::fromUtf8(in.readAll());
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
     Profile profile;
+    // A byte order mark, or a run of them as editors may leave, belongs to the file and
+    // goes back as one; QString::fromUtf8 alone would drop just the first, and the section
+    // line behind the others would come and go with the writes.
+    QByteArrayView content = *bytes;
+    while (content.startsWith(ByteOrderMark)) {
+        profile.byteOrderMark = true;
+        content = content.sliced(3);
+    }
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decode(content);
     if (text.contains(QStringLiteral("\r\n")))
         profile.lineEnd = QStringLiteral("\r\n");
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -159,7 +170,8 @@ void WriteSetting(const QString& section, const QString& key, const QString& val
     if (profile.endsWithBreak || start < 0)
         text += profile.lineEnd;
 
-    ReplaceFile(file, text.toUtf8());
+    ReplaceFile(file,
+                (profile.byteOrderMark ? QByteArray(ByteOrderMark) : QByteArray()) + text.toUtf8());
 }
 
 } // namespace zel

@@ -1,5 +1,6 @@
 #include "platform/skins.h"
 
+#include <QConicalGradient>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -393,6 +394,256 @@ void DrawSplash(QPainter& p)
         Screw(p, at);
 }
 
+void DrawNameTools(QPainter& p)
+{
+    FacePlate(p, NameToolsSkinSize);
+    for (QPointF at : {QPointF(15, 15), QPointF(527, 15), QPointF(15, 259), QPointF(527, 259)})
+        Screw(p, at);
+    GlowText(p, QPointF(34, 21), SkinFont(15, true, true), QStringLiteral("Mp3 Tools"), 12, 45);
+    Waveform(p, QRectF(130, 9, 370, 14), QColor(0, 255, 0, 80), 11);
+    // The panel of the controls lies in this recess.
+    Recess(p, QRectF(28.5, 26.5, 490, 224), 5, kScreen);
+    EtchedText(p, QPointF(271, 260), SkinFont(9, true),
+               QStringLiteral("RENAME \u00b7 MOVE \u00b7 TAG"), QColor(50, 160, 50));
+}
+
+void DrawSongSearch(QPainter& p)
+{
+    FacePlate(p, SongSearchSkinSize);
+    for (QPointF at : {QPointF(15, 177), QPointF(475, 177)})
+        Screw(p, at);
+    GlowText(p, QPointF(28, 21), SkinFont(14, true, true), QStringLiteral("Search Song"), 11, 45);
+    Waveform(p, QRectF(135, 8, 290, 14), QColor(0, 255, 0, 80), 8);
+    Raised(p, QRectF(458.5, 6.5, 26, 20), 8); // under the close label
+    // The result list above the search text, in one screen.
+    Recess(p, QRectF(26.5, 27.5, 439, 139), 5, kScreen);
+    p.setPen(QPen(QColor(20, 70, 20), 1.0));
+    p.drawLine(QPointF(29, 143.5), QPointF(463, 143.5));
+    EtchedText(p, QPointF(245, 178), SkinFont(9, true), QStringLiteral("FIND \u00b7 PLAY"),
+               QColor(50, 160, 50));
+}
+
+// A speaker grille of two staggered rows of holes, starting at a point.
+void Grille(QPainter& p, QPointF start, int columns)
+{
+    p.setPen(Qt::NoPen);
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < columns; ++col) {
+            const QPointF at(start.x() + col * 6 + row * 3, start.y() + row * 5);
+            p.setBrush(QColor(40, 120, 40, 150));
+            p.drawEllipse(at + QPointF(0, 0.6), 1.7, 1.7);
+            p.setBrush(QColor(0, 0, 0));
+            p.drawEllipse(at, 1.5, 1.5);
+        }
+    p.setBrush(Qt::NoBrush);
+}
+
+void Corners(QPainter& p, QSizeF size)
+{
+    const qreal right = size.width() - 15;
+    const qreal bottom = size.height() - 15;
+    for (QPointF at :
+         {QPointF(15, 15), QPointF(right, 15), QPointF(15, bottom), QPointF(right, bottom)})
+        Screw(p, at);
+}
+
+// The folder chooser: a black well for the tree and its tools, a title above it.
+void DrawChooser(QPainter& p)
+{
+    const QSizeF size = ChooserSkinSize;
+    FacePlate(p, size);
+    Corners(p, size);
+    GlowText(p, QPointF(30, 21), SkinFont(14, true, true), QStringLiteral("Mp3 Folder"), 11, 45);
+    Waveform(p, QRectF(124, 8, 206, 14), QColor(0, 255, 0, 80), 7);
+    Recess(p, QRectF(27.5, 25.5, 312, 141), 5, kScreen);
+    Grille(p, QPointF(34, 174), 18);
+    EtchedText(p, QPointF(282, 178), SkinFont(9, true), QStringLiteral("MP3 \u00b7 WAV \u00b7 WMA"),
+               QColor(50, 160, 50));
+}
+
+// A gear with rounded teeth, as the sign of settings.
+QPainterPath Gear(QPointF centre, qreal outer, qreal inner, int teeth)
+{
+    QPainterPath gear;
+    for (int i = 0; i < teeth * 4; ++i) {
+        const qreal angle = i * std::numbers::pi * 2 / (teeth * 4);
+        const qreal radius = (i % 4 == 0 || i % 4 == 1) ? outer : inner;
+        const QPointF point = centre + QPointF(std::cos(angle), std::sin(angle)) * radius;
+        if (i == 0)
+            gear.moveTo(point);
+        else
+            gear.lineTo(point);
+    }
+    gear.closeSubpath();
+    QPainterPath hole;
+    hole.addEllipse(centre, inner * 0.42, inner * 0.42);
+    return gear.subtracted(hole);
+}
+
+// The options window: a flat panel behind the check boxes (they take its colour), a
+// gear beside it and a key plate under the "OK" label.
+void DrawOptions(QPainter& p)
+{
+    const QSizeF size = OptionsSkinSize;
+    FacePlate(p, size);
+    Corners(p, size);
+    GlowText(p, QPointF(30, 24), SkinFont(15, true, true), QStringLiteral("Options"), 12, 45);
+    Waveform(p, QRectF(104, 10, 250, 16), QColor(0, 255, 0, 80), 8);
+    Recess(p, QRectF(28.5, 32.5, 244, 58), 6, kDeckFloor);
+
+    const QPainterPath gear = Gear(QPointF(398, 84), 40, 32, 10);
+    p.strokePath(gear,
+                 QPen(QColor(0, 255, 0, 40), 5.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QLinearGradient metal(QPointF(0, 44), QPointF(0, 124));
+    metal.setColorAt(0.0, QColor(60, 170, 60));
+    metal.setColorAt(1.0, QColor(10, 50, 10));
+    p.fillPath(gear, metal);
+    p.strokePath(gear, QPen(QColor(0, 0, 0, 180), 1.0));
+    const QPainterPath small = Gear(QPointF(330, 114), 19, 15, 8);
+    p.fillPath(small, metal);
+    p.strokePath(small, QPen(QColor(0, 0, 0, 180), 1.0));
+
+    Raised(p, QRectF(32.5, 144.5, 424, 24), 11);
+}
+
+// The about window: a black well for the note and the version line.
+void DrawAbout(QPainter& p)
+{
+    const QSizeF size = AboutSkinSize;
+    FacePlate(p, size);
+    Corners(p, size);
+    GlowText(p, QPointF(30, 22), SkinFont(14, true, true), QStringLiteral("About ZEL Mp3"), 11, 45);
+    Waveform(p, QRectF(150, 8, 180, 14), QColor(0, 255, 0, 80), 6);
+    Recess(p, QRectF(27.5, 27.5, 313, 139), 5, kScreen);
+    Grille(p, QPointF(34, 176), 18);
+    FillNotes(p, QRectF(300, 168, 16, 18), 160);
+}
+
+// One frame of the chooser's animation: a record turning, its label's mark and the
+// sheen on the grooves a third of a turn further in each frame.
+void DrawRecordFrame(QPainter& p, int frame)
+{
+    const QPointF c(16.5, 16.5);
+    const qreal turn = frame * 120.0;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(4, 10, 4));
+    p.drawEllipse(c, 15.5, 15.5);
+    p.setBrush(Qt::NoBrush);
+    for (qreal r = 6.5; r < 15; r += 1.5) {
+        p.setPen(QPen(QColor(0, 90, 0, 90), 0.6));
+        p.drawEllipse(c, r, r);
+    }
+    // The sheen: two opposite bright sectors of the grooves.
+    QConicalGradient sheen(c, -turn);
+    sheen.setColorAt(0.00, QColor(120, 255, 120, 170));
+    sheen.setColorAt(0.08, QColor(120, 255, 120, 0));
+    sheen.setColorAt(0.42, QColor(120, 255, 120, 0));
+    sheen.setColorAt(0.50, QColor(120, 255, 120, 170));
+    sheen.setColorAt(0.58, QColor(120, 255, 120, 0));
+    sheen.setColorAt(0.92, QColor(120, 255, 120, 0));
+    sheen.setColorAt(1.00, QColor(120, 255, 120, 170));
+    QPainterPath grooves;
+    grooves.addEllipse(c, 15, 15);
+    grooves.addEllipse(c, 6, 6);
+    p.fillPath(grooves, sheen);
+    p.setPen(QPen(QColor(0, 160, 0), 1.0));
+    p.drawEllipse(c, 15.5, 15.5);
+
+    QRadialGradient label(c - QPointF(1, 1), 6);
+    label.setColorAt(0.0, QColor(150, 255, 150));
+    label.setColorAt(1.0, QColor(0, 150, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(label);
+    p.drawEllipse(c, 5.5, 5.5);
+    const qreal a = (turn - 90) * std::numbers::pi / 180;
+    p.setBrush(QColor(0, 40, 0));
+    p.drawEllipse(c + QPointF(std::cos(a), std::sin(a)) * 3.4, 1.3, 1.3);
+    p.setBrush(QColor(0, 0, 0));
+    p.drawEllipse(c, 1.2, 1.2);
+    p.setBrush(Qt::NoBrush);
+}
+
+// The desktop picture: a small screen on its stand.
+void DrawDesktop(QPainter& p)
+{
+    QLinearGradient rim(QPointF(0, 4), QPointF(0, 24));
+    rim.setColorAt(0.0, QColor(90, 230, 90));
+    rim.setColorAt(1.0, QColor(20, 100, 20));
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(3.5, 4.5, 26, 19), 2.5, 2.5);
+    p.fillPath(frame, QColor(10, 30, 10));
+    p.strokePath(frame, QPen(QBrush(rim), 1.6));
+    QLinearGradient screen(QPointF(0, 7), QPointF(0, 21));
+    screen.setColorAt(0.0, QColor(20, 120, 20));
+    screen.setColorAt(1.0, QColor(0, 40, 0));
+    p.fillRect(QRectF(6, 7, 21, 14), screen);
+    // Three icons on the screen.
+    for (int i = 0; i < 3; ++i)
+        p.fillRect(QRectF(8, 8.5 + i * 4, 3, 2.5), QColor(160, 255, 160));
+    p.fillRect(QRectF(13.5, 24, 6, 3), QColor(30, 130, 30));
+    QPainterPath base;
+    base.addRoundedRect(QRectF(9.5, 26.5, 14, 3), 1.2, 1.2);
+    p.fillPath(base, rim);
+}
+
+void DrawFolderIcon(QPainter& p, qreal s, bool open)
+{
+    const qreal u = s / 16;
+    QPainterPath back;
+    back.moveTo(1 * u, 3 * u);
+    back.lineTo(6 * u, 3 * u);
+    back.lineTo(7.5 * u, 4.5 * u);
+    back.lineTo(15 * u, 4.5 * u);
+    back.lineTo(15 * u, 13.5 * u);
+    back.lineTo(1 * u, 13.5 * u);
+    back.closeSubpath();
+    p.fillPath(back, QColor(0, 140, 0));
+    p.strokePath(back, QPen(QColor(0, 60, 0), u * 0.8));
+    QPainterPath front;
+    if (open) {
+        front.moveTo(3 * u, 7 * u);
+        front.lineTo(16 * u, 7 * u);
+        front.lineTo(14 * u, 13.5 * u);
+        front.lineTo(1 * u, 13.5 * u);
+    } else {
+        front.addRect(QRectF(1 * u, 6 * u, 14 * u, 7.5 * u));
+    }
+    front.closeSubpath();
+    QLinearGradient fill(QPointF(0, 6 * u), QPointF(0, 13.5 * u));
+    fill.setColorAt(0.0, open ? QColor(170, 255, 170) : QColor(80, 230, 80));
+    fill.setColorAt(1.0, QColor(0, 170, 0));
+    p.fillPath(front, fill);
+    p.strokePath(front, QPen(QColor(0, 60, 0), u * 0.8));
+}
+
+void DrawPlaylist(QPainter& p)
+{
+    const QSizeF size = PlaylistSkinSize;
+    FacePlate(p, size);
+    for (QPointF at : {QPointF(15, 15), QPointF(475, 15), QPointF(15, 177), QPointF(475, 177)})
+        Screw(p, at);
+
+    // The title in the band above the panel, with the waveform ornament beside it.
+    GlowText(p, QPointF(30, 21), SkinFont(15, true, true), QStringLiteral("PlayList"), 12, 50);
+    Waveform(p, QRectF(112, 8, 250, 14), QColor(0, 255, 0, 80), 7);
+
+    // The recess under the black panel of the lists and the status line.
+    Recess(p, QRectF(27.5, 25.5, 438, 142), 5, kScreen);
+    // A grille and the hints of the keys, in the band below the panel.
+    p.setPen(Qt::NoPen);
+    for (int col = 0; col < 16; ++col) {
+        const QPointF at(36 + col * 6, 178);
+        p.setBrush(QColor(40, 120, 40, 150));
+        p.drawEllipse(at + QPointF(0, 0.6), 1.7, 1.7);
+        p.setBrush(QColor(0, 0, 0));
+        p.drawEllipse(at, 1.5, 1.5);
+    }
+    p.setBrush(Qt::NoBrush);
+    EtchedText(p, QPointF(300, 178), SkinFont(9, true),
+               QStringLiteral("Double-click Play \u00b7 Del Remove \u00b7 Right-click Menu"),
+               QColor(50, 160, 50));
+}
+
 // The button shapes in the 16 x 16 (Pause 14 x 16) box, clear of the top-left corner.
 QPainterPath ButtonShape(ButtonKind kind)
 {
@@ -472,13 +723,15 @@ struct FontSubstitute {
     std::array<const char*, 3> substitutes;
 };
 
-constexpr std::array<FontSubstitute, 4> kFontSubstitutes{{
+constexpr std::array<FontSubstitute, 5> kFontSubstitutes{{
     // A playful display face: Comic Neue is close in feel and fits the time display.
     {"Matisse ITC", {"Comic Neue", "Liberation Sans", "DejaVu Sans"}},
     {"Comic Sans MS", {"Comic Neue", "Liberation Sans", "DejaVu Sans"}},
     // Liberation Sans has Arial's metrics.
     {"Arial", {"Liberation Sans", "DejaVu Sans", "FreeSans"}},
     {"MS Sans Serif", {"Liberation Sans", "DejaVu Sans", "FreeSans"}},
+    // Liberation Mono has Courier New's metrics.
+    {"Courier New", {"Liberation Mono", "DejaVu Sans Mono", "FreeMono"}},
 }};
 
 // A skin of the given size drawn on black.
@@ -499,9 +752,74 @@ QPixmap PlayerSkin(qreal devicePixelRatio)
     return DrawSkin(PlayerSkinSize, devicePixelRatio, DrawPlayer);
 }
 
+QPixmap NameToolsSkin(qreal devicePixelRatio)
+{
+    return DrawSkin(NameToolsSkinSize, devicePixelRatio, DrawNameTools);
+}
+
+QPixmap SongSearchSkin(qreal devicePixelRatio)
+{
+    return DrawSkin(SongSearchSkinSize, devicePixelRatio, DrawSongSearch);
+}
+
 QPixmap SplashSkin(qreal devicePixelRatio)
 {
     return DrawSkin(SplashSkinSize, devicePixelRatio, DrawSplash);
+}
+
+QPixmap ChooserSkin(qreal devicePixelRatio)
+{
+    return DrawSkin(ChooserSkinSize, devicePixelRatio, DrawChooser);
+}
+
+QPixmap OptionsSkin(qreal devicePixelRatio)
+{
+    return DrawSkin(OptionsSkinSize, devicePixelRatio, DrawOptions);
+}
+
+QPixmap AboutSkin(qreal devicePixelRatio)
+{
+    return DrawSkin(AboutSkinSize, devicePixelRatio, DrawAbout);
+}
+
+QPixmap ChooserFramePicture(int frame, qreal devicePixelRatio)
+{
+    QImage image = Canvas(ChooserPictureSize, devicePixelRatio, QImage::Format_RGB32, Qt::black);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    DrawRecordFrame(p, ((frame % ChooserFrames) + ChooserFrames) % ChooserFrames);
+    p.end();
+    return QPixmap::fromImage(image);
+}
+
+QPixmap DesktopPicture(qreal devicePixelRatio)
+{
+    QImage image = Canvas(ChooserPictureSize, devicePixelRatio, QImage::Format_RGB32, Qt::black);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    DrawDesktop(p);
+    p.end();
+    return QPixmap::fromImage(image);
+}
+
+QIcon FolderIcon(bool open)
+{
+    QIcon icon;
+    for (int size : {16, 32}) {
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        DrawFolderIcon(p, size, open);
+        p.end();
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
+QPixmap PlaylistSkin(qreal devicePixelRatio)
+{
+    return DrawSkin(PlaylistSkinSize, devicePixelRatio, DrawPlaylist);
 }
 
 QSize ButtonPictureSize(ButtonKind kind)

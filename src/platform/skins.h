@@ -15,6 +15,16 @@ namespace zel {
 // Logical sizes of the pictures.
 inline constexpr QSize PlayerSkinSize{490, 318};
 inline constexpr QSize SplashSkinSize{386, 526};
+inline constexpr QSize NameToolsSkinSize{542, 274};
+inline constexpr QSize SongSearchSkinSize{490, 192};
+
+inline constexpr QSize ChooserSkinSize{364, 192};
+inline constexpr QSize OptionsSkinSize{490, 192};
+inline constexpr QSize AboutSkinSize{364, 192};
+// The folder chooser's desktop picture and animation frames.
+inline constexpr QSize ChooserPictureSize{33, 33};
+inline constexpr int ChooserFrames = 3;
+inline constexpr QSize PlaylistSkinSize{490, 192};
 
 // The colour a shaped button cuts away. Every button picture has it at (0, 0) and no
 // pixel of a button's drawn shape has it.
@@ -28,6 +38,36 @@ QPixmap PlayerSkin(qreal devicePixelRatio = 1.0);
 
 // The splash window's skin, placed at 3,2 on the window's green background.
 QPixmap SplashSkin(qreal devicePixelRatio = 1.0);
+
+// The name tools window's skin: a frame round the black panel that holds its controls.
+QPixmap NameToolsSkin(qreal devicePixelRatio = 1.0);
+
+// The song search window's skin: the result list and the search text lie in one screen,
+// the close label on a key at the top right.
+QPixmap SongSearchSkin(qreal devicePixelRatio = 1.0);
+
+// The folder chooser's skin: a black well for the folder tree and its tools.
+QPixmap ChooserSkin(qreal devicePixelRatio = 1.0);
+
+// The options window's skin. The check boxes lie on a flat panel that holds the pixel
+// (50, 50), whose colour they take, so they blend into it.
+QPixmap OptionsSkin(qreal devicePixelRatio = 1.0);
+
+// The about window's skin: a black well for the note and the version line.
+QPixmap AboutSkin(qreal devicePixelRatio = 1.0);
+
+// Frame 0 to 2 of the folder chooser's animation, a turning record.
+QPixmap ChooserFramePicture(int frame, qreal devicePixelRatio = 1.0);
+
+// The folder chooser's picture that leads to the desktop folder.
+QPixmap DesktopPicture(qreal devicePixelRatio = 1.0);
+
+// A folder in the folder tree: open for the folders above and at the shown one.
+QIcon FolderIcon(bool open);
+
+// The play-list window's skin. The black panel holding its lists and status line lies
+// on the recess at 30,28 (433 x 137).
+QPixmap PlaylistSkin(qreal devicePixelRatio = 1.0);
 
 // A play button's picture on the key colour: 16 x 16 logical pixels, Pause 14 x 16.
 // Its edge pixels are already blended with the colour of the skin behind the buttons,

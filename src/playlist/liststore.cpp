@@ -4,25 +4,36 @@
 #include "platform/dirsearch.h"
 #include "platform/events.h"
 #include "platform/helpers.h"
+#include "platform/posixfile.h"
 #include "platform/replacefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 namespace zel {
 
+namespace {
+
+constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";
+
+} // namespace
+
 void LoadListFile(const QString& path, ListItems& list)
 {
-    QByteArray bytes;
-    {
-        QFile in(path);
-        if (!IsOrdinaryFile(path) || !in.open(QIODevice::ReadOnly))
-            return;
-        bytes = in.readAll();
-    }
-    if (bytes.startsWith("\xEF\xBB\xBF"))
+    if (!IsOrdinaryFile(path))
+        return;
+    std::optional<QByteArray> read = posix::ReadRegularFile(path);
+    if (!read)
+        return;
+    QByteArray bytes = std::move(*read);
+    if (bytes.startsWith(ByteOrderMark))
         bytes.remove(0, 3);
+    // QString::fromUtf8 would drop a byte order mark at the start of every line, so a name
+    // that begins with U+FEFF would lose it at each load.
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                    QStringDecoder::Flag::ConvertInitialBom);
     qsizetype start = 0;
     while (start < bytes.size()) {
         qsizetype end = bytes.indexOf('\n', start);
@@ -31,7 +42,7 @@ void LoadListFile(const QString& path, ListItems& list)
             end = bytes.size();
         else if (end > start && bytes[end - 1] == '\r')
             --end;
-        const QString line = QString::fromUtf8(bytes.constData() + start, end - start);
+        const QString line = decode(QByteArrayView(bytes.constData() + start, end - start));
         DoEvents();
         list.AddItem(line);
         start = next;
@@ -42,11 +53,20 @@ void SaveListFile(const QString& path, const ListItems& list)
 {
     QByteArray bytes;
     const int count = list.ListCount();
+    // The load drops one mark at the start of the file: a first name that begins with
+    // U+FEFF keeps it behind a mark of the file's own.
+    if (count > 0 && list.List(0).startsWith(QChar(0xFEFF)))
+        bytes += ByteOrderMark;
     for (int i = 0; i < count; ++i) {
         bytes += list.List(i).toUtf8();
         bytes += "\r\n";
     }
     ReplaceFile(path, bytes);
+}
+
+bool FitsOnOneLine(const QString& text)
+{
+    return !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'));
 }
 
 void EnsureFolder(const QString& path)

@@ -17,6 +17,10 @@ void LoadListFile(const QString& path, ListItems& list);
 // the play-list that was there.
 void SaveListFile(const QString& path, const ListItems& list);
 
+// Whether the text can be one entry of a play-list file. A line break (LF or CR) in it
+// would end the line early, and the entry would come back as two.
+bool FitsOnOneLine(const QString& text);
+
 // Creates the folder when no folder of that path exists; its parent must exist already.
 void EnsureFolder(const QString& path);
 

@@ -14,24 +14,31 @@ QChar At(const QString& text, qsizetype i)
     return i < text.size() ? text[i] : QChar();
 }
 
-QString LowerCaseKeepingLength(const QString& text)
+// The simple one-to-one mapping keeps every character in its place. Song names are
+// mostly ASCII, which is mapped here without the Unicode tables: a search lower-cases a
+// whole folder of names.
+template <bool Lower>
+void MapKeepingLength(QChar* chars, qsizetype size)
 {
-    // The simple one-to-one mapping keeps every character in its place.
-    QString lower = text;
-    for (qsizetype i = 0; i < lower.size(); ++i) {
-        const QChar c = lower[i];
-        if (c.isHighSurrogate() && i + 1 < lower.size() && lower[i + 1].isLowSurrogate()) {
-            const char32_t folded = QChar::toLower(QChar::surrogateToUcs4(c, lower[i + 1]));
-            if (QChar::requiresSurrogates(folded)) {
-                lower[i] = QChar(QChar::highSurrogate(folded));
-                lower[i + 1] = QChar(QChar::lowSurrogate(folded));
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = chars[i].unicode();
+        if (c < 0x80) {
+            if (Lower ? (c >= u'A' && c <= u'Z') : (c >= u'a' && c <= u'z'))
+                chars[i] = QChar(static_cast<char16_t>(c ^ 0x20));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < size && chars[i + 1].isLowSurrogate()) {
+            const char32_t ucs4 = QChar::surrogateToUcs4(c, chars[i + 1].unicode());
+            const char32_t mapped = Lower ? QChar::toLower(ucs4) : QChar::toUpper(ucs4);
+            if (QChar::requiresSurrogates(mapped)) {
+                chars[i] = QChar(QChar::highSurrogate(mapped));
+                chars[i + 1] = QChar(QChar::lowSurrogate(mapped));
             }
             ++i;
-        } else {
-            lower[i] = c.toLower();
+        } else if (const char32_t mapped =
+                       Lower ? QChar::toLower(char32_t(c)) : QChar::toUpper(char32_t(c));
+                   !QChar::requiresSurrogates(mapped)) {
+            chars[i] = QChar(static_cast<char16_t>(mapped));
         }
     }
-    return lower;
 }
 
 void UpperIfAsciiLower(QString& text, qsizetype i)
@@ -41,6 +48,30 @@ void UpperIfAsciiLower(QString& text, qsizetype i)
 }
 
 } // namespace
+
+QString LowerCaseKeepingLength(const QString& text)
+{
+    QString result = text;
+    if (!result.isEmpty())
+        MapKeepingLength<true>(result.data(), result.size());
+    return result;
+}
+
+QString UpperCaseKeepingLength(const QString& text)
+{
+    QString result = text;
+    if (!result.isEmpty())
+        MapKeepingLength<false>(result.data(), result.size());
+    return result;
+}
+
+void UpperCasePart(QString& text, qsizetype from, qsizetype length)
+{
+    from = qBound(qsizetype(0), from, text.size());
+    length = qBound(qsizetype(0), length, text.size() - from);
+    if (length > 0)
+        MapKeepingLength<false>(text.data() + from, length);
+}
 
 QString UnderscoresToSpaces(const QString& text)
 {

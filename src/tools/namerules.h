@@ -8,6 +8,15 @@ namespace zel {
 // touches a file or can fail. Callers apply CleanSongName twice in a row, because the
 // word behind a freshly spaced-out "&" is only capitalised by the second pass.
 
+// The text lower- or upper-cased character by character with the simple one-to-one
+// mapping: every character keeps its place, so a position found in the result holds in
+// the text too.
+QString LowerCaseKeepingLength(const QString& text);
+QString UpperCaseKeepingLength(const QString& text);
+// Upper-cases `length` characters from position `from` (counted from 0) in place, in the
+// same way; a range beyond the text is cut to it.
+void UpperCasePart(QString& text, qsizetype from, qsizetype length);
+
 // Every "_" becomes a space.
 QString UnderscoresToSpaces(const QString& text);
 

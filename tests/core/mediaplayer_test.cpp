@@ -18,6 +18,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace zel {
 namespace {
@@ -297,13 +298,13 @@ TEST(MediaPlayerTest, SeekingMovesThePosition)
     EXPECT_TRUE(ends.wait(EndWaitMs)) << "a position past the end ends the song";
 }
 
-// A display sleeps between StatusChanged signals, so each change of what it shows must
+// A display sleeps between StateChanged signals, so each change of what it shows must
 // raise one (from the event loop), and the clock alone must not.
-TEST(MediaPlayerTest, StatusChangesAreRaisedAndTheClockAloneRaisesNone)
+TEST(MediaPlayerTest, DisplayChangesAreRaisedAndTheClockAloneRaisesNone)
 {
     ScopedMpvOptions timed(QStringLiteral("ao=null"));
     MediaPlayer player;
-    QSignalSpy changes(&player, &MediaPlayer::StatusChanged);
+    QSignalSpy changes(&player, &MediaPlayer::StateChanged);
     const auto wait = [](const std::function<bool()>& condition) {
         QElapsedTimer clock;
         clock.start();
@@ -371,6 +372,73 @@ TEST(MediaPlayerTest, StopRewindsKeepsTheSongAndDoesNotEndIt)
     QTest::qWait(100);
     EXPECT_LT(player.CurrentPosition(), 0.5);
     EXPECT_EQ(ends.count(), 0);
+}
+
+TEST(MediaPlayerTest, StateChangedTellsEachChangeOnce)
+{
+    using State = MediaPlayer::PlaybackState;
+    ScopedMpvOptions timed(QStringLiteral("ao=null"));
+    MediaPlayer player;
+    QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
+    struct Seen {
+        State state;
+        QString path;
+        std::uint64_t opened;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    QObject::connect(&player, &MediaPlayer::StateChanged, [&] {
+        seen.push_back({player.State(), player.FileName(), player.OpenCount()});
+    });
+    const QString song = Songs::Get().wav;
+    const struct {
+        const char* what;
+        std::function<void()> step;
+        std::optional<Seen> told; // nothing when the step changed nothing
+    } steps[] = {
+        {"open and play: one command, one signal",
+         [&] {
+             player.SetFileName(song);
+             player.Play();
+         },
+         Seen{State::Playing, song, 1}},
+        {"pause", [&] { player.Pause(); }, Seen{State::Paused, song, 1}},
+        {"pause again", [&] { player.Pause(); }, std::nullopt},
+        {"play on", [&] { player.Play(); }, Seen{State::Playing, song, 1}},
+        {"the end",
+         [&] {
+             player.SetCurrentPosition(ToneSeconds - 0.1);
+             ASSERT_TRUE(ends.wait(EndWaitMs));
+         },
+         Seen{State::Stopped, song, 1}},
+        {"play after the end opens it anew", [&] { player.Play(); }, Seen{State::Playing, song, 2}},
+        {"stop", [&] { player.Stop(); }, Seen{State::Stopped, song, 2}},
+        {"stop again", [&] { player.Stop(); }, std::nullopt},
+        {"a song that cannot open", [&] { ErrorOf([&] { player.SetFileName("/nowhere/x.mp3"); }); },
+         Seen{State::Stopped, QString(), 2}},
+    };
+    // The same signal also tells what only a display shows (the sound has started, a move
+    // has landed), so a step may raise more than one; what they tell must still change
+    // once, straight to the step's end state, with no state in between.
+    Seen last{State::Stopped, QString(), 0};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const size_t before = seen.size();
+        step.step();
+        QTest::qWait(100);
+        if (!step.told) {
+            EXPECT_EQ(seen.size(), before);
+            continue;
+        }
+        std::vector<Seen> changes;
+        for (size_t i = before; i < seen.size(); ++i) {
+            if (!(seen[i] == (changes.empty() ? last : changes.back())))
+                changes.push_back(seen[i]);
+        }
+        ASSERT_EQ(changes.size(), 1u);
+        EXPECT_TRUE(changes.front() == *step.told);
+        last = changes.front();
+    }
 }
 
 TEST(MediaPlayerTest, ReplacedSongDoesNotReportItsEnd)

@@ -141,5 +141,18 @@ TEST(TagEditorGenresTest, NamesAreMp3InfosExceptTheEditorsOwn)
     }
 }
 
+TEST(TagEditorGenresTest, IndexOfTheItemCarryingANumber)
+{
+    const auto items = TagEditorGenres();
+    for (int number = 0; number <= 148; ++number) {
+        const int index = TagEditorGenreIndex(static_cast<quint8>(number));
+        ASSERT_GE(index, 0) << number;
+        EXPECT_EQ(items[index].Number, number);
+    }
+    EXPECT_EQ(TagEditorGenreIndex(12), 95); // "Other"
+    for (int none : {149, 200, 254, 255})
+        EXPECT_EQ(TagEditorGenreIndex(static_cast<quint8>(none)), -1) << none;
+}
+
 } // namespace
 } // namespace zel

@@ -2,15 +2,19 @@
 #include "platform/formcontrols.h"
 #include "platform/listcontrols.h"
 #include <QDir>
+#include <QFile>
 
 #include "support/fixtures.h"
 
+#include <QFontMetricsF>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace zel {
 namespace {
@@ -71,6 +75,44 @@ TEST(ListBoxTest, ItemFromPointGivesTheNearestEntry)
     EXPECT_GE(list.ItemFromPoint(QPoint(5, list.viewport()->height() + 5)), 65536);
     list.Clear();
     EXPECT_GE(list.ItemFromPoint(first.center()), 65536);
+}
+
+TEST(ListBoxTest, AShownListFilledEntryByEntryTellsItsViewInBatches)
+{
+    // A view lays out all its rows for each insertion it hears of: told of every one of
+    // thousands of appends with the events running in between, it would take minutes.
+    ListBox list;
+    list.resize(200, 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QSignalSpy inserted(list.model(), &QAbstractItemModel::rowsInserted);
+    constexpr int Entries = 3000;
+    for (int i = 0; i < Entries; ++i) {
+        list.AddItem(QString::number(i));
+        QCoreApplication::processEvents();
+        // The list itself always has every entry.
+        ASSERT_EQ(list.ListCount(), i + 1);
+        ASSERT_EQ(list.List(i), QString::number(i));
+    }
+    EXPECT_LT(inserted.count(), Entries / 10);
+    EXPECT_GE(inserted.count(), 1);
+    // Anything that touches the rows brings the view up to date at once.
+    list.SetListIndex(Entries - 1);
+    EXPECT_EQ(list.model()->rowCount(), Entries);
+    EXPECT_EQ(list.currentIndex().row(), Entries - 1);
+
+    // A single entry after a quiet spell is shown at once; so is a hidden list's on show.
+    QTest::qWait(ListModel::AppendBatchMs + 5);
+    list.AddItem(QStringLiteral("one more"));
+    EXPECT_EQ(list.model()->rowCount(), Entries + 1);
+    list.hide();
+    for (const char* name : {"x", "y", "z"})
+        list.AddItem(QString::fromLatin1(name));
+    list.show();
+    EXPECT_EQ(list.model()->rowCount(), Entries + 4);
+    list.RemoveItem(0);
+    EXPECT_EQ(list.model()->rowCount(), Entries + 3);
+    EXPECT_EQ(list.List(Entries + 2), QStringLiteral("z"));
 }
 
 TEST(FileListBoxTest, ListsMatchingOrdinaryFilesSortedByName)
@@ -134,6 +176,28 @@ TEST(FileListBoxTest, OrderIgnoresLetterCaseBeyondAsciiToo)
         return order != 0 ? order < 0 : a < b;
     });
     EXPECT_EQ(shown, expected);
+}
+
+// A name with bytes that are not UTF-8 would read as the name of another file, here one
+// spelled with U+FFFD, and every command on it would act on that other file.
+TEST(FileListBoxTest, ANameThatIsNotValidUtf8IsNotListed)
+{
+    test::TempFolder folder;
+    const QByteArray base = QFile::encodeName(folder.Path());
+    for (const QByteArray& name : {QByteArray("bad \xFF name.mp3"),
+                                   QByteArray("bad \xEF\xBF\xBD name.mp3"), QByteArray("ok.mp3")}) {
+        const int fd = ::open((base + '/' + name).constData(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    FileListBox list;
+    list.SetPattern(QStringLiteral("*.mp3"));
+    list.SetPath(folder.Path());
+    QStringList names;
+    for (int i = 0; i < list.ListCount(); ++i)
+        names << list.List(i);
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("bad \uFFFD name.mp3"), QStringLiteral("ok.mp3")}));
 }
 
 TEST(FileListBoxTest, MissingFolderIsRefusedAndTheListStays)
@@ -267,6 +331,42 @@ TEST(ScrollBarTest, TrackClickMovesByTheLargeChangeInFormUnits)
     bar.triggerAction(QAbstractSlider::SliderPageStepSub); // stops at the top
     EXPECT_EQ(bar.Value(), 0);
     EXPECT_EQ(changes.count(), 2);
+}
+
+} // namespace
+} // namespace zel
+
+namespace zel {
+namespace {
+
+TEST(FitLabelTest, CaptionsShrinkToTheirBoxAndDigitsDoNotChangeTheSize)
+{
+    QWidget parent;
+    FitLabel label(QString(), &parent);
+    label.resize(97, 33); // the player's time display
+    QFont nominal(QStringLiteral("Liberation Sans"));
+    nominal.setPointSizeF(15.75);
+    nominal.setBold(true);
+    label.ApplySkinLook(nominal, Qt::AlignCenter);
+    const auto fits = [&] {
+        return QFontMetricsF(label.font()).horizontalAdvance(label.Caption()) <=
+               label.contentsRect().width();
+    };
+    label.SetCaption(QStringLiteral("0:00/0:00"));
+    const QFont shortTimes = label.font();
+    EXPECT_TRUE(fits());
+    label.SetCaption(QStringLiteral("1:48/3:07"));
+    EXPECT_EQ(label.font(), shortTimes); // the same shape keeps its size
+    for (const char* longest : {"59:59/59:59", "9:59:59/9:59:59", "1:11:11/1:11:11"}) {
+        label.SetCaption(QString::fromLatin1(longest));
+        EXPECT_TRUE(fits()) << longest;
+        EXPECT_LT(label.font().pointSizeF(), nominal.pointSizeF()) << longest;
+    }
+    // A wide box gives the full size back.
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    label.resize(400, 33);
+    EXPECT_EQ(label.font().pointSizeF(), nominal.pointSizeF());
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 #include "platform/settings.h"
 
+#include "support/childprocess.h"
 #include "support/fixtures.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace zel {
 namespace {
@@ -68,6 +72,57 @@ TEST_F(SettingsTest, WriteIntoMissingFolderCreatesNothing)
     WriteSetting(Section, QStringLiteral("Volume"), QStringLiteral("-5"), missing);
     EXPECT_FALSE(QDir(folder.File(QStringLiteral("Setting Files"))).exists());
     EXPECT_EQ(ReadSetting(Section, QStringLiteral("Volume"), missing), QString());
+}
+
+// A settings file that is a pipe would stop the player's load until something writes to
+// it, and one that leads to an endless device would fill the memory: neither is opened.
+TEST_F(SettingsTest, APipeOrADeviceInTheSettingsPlaceIsNeverOpened)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0644), 0);
+    const QString device = folder.File(QStringLiteral("Device.Zel"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
+    const test::ChildReport report = test::RunInChild(
+        [&] {
+            test::ChildReport out;
+            for (const QString& path : {file, device}) {
+                out.Add(QStringLiteral("read"),
+                        ReadSetting(Section, QStringLiteral("Volume"), path));
+                WriteSetting(Section, QStringLiteral("Volume"), QStringLiteral("-5"), path);
+            }
+            return out;
+        },
+        5000);
+    EXPECT_EQ(report.Values(QStringLiteral("read")), (QStringList{QString(), QString()}));
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)); // left as it was
+    EXPECT_EQ(QFileInfo(device).symLinkTarget(), QStringLiteral("/dev/zero"));
+}
+
+// The file's byte order mark stays, as one however many an editor left, and the values
+// read the same before a write and after it.
+TEST_F(SettingsTest, ByteOrderMarksReadTheSameAfterAWrite)
+{
+    const QByteArray mark = "\xEF\xBB\xBF";
+    struct Case {
+        QByteArray before;
+        QString path;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {mark + "[VorbyMp3]\nMP3PATH=/a\n", QStringLiteral("/a"),
+         mark + "[VorbyMp3]\nMP3PATH=/a\nVOLUME=-5\n"},
+        {mark + mark + mark + "[VorbyMp3]\nMP3PATH=/a\n", QStringLiteral("/a"),
+         mark + "[VorbyMp3]\nMP3PATH=/a\nVOLUME=-5\n"},
+    };
+    for (const Case& c : cases) {
+        test::WriteBytes(file, c.before);
+        EXPECT_EQ(ReadSetting(Section, QStringLiteral("Mp3Path"), file), c.path);
+        WriteSetting(Section, QStringLiteral("Volume"), QStringLiteral("-5"), file);
+        EXPECT_EQ(test::ReadBytes(file), c.after);
+        EXPECT_EQ(ReadSetting(Section, QStringLiteral("Mp3Path"), file), c.path);
+        EXPECT_EQ(ReadSetting(Section, QStringLiteral("Volume"), file), QStringLiteral("-5"));
+    }
 }
 
 TEST_F(SettingsTest, LineBreaksAreRefusedSoNoKeyCanBeInjected)

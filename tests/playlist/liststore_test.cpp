@@ -83,6 +83,25 @@ TEST_F(ListStoreTest, SaveThenLoadRoundTrips)
     EXPECT_EQ(loaded.Items(), names);
 }
 
+// A byte order mark is the file's, once, at its start; a name may still begin with U+FEFF,
+// in the first line or any other, and keeps it through every save and load.
+TEST_F(ListStoreTest, NamesBeginningWithAByteOrderMarkKeepIt)
+{
+    const QString mark(QChar(0xFEFF));
+    EXPECT_EQ(Load("a\r\n\xEF\xBB\xBF\xEF\xBB\xBF\r\n"), (QStringList{"a", mark + mark}));
+    EXPECT_EQ(Load("\xEF\xBB\xBF\xEF\xBB\xBF"
+                   "first\r\n"),
+              QStringList{mark + "first"});
+
+    const QStringList names{mark + "first", mark, "b"};
+    for (int round = 0; round < 2; ++round) {
+        SaveListFile(file, StringListItems(names));
+        StringListItems loaded;
+        LoadListFile(file, loaded);
+        EXPECT_EQ(loaded.Items(), names) << "round " << round;
+    }
+}
+
 TEST_F(ListStoreTest, UnequalFilesLoadUnchanged)
 {
     const QString times = folder.File(QStringLiteral("PlayTimes.zel"));
@@ -119,6 +138,28 @@ TEST_F(ListStoreTest, SaveIntoMissingFolderWritesNothing)
     SaveListFile(folder.File(QStringLiteral("none/PlayList.zel")),
                  StringListItems(QStringList{QStringLiteral("a")}));
     EXPECT_FALSE(QDir(folder.File(QStringLiteral("none"))).exists());
+}
+
+TEST_F(ListStoreTest, OnlyNamesWithoutLineBreaksComeBackAsOneEntry)
+{
+    const QString names[] = {
+        QStringLiteral("plain"),      QStringLiteral("Artist, Other - Title"),
+        QStringLiteral("  spaced  "), QStringLiteral("tab\there"),
+        QStringLiteral("two\nlines"), QStringLiteral("carriage\rreturn"),
+        QStringLiteral("ends\r\n"),
+    };
+    for (const QString& name : names) {
+        SaveListFile(file, StringListItems(QStringList{name}));
+        StringListItems back;
+        LoadListFile(file, back);
+        // Whatever FitsOnOneLine lets through must survive the file unchanged.
+        if (FitsOnOneLine(name)) {
+            EXPECT_EQ(back.Items(), QStringList{name}) << name.toStdString();
+        }
+    }
+    EXPECT_TRUE(FitsOnOneLine(QStringLiteral("tab\there")));
+    EXPECT_FALSE(FitsOnOneLine(QStringLiteral("two\nlines")));
+    EXPECT_FALSE(FitsOnOneLine(QStringLiteral("carriage\rreturn")));
 }
 
 TEST(SettingsFolderTest, PreparedOuterFirstAndFilesCreatedEmpty)

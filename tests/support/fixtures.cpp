@@ -1,7 +1,9 @@
 #include "support/fixtures.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTest>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -25,6 +27,18 @@ TempFolder::TempFolder()
 {
     if (!dir_.isValid())
         ADD_FAILURE() << "cannot create a temporary folder";
+}
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
 }
 
 QString WriteBytes(const QString& path, const QByteArray& bytes)

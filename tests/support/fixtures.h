@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <vector>
 
 namespace zel::test {
@@ -21,6 +22,9 @@ private:
     QTemporaryDir dir_;
     QString path_;
 };
+
+// Waits until the condition holds, letting events run; false when the time ran out first.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
 
 // Writes the bytes to the path (creating or replacing the file) and returns the path.
 QString WriteBytes(const QString& path, const QByteArray& bytes);

@@ -1,6 +1,6 @@
 // The shared main of every test: a QApplication on the offscreen platform, with the
-// data, config and trash folders pointed at a fresh temporary folder so that no test
-// can touch the user's own.
+// data, config, trash and runtime folders pointed at a fresh temporary folder and the
+// session bus at none, so that no test can touch the user's own.
 
 #include <QApplication>
 #include <QDir>
@@ -29,6 +29,8 @@ int main(int argc, char** argv)
     QDir().mkpath(home.path() + QStringLiteral("/runtime"));
     QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // No test reaches the desktop's own session bus; those that need a bus start one.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + root + "/runtime/no-bus");
 
     QApplication app(argc, argv);
     // libmpv needs the C number format, which QApplication has just changed.

@@ -2,7 +2,12 @@
 
 #include "core/application.h"
 #include "core/mediaplayer.h"
+#include "core/windows/about.h"
+#include "core/windows/formatmp3.h"
+#include "core/windows/frmoptions.h"
 #include "core/windows/mp3frm.h"
+#include "core/windows/playlist.h"
+#include "core/windows/songsearch.h"
 #include "desktop/shellops.h"
 #include "platform/error.h"
 #include "platform/formcontrols.h"
@@ -12,6 +17,20 @@
 #include "platform/twips.h"
 
 namespace zel {
+
+namespace {
+
+// Green on black, like the skins.
+void SkinMenu(MenuArray& menu)
+{
+    menu.Menu()->setStyleSheet(
+        QStringLiteral("QMenu { background: black; color: #00ff00; border: 1px solid #00a000; }"
+                       "QMenu::item:selected { background: #00ff00; color: black; }"
+                       "QMenu::item:disabled { color: #006000; }"
+                       "QMenu::separator { height: 1px; background: #006000; margin: 2px 4px; }"));
+}
+
+} // namespace
 
 Menus::Menus(Application& app)
     : QWidget(nullptr)
@@ -28,18 +47,98 @@ Menus::Menus(Application& app)
     mnuSongItem->SetVisible(RepeatAll, false);
     mnuSongItem->SetEnabled(RepeatAll, false);
     mnuSongItem->SetVisible(Mp3Info, false);
-    mnuSongItem->Menu()->setStyleSheet(
-        QStringLiteral("QMenu { background: black; color: #00ff00; border: 1px solid #00a000; }"
-                       "QMenu::item:selected { background: #00ff00; color: black; }"
-                       "QMenu::item:disabled { color: #006000; }"
-                       "QMenu::separator { height: 1px; background: #006000; margin: 2px 4px; }"));
+    SkinMenu(*mnuSongItem);
     connect(mnuSongItem, &MenuArray::Click, this, &Menus::mnuSongItemClick);
+
+    mnuTagEditItems = new MenuArray(QStringLiteral("TagEdit"),
+                                    {QStringLiteral("Move..."), QStringLiteral("Refresh")}, this);
+    SkinMenu(*mnuTagEditItems);
+    connect(mnuTagEditItems, &MenuArray::Click, this, &Menus::mnuTagEditItemsClick);
+    mnuMp3NameItem = new MenuArray(QStringLiteral("Mp3Name"), {QStringLiteral("Use Tag")}, this);
+    SkinMenu(*mnuMp3NameItem);
+    connect(mnuMp3NameItem, &MenuArray::Click, this, &Menus::mnuMp3NameItemClick);
+
+    mnuPlayListItems =
+        new MenuArray(QStringLiteral("PlayList"),
+                      {QStringLiteral("Clear"), QStringLiteral("Load"), QStringLiteral("Save"),
+                       QStringLiteral("-"), QStringLiteral("Random"), QStringLiteral("Sort List")},
+                      this);
+    SkinMenu(*mnuPlayListItems);
+    connect(mnuPlayListItems, &MenuArray::Click, this, &Menus::mnuPlayListItemsClick);
+}
+
+void Menus::SetMoveCaption(const QString& name)
+{
+    QString shown = name;
+    shown.replace(QLatin1Char('&'), QStringLiteral("&&")); // a name's "&" is no shortcut
+    mnuTagEditItems->SetCaption(MoveSong, QStringLiteral("Move... ") + shown);
+}
+
+void Menus::mnuTagEditItemsClick(int index)
+{
+    if (!app_.HasNameTools())
+        return;
+    if (index == MoveSong)
+        app_.NameTools().MoveCommand();
+    else if (index == RefreshList)
+        app_.NameTools().RefreshCommand();
+}
+
+void Menus::mnuMp3NameItemClick(int index)
+{
+    if (index == 0 && app_.HasNameTools())
+        app_.NameTools().UseTag();
+}
+
+void Menus::OpenNameTools()
+{
+    Mp3Frm& player = app_.Player();
+    player.hide();
+    if (QWidget* playlist = app_.PlaylistWindow())
+        playlist->hide();
+    app_.NameTools().ShowFromPlayer(player.PointedSong, player.File1->Path(),
+                                    player.File1->ListIndex());
+}
+
+void Menus::mnuPlayListItemsClick(int index)
+{
+    Playlist& playlist = *app_.PlaylistWindow();
+    switch (index) {
+    case PlayListClear:
+        playlist.ClearCommand();
+        break;
+    case PlayListLoad:
+        playlist.LoadCommand();
+        break;
+    case PlayListSave:
+        playlist.SaveCommand();
+        break;
+    case PlayListRandom: {
+        // The mark and RandomPlay always agree; switching on plays a random entry at once.
+        const bool on = !mnuPlayListItems->Checked(PlayListRandom);
+        mnuPlayListItems->SetChecked(PlayListRandom, on);
+        playlist.RandomPlay = on;
+        if (on)
+            playlist.Timer3->SetEnabled(true);
+        break;
+    }
+    case PlayListSort:
+        // A mark that nothing reads: neither list is ever sorted, so names and times stay
+        // paired by position.
+        mnuPlayListItems->SetChecked(PlayListSort, !mnuPlayListItems->Checked(PlayListSort));
+        break;
+    default:
+        break;
+    }
 }
 
 void Menus::mnuSongItemClick(int index)
 {
     Mp3Frm& player = app_.Player();
     switch (index) {
+    case NameTools:
+        OpenNameTools();
+        break;
     case Refresh:
         player.File1->Refresh();
         player.FillNameList();
@@ -63,16 +162,26 @@ void Menus::mnuSongItemClick(int index)
         if (QWidget* search = app_.SongSearchWindow()) {
             search->move(TwipsToPixelsX(15), TwipsToPixelsY(15));
             search->show();
+            search->raise(); // when it was open already, behind the player
+            search->activateWindow();
         }
         break;
+    case Options: {
+        frmOptions& options = app_.OptionsWindow();
+        options.show();
+        options.raise();
+        options.activateWindow();
+        break;
+    }
     case About:
-        if (QWidget* about = app_.AboutWindow()) {
+        if (zel::About* about = app_.AboutWindow()) {
             player.hide();
             about->show();
+            about->raise();
+            about->activateWindow();
         }
         break;
     default:
-        // The name tools and options windows join the menu as they come.
         break;
     }
 }

@@ -3,10 +3,11 @@
 #include "core/application.h"
 #include "core/mediaplayer.h"
 #include "core/windows/menus.h"
+#include "core/windows/toolbar.h"
 #include "desktop/shapedbuttons.h"
 #include "desktop/shellops.h"
+#include "desktop/skinnedwindow.h"
 #include "desktop/tray.h"
-#include "desktop/windowdrag.h"
 #include "metadata/mp3details.h"
 #include "platform/datapaths.h"
 #include "platform/error.h"
@@ -57,11 +58,8 @@ Mp3Frm::Mp3Frm(Application& app, std::unique_ptr<MediaPlayer> player)
     // playing already.
     MediaPlayer1 = player ? player.release() : new MediaPlayer();
     MediaPlayer1->setParent(this);
-    // No frame and no taskbar button: the tray icon brings the window back.
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    setWindowTitle(QString::fromLatin1(Caption));
-    setWindowIcon(ProgramIcon());
-    setFixedSize(TwipsToPixelsX(7350), TwipsToPixelsY(4770));
+    // Without a taskbar button, the tray icon brings the window back.
+    MakeSkinnedWindow(*this, QString::fromLatin1(Caption), 7350, 4770);
     CreateControls();
     Connect();
 }
@@ -70,13 +68,7 @@ Mp3Frm::~Mp3Frm() = default;
 
 void Mp3Frm::CreateControls()
 {
-    PicMainSkin = new PictureBox(this);
-    PicMainSkin->setGeometry(0, 0, width(), height());
-    PicMainSkin->SetBackColor(Qt::black);
-    PicMainSkin->SetPicture(
-        PlayerSkin(devicePixelRatioF())
-            .scaled(size() * devicePixelRatioF(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    new WindowDrag(PicMainSkin); // owned by the skin
+    PicMainSkin = AddSkinSurface(*this, PlayerSkin(devicePixelRatioF()));
 
     const auto label = [this](const QString& caption, QRect place, const QFont& font,
                               Qt::Alignment align) {
@@ -109,8 +101,10 @@ void Mp3Frm::CreateControls()
     bStop = button(ButtonKind::Stop, TwipsRect(1710, 720, 240, 240));
     bNext = button(ButtonKind::Next, TwipsRect(2025, 735, 240, 240));
 
-    Text1 = label(Stopped, TwipsRect(2880, 615, 1455, 495), SkinFont("Matisse ITC", 15.75),
-                  Qt::AlignCenter);
+    // Times of long songs ("9:59:59/9:59:59") take a smaller size to stay whole in the box.
+    Text1 = new FitLabel(Stopped, PicMainSkin);
+    Text1->setGeometry(TwipsRect(2880, 615, 1455, 495));
+    Text1->ApplySkinLook(SkinFont("Matisse ITC", 15.75), Qt::AlignCenter);
     Label8 = label(QStringLiteral("Mp3 Folder"), TwipsRect(5040, 720, 975, 255), small, left);
     // The two boxes overlap; centred captions keep "_" and "X" apart, and "_" lies on top.
     Label6 = label(QStringLiteral("X"), TwipsRect(6360, 600, 735, 255), small, Qt::AlignCenter);
@@ -198,14 +192,14 @@ void Mp3Frm::Connect()
     connect(MediaPlayer1, &MediaPlayer::PlayerError, this, &Mp3Frm::PlayerError);
     // Between two changes the time display only follows the clock, so Timer1 sleeps
     // until the next whole second is due, and wakes at once when the player changes.
-    connect(MediaPlayer1, &MediaPlayer::StatusChanged, this, [this] { Timer1->SetNextTick(0); });
+    connect(MediaPlayer1, &MediaPlayer::StateChanged, this, [this] { Timer1->SetNextTick(0); });
 }
 
 void Mp3Frm::Load()
 {
     for (PictureBox* b : {bPrev, bPlay, bPause, bStop, bNext})
         ShapeControl(*b);
-    TrayAdd(this); // the windows it hides around the player join as they come
+    TrayAdd(this, app_.RestoreHooks());
     Label7->SetCaption(QString());
 
     if (!FileExists(SettingsFile())) {
@@ -252,13 +246,21 @@ QString Mp3Frm::SongPath(const QString& entry) const
     return zel::SongPath(File1->Path(), entry);
 }
 
-void Mp3Frm::StartSteps(const QString& path, const QString& name)
+void Mp3Frm::StartSteps(const QString& path, const QString& title)
 {
     MediaPlayer1->SetFileName(path);
     MediaPlayer1->Play();
     Timer1->SetEnabled(true);
-    Label7->SetCaption(WithoutExtension(name) + QStringLiteral("    "));
+    Label7->SetCaption(title + QStringLiteral("    "));
     Timer4->SetEnabled(true);
+}
+
+void Mp3Frm::ResetAfterFailedStart()
+{
+    Try([&] { MediaPlayer1->Stop(); });
+    Text1->SetCaption(QStringLiteral("0:00"));
+    Timer1->SetEnabled(false);
+    Try([&] { HScroll1->SetValue(HScroll1->Min()); });
 }
 
 void Mp3Frm::ResetTimeDisplay()
@@ -278,13 +280,10 @@ void Mp3Frm::File1DblClick()
     CurrentIndex = File1->ListIndex();
     const QString entry = File1->FileName();
     try {
-        StartSteps(SongPath(entry), entry);
+        StartSteps(SongPath(entry), WithoutExtension(entry));
     } catch (const Error& error) {
         ShowErrorBox(error, this);
-        Try([&] { MediaPlayer1->Stop(); });
-        Text1->SetCaption(QStringLiteral("0:00"));
-        Timer1->SetEnabled(false);
-        Try([&] { HScroll1->SetValue(HScroll1->Min()); });
+        ResetAfterFailedStart();
     }
 }
 
@@ -378,7 +377,7 @@ void Mp3Frm::PlayCommand()
         return;
     const QString entry = File1->FileName();
     try {
-        StartSteps(SongPath(entry), entry);
+        StartSteps(SongPath(entry), WithoutExtension(entry));
     } catch (const Error& error) {
         ShowErrorBox(error, this);
     }
@@ -418,7 +417,7 @@ void Mp3Frm::PreviousCommand()
     try {
         File1->SetListIndex(index == 0 ? File1->ListCount() - 1 : index - 1);
         const QString entry = File1->FileName();
-        StartSteps(SongPath(entry), entry);
+        StartSteps(SongPath(entry), WithoutExtension(entry));
     } catch (const Error& error) {
         ShowErrorBox(error, this);
     }
@@ -432,7 +431,7 @@ void Mp3Frm::NextCommand()
     try {
         File1->SetListIndex(index < File1->ListCount() - 1 ? index + 1 : 0);
         const QString entry = File1->FileName();
-        StartSteps(SongPath(entry), entry);
+        StartSteps(SongPath(entry), WithoutExtension(entry));
     } catch (const Error& error) {
         ShowErrorBox(error, this);
     }
@@ -560,8 +559,11 @@ void Mp3Frm::AutoPlaySongTick()
 
 void Mp3Frm::Mp3FolderCommand()
 {
-    if (!app_.Options().Browse4Dialog && app_.FolderChooser()) {
-        app_.FolderChooser()->show();
+    if (!app_.Options().Browse4Dialog) {
+        ToolBar& chooser = app_.FolderChooser();
+        chooser.show();
+        chooser.raise();
+        chooser.activateWindow();
         return;
     }
     const QString folder = BrowseForFolder(this, QStringLiteral("Select Mp3 Path"), File1->Path());
@@ -579,6 +581,7 @@ void Mp3Frm::SaveFolderAndVolume()
 
 void Mp3Frm::ExitCommand()
 {
+    emit Exiting();
     SaveFolderAndVolume();
     SaveListFile(PlayListFile(), app_.PlayListNames());
     SaveListFile(PlayTimesFile(), app_.PlayListTimes());

@@ -13,6 +13,7 @@ namespace zel {
 
 class Application;
 class FileListBox;
+class FitLabel;
 class FormLabel;
 class ListBox;
 class MediaPlayer;
@@ -40,9 +41,12 @@ public:
     void Load();
 
     // The start steps: open the song, play it, start the time display, show the title
-    // (the name without its last four characters, then four spaces) and start its
-    // scroll. Raises the component's error when the song cannot be opened or played.
-    void StartSteps(const QString& path, const QString& name);
+    // (then four spaces) and start its scroll. Raises the component's error when the
+    // song cannot be opened or played.
+    void StartSteps(const QString& path, const QString& title);
+    // After start steps that raised: the component stopped, the time display "0:00" and
+    // still, the position bar at its start.
+    void ResetAfterFailedStart();
     // The path of a song list entry in the music folder.
     QString SongPath(const QString& entry) const;
 
@@ -84,7 +88,7 @@ public:
     FormLabel* Label10;        // pause hot spot
     FormLabel* Label2;         // stop hot spot
     FormLabel* Label4;         // next hot spot
-    FormLabel* Text1;          // time display, position/length
+    FitLabel* Text1;           // time display, position/length, shrunk to fit its box
     FormLabel* Label8;         // "Mp3 Folder": choose the music folder
     FormLabel* Label9;         // "_": minimise
     FormLabel* Label6;         // "X": exit
@@ -100,6 +104,10 @@ public:
     Timer* Timer4;             // title scroll and tray tip
     MediaPlayer* MediaPlayer1; // the playback component
     zel::Mp3Info Mp3Info;      // the metadata component shared by every window
+
+signals:
+    // The exit sequence has begun; nothing from outside should start anything now.
+    void Exiting();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

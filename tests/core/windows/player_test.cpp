@@ -1,20 +1,23 @@
 #include "core/application.h"
 #include "core/mediaplayer.h"
+#include "core/windows/frmoptions.h"
 #include "core/windows/menus.h"
 #include "core/windows/mp3frm.h"
 #include "core/windows/splash.h"
 #include "platform/datapaths.h"
 #include "platform/formcontrols.h"
 #include "platform/helpers.h"
+#include "platform/inputcontrols.h"
 #include "platform/listcontrols.h"
 #include "platform/messages.h"
 #include "platform/settings.h"
 #include "platform/timer.h"
 
 #include "support/fixtures.h"
+#include "support/runningapp.h"
 
 #include <QDir>
-#include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -29,6 +32,8 @@
 
 namespace zel {
 namespace {
+
+using test::WaitFor;
 
 const QString Section = QString::fromLatin1(SettingsSection);
 
@@ -56,51 +61,12 @@ private:
     test::TempFolder folder_;
 };
 
-// A player on a fresh data folder, started the way the program starts, with every
-// message box answered by a recorder.
-class PlayerTest : public ::testing::Test {
+// The player started on the three songs.
+class PlayerTest : public test::RunningApp {
 protected:
-    void SetUp() override
-    {
-        qputenv("ZELMP3_HOME", home.File(QStringLiteral("ZEL Mp3")).toUtf8());
-        previousFolder = QDir::currentPath();
-        QDir::setCurrent(StartFolder());
-    }
-    void TearDown() override
-    {
-        app.reset();
-        QDir::setCurrent(previousFolder);
-    }
+    QString StartFolder() const override { return Songs::Get().Folder(); }
 
-    virtual QString StartFolder() const { return Songs::Get().Folder(); }
-
-    void Start(QStringList arguments = {QStringLiteral("zelmp3")})
-    {
-        app = std::make_unique<Application>(arguments);
-        ASSERT_TRUE(app->Start());
-        ended.clear();
-        // Short songs decode in moments: record each one as it ends.
-        QObject::connect(Player().MediaPlayer1, &MediaPlayer::EndOfStream, &Player(),
-                         [this] { ended << Playing(); });
-    }
-
-    Mp3Frm& Player() { return app->Player(); }
     MenuArray& SongMenu() { return *app->MenusWindow().mnuSongItem; }
-
-    // Waits until the condition holds, letting events run.
-    static bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition()) {
-            if (clock.elapsed() > timeoutMs)
-                return false;
-            QTest::qWait(5);
-        }
-        return true;
-    }
-
-    QString Playing() { return FileNameOf(Player().MediaPlayer1->FileName()); }
 
     void MakeSettings(const QString& path, const QString& volume)
     {
@@ -110,13 +76,6 @@ protected:
         if (!volume.isNull())
             WriteSetting(Section, QStringLiteral("Volume"), volume, SettingsFile());
     }
-
-    test::TempFolder home;
-    MessageRecorder boxes;
-    ScopedMessageService scope{boxes};
-    std::unique_ptr<Application> app;
-    QString previousFolder;
-    QStringList ended;
 };
 
 TEST_F(PlayerTest, FirstRunWritesSettingsOnlyAtExit)
@@ -611,7 +570,8 @@ TEST_F(PlayerTest, Mp3FolderUsesThePickerAndKeepsTheFolderOnCancel)
     test::TempFolder other;
     test::WriteBytes(other.File(QStringLiteral("x.mp3")), "x");
     Start();
-    Player().Mp3FolderCommand(); // cancelled
+    app->OptionsWindow().Check3->SetValue(1); // "Browse For Folder Dialog"
+    Player().Mp3FolderCommand();              // cancelled
     ASSERT_EQ(boxes.folderRequests.size(), 1u);
     EXPECT_EQ(boxes.folderRequests[0].title, QStringLiteral("Select Mp3 Path"));
     EXPECT_EQ(boxes.folderRequests[0].start, Songs::Get().Folder());
@@ -619,6 +579,21 @@ TEST_F(PlayerTest, Mp3FolderUsesThePickerAndKeepsTheFolderOnCancel)
     boxes.QueueFolder(other.Path());
     Player().Mp3FolderCommand();
     EXPECT_EQ(Player().File1->Path(), other.Path());
+}
+
+TEST_F(PlayerTest, TheTimeDisplayShowsTheLongestTimesWholeInItsBox)
+{
+    Start();
+    FitLabel& display = *Player().Text1;
+    const QSize box = display.size();
+    for (const char* text : {"0:00/0:00", "12:34/59:59", "9:59:59/9:59:59"}) {
+        display.SetCaption(QString::fromLatin1(text));
+        EXPECT_LE(QFontMetricsF(display.font()).horizontalAdvance(display.Caption()),
+                  display.contentsRect().width())
+            << text;
+        EXPECT_LE(QFontMetricsF(display.font()).height(), display.contentsRect().height());
+    }
+    EXPECT_EQ(display.size(), box);
 }
 
 TEST_F(PlayerTest, ShapedButtonClickThroughReachesTheSameCommand)

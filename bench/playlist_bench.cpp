@@ -1,0 +1,330 @@
+// The play-list window at its largest, 32,767 entries: loading both play-list files into
+// its lists (hidden, as at start-up, and shown, as the menu's "Load"), adding a song with
+// Space, deleting an entry with the Delete key and ReCalcPlayTime, each against floors
+// measured in the same run:
+//   - a bare read of the same two files, split into lines;
+//   - that read with one pass of the event loop per line, which the load must make;
+//   - 500 passes of the event loop, which the Delete key must make;
+//   - the play times summed from a plain string list instead of the window's list.
+//
+// Usage: playlist_bench [benchmark options]. It runs offscreen with its own data folder.
+
+#include "core/application.h"
+#include "core/windows/mp3frm.h"
+#include "core/windows/playlist.h"
+#include "platform/datapaths.h"
+#include "platform/events.h"
+#include "platform/listcontrols.h"
+#include "platform/messages.h"
+#include "playlist/playtimes.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <clocale>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int Entries = 32767;
+
+zel::Application* app = nullptr;
+
+zel::Playlist& Window()
+{
+    return *app->PlaylistWindow();
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+// The floor of a load: the bytes of both files read and cut into lines.
+QStringList SplitLines(const QByteArray& bytes, bool yieldPerLine)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        const qsizetype next = end < 0 ? bytes.size() : end + 1;
+        if (end < 0)
+            end = bytes.size();
+        else if (end > start && bytes[end - 1] == '\r')
+            --end;
+        if (yieldPerLine)
+            zel::DoEvents();
+        lines.append(QString::fromUtf8(bytes.constData() + start, end - start));
+        start = next;
+    }
+    return lines;
+}
+
+void BareRead(benchmark::State& state, bool yieldPerLine)
+{
+    for (auto _ : state) {
+        QStringList names = SplitLines(ReadAll(zel::PlayListFile()), yieldPerLine);
+        QStringList times = SplitLines(ReadAll(zel::PlayTimesFile()), yieldPerLine);
+        benchmark::DoNotOptimize(names.size() + times.size());
+    }
+}
+
+void BM_BareRead(benchmark::State& state)
+{
+    BareRead(state, false);
+}
+
+void BM_BareReadYieldingPerLine(benchmark::State& state)
+{
+    BareRead(state, true);
+}
+
+void Load(benchmark::State& state, bool shown)
+{
+    if (shown)
+        Window().show();
+    else
+        Window().hide();
+    for (int i = 0; i < 20; ++i)
+        zel::DoEvents();
+    for (auto _ : state) {
+        Window().LoadCommand();
+        // The lists are drawn once the load is done, inside the measured time.
+        zel::DoEvents();
+    }
+    if (Window().List1->ListCount() != Entries)
+        state.SkipWithError("the play-list did not load whole");
+    Window().hide();
+}
+
+void BM_LoadHidden(benchmark::State& state)
+{
+    Load(state, false);
+}
+
+void BM_LoadShown(benchmark::State& state)
+{
+    Load(state, true);
+}
+
+// Space on a song in the player's list; the added entry goes again outside the timing.
+void BM_AddSong(benchmark::State& state)
+{
+    Window().LoadCommand();
+    Window().show();
+    zel::Mp3Frm& player = app->Player();
+    player.File1->SetListIndex(0);
+    for (auto _ : state) {
+        Window().AddSelectedSong();
+        zel::DoEvents();
+        state.PauseTiming();
+        Window().List1->RemoveItem(Window().List1->ListCount() - 1);
+        Window().List2->RemoveItem(Window().List2->ListCount() - 1);
+        state.ResumeTiming();
+    }
+    Window().hide();
+}
+
+// The Delete key in the middle of the list, with its 500 event passes and the new total;
+// the entry comes back outside the timing.
+void BM_DeleteEntry(benchmark::State& state)
+{
+    Window().LoadCommand();
+    Window().show();
+    const int middle = Entries / 2;
+    for (auto _ : state) {
+        Window().List1->SetListIndex(middle);
+        emit Window().List1->KeyDown(46, 0);
+        zel::DoEvents();
+        state.PauseTiming();
+        Window().List1->AddItem(QStringLiteral("again"));
+        Window().List2->AddItem(QStringLiteral("1:02:03"));
+        state.ResumeTiming();
+    }
+    Window().hide();
+}
+
+void BM_FiveHundredEventPasses(benchmark::State& state)
+{
+    Window().show();
+    for (auto _ : state)
+        for (int i = 0; i < 500; ++i)
+            zel::DoEvents();
+    Window().hide();
+}
+
+void BM_ReCalcPlayTime(benchmark::State& state)
+{
+    Window().LoadCommand();
+    for (auto _ : state) {
+        Window().SetPlayListSeconds(0);
+        Window().ReCalcPlayTime();
+        benchmark::DoNotOptimize(Window().PlayListSeconds());
+    }
+}
+
+void BM_SumPlainTimes(benchmark::State& state)
+{
+    const zel::StringListItems times(SplitLines(ReadAll(zel::PlayTimesFile()), false));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(zel::AddPlayTimes(0, times));
+}
+
+BENCHMARK(BM_BareRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareReadYieldingPerLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadHidden)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadShown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddSong)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FiveHundredEventPasses)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeleteEntry)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SumPlainTimes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReCalcPlayTime)->Unit(benchmark::kMicrosecond);
+
+// Keeps each benchmark's median (or single run) for the comparison.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
+                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+    }
+
+    std::map<std::string, double> times;
+};
+
+bool MakeSong(const QString& path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("sine=frequency=440:duration=2"), QStringLiteral("-b:a"),
+                  QStringLiteral("128k"), path});
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 && QFile::exists(path);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    const QByteArray root = home.path().toUtf8();
+    qputenv("ZELMP3_HOME", root + "/ZEL Mp3");
+    qputenv("XDG_CONFIG_HOME", root + "/config");
+    qputenv("XDG_DATA_HOME", root + "/data");
+    qputenv("XDG_RUNTIME_DIR", root + "/runtime");
+    qputenv("ZELMP3_MPV_OPTIONS", "ao=null");
+    QDir().mkpath(home.path() + QStringLiteral("/runtime"));
+    QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QApplication qapp(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+
+    std::vector<char*> args(argv, argv + argc);
+    bool repetitionsGiven = false;
+    for (char* arg : args)
+        repetitionsGiven =
+            repetitionsGiven || QByteArray(arg).startsWith("--benchmark_repetitions");
+    char repetitions[] = "--benchmark_repetitions=5";
+    char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
+    if (!repetitionsGiven) {
+        args.push_back(repetitions);
+        args.push_back(aggregatesOnly);
+    }
+    int benchArgc = static_cast<int>(args.size());
+    benchmark::Initialize(&benchArgc, args.data());
+
+    // The song the Space key adds, in the folder the player starts on.
+    const QString songs = home.path() + QStringLiteral("/songs");
+    QDir().mkpath(songs);
+    if (!MakeSong(songs + QStringLiteral("/Added song.mp3"))) {
+        std::fprintf(stderr, "cannot make the song (is ffmpeg installed?)\n");
+        return 1;
+    }
+    QDir::setCurrent(songs);
+
+    // A full play-list: 32,767 names and times of every form.
+    QDir().mkpath(zel::SettingsFolder());
+    QByteArray names;
+    QByteArray times;
+    for (int i = 0; i < Entries; ++i) {
+        names += "Artist " + QByteArray::number(i % 97) + " - Title number " +
+                 QByteArray::number(i) + "\r\n";
+        times += (i % 3 == 0 ? "3:07" : i % 3 == 1 ? "12:45" : "1:02:03") + QByteArray("\r\n");
+    }
+    QFile::remove(zel::PlayListFile());
+    QFile::remove(zel::PlayTimesFile());
+    {
+        QFile out(zel::PlayListFile());
+        if (!out.open(QIODevice::WriteOnly) || out.write(names) != names.size())
+            return 1;
+    }
+    {
+        QFile out(zel::PlayTimesFile());
+        if (!out.open(QIODevice::WriteOnly) || out.write(times) != times.size())
+            return 1;
+    }
+
+    zel::MessageRecorder boxes;
+    zel::ScopedMessageService scope(boxes);
+    zel::Application application(QStringList{QStringLiteral("zelmp3")});
+    if (!application.Start())
+        return 1;
+    app = &application;
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    auto time = [&reporter](const char* name) {
+        const auto found = reporter.times.find(name);
+        return found == reporter.times.end() ? 0.0 : found->second;
+    };
+    const double bare = time("BM_BareRead");
+    const double yielding = time("BM_BareReadYieldingPerLine");
+    const double hidden = time("BM_LoadHidden");
+    const double shown = time("BM_LoadShown");
+    const double passes = time("BM_FiveHundredEventPasses");
+    const double remove = time("BM_DeleteEntry");
+    const double plain = time("BM_SumPlainTimes");
+    const double recalc = time("BM_ReCalcPlayTime");
+    const double add = time("BM_AddSong");
+    std::printf("\n%d entries (%lld + %lld bytes):\n", Entries,
+                static_cast<long long>(names.size()), static_cast<long long>(times.size()));
+    if (bare > 0 && yielding > 0 && hidden > 0 && shown > 0) {
+        std::printf("  load hidden / bare read                     %.2f\n", hidden / bare);
+        std::printf("  load hidden / bare read yielding per line   %.2f\n", hidden / yielding);
+        std::printf("  load shown  / bare read yielding per line   %.2f\n", shown / yielding);
+    }
+    if (passes > 0 && remove > 0)
+        std::printf("  delete / its 500 event passes alone         %.2f\n", remove / passes);
+    if (plain > 0 && recalc > 0)
+        std::printf("  ReCalcPlayTime / sum over a plain list      %.2f\n", recalc / plain);
+    if (add > 0)
+        std::printf("  add one song                                %.0f us\n", add);
+    app = nullptr;
+    return boxes.boxes.empty() ? 0 : 1;
+}

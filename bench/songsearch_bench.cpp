@@ -1,0 +1,199 @@
+// Times the song search window's answer to a keystroke over a folder of 100,000 songs:
+// the text box's change, the search of the player's song list and the result list's
+// refill and repaint, as the running program does them. The floor beside it is a bare
+// loop that only asks every name whether it holds the text (letter case ignored), the
+// least any search must do.
+//
+// Usage: songsearch_bench [--songs=N] [benchmark options]. Each benchmark runs nine
+// times, the runs shuffled together, and the medians are compared.
+
+#include "core/application.h"
+#include "core/windows/menus.h"
+#include "core/windows/mp3frm.h"
+#include "core/windows/songsearch.h"
+#include "platform/formcontrols.h"
+#include "platform/listcontrols.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <clocale>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+zel::Application* program = nullptr;
+
+// What a user types, a key at a time, and takes back again: every step is a change.
+const QStringList Typing = {"n",       "ni",     "nig",   "nigh", "night", "night ", "night 4",
+                            "night 4", "night ", "night", "nigh", "nig",   "ni"};
+
+// Names of the usual shape: track, artist, title, spread over the whole alphabet.
+bool MakeFolder(const QString& folder, int count)
+{
+    static const char* words[] = {"night", "rain", "blue", "river", "home", "fire", "gold",
+                                  "stone", "wind", "road", "sun",   "moon", "sea",  "song"};
+    constexpr int wordCount = sizeof(words) / sizeof(words[0]);
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("%1 - %2 Band %3 - %4 %5 %6.mp3")
+                                 .arg(i % 20 + 1, 2, 10, QLatin1Char('0'))
+                                 .arg(QString::fromLatin1(words[i % wordCount]))
+                                 .arg(i % 997)
+                                 .arg(QString::fromLatin1(words[(i / 7) % wordCount]))
+                                 .arg(QString::fromLatin1(words[(i / 3) % wordCount]))
+                                 .arg(i);
+        QFile file(folder + QLatin1Char('/') + name);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+    }
+    return true;
+}
+
+zel::SongSearch& Search()
+{
+    return *program->SongSearchWindow();
+}
+
+// One keystroke as the window takes it, with the repaint it causes.
+void Type(const QString& text)
+{
+    Search().Text1->SetText(text);
+    QCoreApplication::processEvents();
+    benchmark::DoNotOptimize(Search().List1->ListCount());
+}
+
+void BM_KeystrokeWhileTyping(benchmark::State& state)
+{
+    qsizetype step = 0;
+    for (auto _ : state) {
+        Type(Typing[step]);
+        step = (step + 1) % Typing.size();
+    }
+}
+
+// Every name holds a "." and every name shows: the most the result list can be given.
+void BM_KeystrokeListingEverySong(benchmark::State& state)
+{
+    bool dot = false;
+    for (auto _ : state) {
+        dot = !dot;
+        Type(dot ? QStringLiteral(".") : QStringLiteral(".mp3"));
+    }
+}
+
+void BM_BareScanWhileTyping(benchmark::State& state)
+{
+    const zel::FileListBox& songs = *program->Player().File1;
+    qsizetype step = 0;
+    for (auto _ : state) {
+        const QString& text = Typing[step];
+        int found = 0;
+        for (int i = 0; i < songs.ListCount(); ++i)
+            found += songs.List(i).contains(text, Qt::CaseInsensitive) ? 1 : 0;
+        benchmark::DoNotOptimize(found);
+        step = (step + 1) % Typing.size();
+    }
+}
+
+BENCHMARK(BM_KeystrokeWhileTyping)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeListingEverySong)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareScanWhileTyping)->Unit(benchmark::kMillisecond);
+
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            // With repetitions the medians speak for each benchmark; a single run for itself.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                ms[run.run_name.function_name] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Iteration && !ms.count(run.run_name.function_name))
+                ms[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+    }
+    std::map<std::string, double> ms;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("ZELMP3_MPV_OPTIONS"))
+        qputenv("ZELMP3_MPV_OPTIONS", "ao=null");
+    // The program's own data goes to a folder of its own: no settings of the user's.
+    QTemporaryDir home;
+    QTemporaryDir folder;
+    if (!home.isValid() || !folder.isValid())
+        return 1;
+    for (const char* name : {"ZELMP3_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
+        qputenv(name, (home.path() + QLatin1Char('/') + QString::fromLatin1(name)).toUtf8());
+    QDir().mkpath(home.path() + QStringLiteral("/XDG_RUNTIME_DIR"));
+    QFile::setPermissions(home.path() + QStringLiteral("/XDG_RUNTIME_DIR"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QApplication qapp(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+
+    int count = 100000;
+    bool repetitionsGiven = false;
+    std::vector<char*> args(argv, argv + argc);
+    for (auto it = args.begin() + 1; it != args.end();) {
+        const QByteArray arg(*it);
+        repetitionsGiven = repetitionsGiven || arg.startsWith("--benchmark_repetitions");
+        if (arg.startsWith("--songs=")) {
+            count = qMax(1, arg.mid(8).toInt());
+            it = args.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    char repetitions[] = "--benchmark_repetitions=9";
+    char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
+    if (!repetitionsGiven) {
+        args.push_back(repetitions);
+        args.push_back(interleaving);
+        args.push_back(aggregatesOnly);
+    }
+    int benchArgc = int(args.size());
+    benchmark::Initialize(&benchArgc, args.data());
+
+    if (!MakeFolder(folder.path(), count)) {
+        std::fprintf(stderr, "cannot make the song folder\n");
+        return 1;
+    }
+    QDir::setCurrent(folder.path()); // the song list starts on it
+    zel::Application app(QStringList{QStringLiteral("zelmp3")});
+    if (!app.Start())
+        return 1;
+    program = &app;
+    app.MenusWindow().mnuSongItemClick(zel::Menus::SongSearch);
+    std::printf("%d songs in the player's list\n", app.Player().File1->ListCount());
+
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const double typing = reporter.ms["BM_KeystrokeWhileTyping"];
+    const double every = reporter.ms["BM_KeystrokeListingEverySong"];
+    const double bare = reporter.ms["BM_BareScanWhileTyping"];
+    if (typing > 0 && every > 0 && bare > 0) {
+        std::printf("\nOne keystroke, median (target under 50 ms):\n");
+        std::printf("  while typing                 %6.2f ms  (%.2f x the bare scan)\n", typing,
+                    typing / bare);
+        std::printf("  listing every song           %6.2f ms\n", every);
+        std::printf("  bare case-insensitive scan   %6.2f ms\n", bare);
+    }
+    QDir::setCurrent(QDir::tempPath());
+    return 0;
+}

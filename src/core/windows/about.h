@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+namespace zel {
+
+class Application;
+class FormLabel;
+class PictureBox;
+class NoteBox;
+
+// The about window: a note about the program and its version. A double-click on the
+// note closes it and brings the player back. It cannot be dragged.
+class About : public QWidget {
+    Q_OBJECT
+public:
+    explicit About(Application& app);
+    ~About() override;
+
+    // The load: sets the version line.
+    void Load();
+
+    // The note's text.
+    static QString Note();
+
+    // Controls.
+    PictureBox* Picture1; // black holder of the note and the version line
+    NoteBox* Text1;       // the note; a double-click closes the window
+    FormLabel* Label1;    // the version line
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void Text1DblClick();
+
+    Application& app_;
+    QPixmap skin_; // the window's background picture
+};
+
+} // namespace zel

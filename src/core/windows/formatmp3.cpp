@@ -1,0 +1,397 @@
+#include "core/windows/formatmp3.h"
+
+#include "core/application.h"
+#include "core/mediaplayer.h"
+#include "core/windows/menus.h"
+#include "core/windows/mp3frm.h"
+#include "core/windows/tagedit.h"
+#include "desktop/fileattributes.h"
+#include "desktop/shellops.h"
+#include "desktop/skinnedwindow.h"
+#include "platform/error.h"
+#include "platform/foldercontrols.h"
+#include "platform/formcontrols.h"
+#include "platform/helpers.h"
+#include "platform/listcontrols.h"
+#include "platform/messages.h"
+#include "platform/skins.h"
+#include "platform/timer.h"
+#include "platform/twips.h"
+#include "platform/vkeys.h"
+#include "tools/nameproposal.h"
+#include "tools/songfiles.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+
+#include <algorithm>
+
+namespace zel {
+
+namespace {
+
+// The title of the boxes that name no title of their own.
+const QString ProgramTitle = QStringLiteral("ZEL Mp3");
+
+// The volume range of the player's volume bar.
+constexpr int Quietest = -2290;
+constexpr int Loudest = 0;
+
+// A tag text as a name shows it: most taggers fill a field's rest with zero bytes, which
+// the metadata component keeps, and which no file name can hold.
+QString NameText(const QString& tagText)
+{
+    QString text = tagText.left(tagText.indexOf(QChar(0)));
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return text;
+}
+
+template <typename Step>
+void Try(Step&& step)
+{
+    try {
+        step();
+    } catch (const Error&) {
+    }
+}
+
+} // namespace
+
+FormatMp3::FormatMp3(Application& app)
+    : QWidget(nullptr)
+    , app_(app)
+{
+    MakeSkinnedWindow(*this, QString::fromLatin1(Caption), 8130, 4110);
+
+    PicMainSkin = AddSkinSurface(*this, NameToolsSkin(devicePixelRatioF()));
+
+    Picture1 = new PictureBox(PicMainSkin);
+    Picture1->setGeometry(TwipsRect(465, 435, 7260, 3270));
+    Picture1->SetBackColor(Qt::black);
+
+    Text1 = new TextBox(Picture1);
+    Text1->setGeometry(TwipsRect(0, 90, 7215, 375));
+    Text1->ApplySkinLook(SkinFont("MS Sans Serif", 9.75), Qt::AlignCenter);
+
+    File1 = new FileListBox(QStringLiteral("*.mp3"), Picture1);
+    File1->setGeometry(TwipsRect(0, 510, 5175, 2760));
+    File1->ApplySkinLook(SkinFont("MS Sans Serif", 8.25));
+
+    Dir1 = new DirListBox(Picture1);
+    Dir1->setGeometry(TwipsRect(5175, 1110, 2055, 2115));
+    Dir1->ApplySkinLook(SkinFont("MS Sans Serif", 8.25));
+
+    Label1 = new FormLabel(QStringLiteral("Rename"), Picture1);
+    Label1->setGeometry(TwipsRect(5190, 480, 2055, 255));
+    Label1->ApplySkinLook(SkinFont("Arial", 9.75), Qt::AlignCenter);
+    Label2 = new FormLabel(QStringLiteral("Done"), Picture1);
+    Label2->setGeometry(TwipsRect(5175, 825, 2055, 255));
+    Label2->ApplySkinLook(SkinFont("Arial", 9.75), Qt::AlignCenter);
+
+    connect(File1, &ListBox::Click, this, &FormatMp3::File1Click);
+    connect(File1, &ListBox::DblClick, this, &FormatMp3::File1DblClick);
+    connect(File1, &ListBox::KeyDown, this, &FormatMp3::File1KeyDown);
+    connect(File1, &ListBox::MouseDown, this, &FormatMp3::File1MouseDown);
+    connect(File1, &ListBox::MouseMove, this, &FormatMp3::File1MouseMove);
+    connect(Text1, &TextBox::KeyDown, this, &FormatMp3::Text1KeyDown);
+    connect(Text1, &TextBox::MouseDown, this, &FormatMp3::Text1MouseDown);
+    connect(Dir1, &DirListBox::Change, this, &FormatMp3::Dir1Change);
+    connect(Label1, &FormLabel::Click, this, &FormatMp3::RenameCommand);
+    connect(Label2, &FormLabel::Click, this, &FormatMp3::DoneCommand);
+}
+
+FormatMp3::~FormatMp3() = default;
+
+void FormatMp3::Load()
+{
+    HoverName.clear();
+    ListMenuOpen = false;
+    Try([&] { Dir1->SetPath(app_.Player().File1->Path()); });
+    Dir1Change(); // also when the folder list stood there already
+    CentreForm(this);
+}
+
+void FormatMp3::ShowFromPlayer(const QString& pointedSong, const QString& folder, int index)
+{
+    show();
+    raise();
+    activateWindow();
+    Text1->SetText(pointedSong);
+    // The folder list follows too, so that both lists show one folder.
+    Try([&] { Dir1->SetPath(folder); });
+    Try([&] { File1->SetPath(folder); });
+    if (index >= 0 && index < File1->ListCount())
+        File1->SetListIndex(index); // runs the click behaviour
+}
+
+QString FormatMp3::SongPath(const QString& entry) const
+{
+    return zel::SongPath(File1->Path(), entry);
+}
+
+void FormatMp3::ErrorReport(const Error& error)
+{
+    ShowErrorBox(error, this);
+    for (int i = 0; i < 300; ++i)
+        YieldBriefly();
+}
+
+void FormatMp3::ErrorReport()
+{
+    ErrorReport(Error(0, QString(), QString()));
+}
+
+void FormatMp3::Dir1Change()
+{
+    Try([&] { File1->SetPath(Dir1->Path()); });
+}
+
+void FormatMp3::File1Click()
+{
+    const int index = File1->ListIndex();
+    if (index < 0)
+        return; // the selection went, as a folder read clears it
+    const QString name = File1->List(index);
+    app_.SelectedSongPath = SongPath(name);
+    FollowWithTagEditor();
+    Text1->SetText(ProposeSongName(name));
+}
+
+void FormatMp3::FollowWithTagEditor()
+{
+    if (app_.HasTagEdit() && app_.TagEditWindow().isVisible()) {
+        TagEdit& editor = app_.TagEditWindow();
+        editor.GetTagInf();
+        editor.GetMP3Inf();
+        return;
+    }
+    TagEdit& editor = app_.TagEditWindow(); // its load reads SelectedSongPath
+    editor.show();
+    raise();
+    activateWindow();
+    // Below the editor, which sits at the top left of the screen.
+    const int below = editor.frameGeometry().height() + TwipsToPixelsY(200);
+    if (below > y())
+        move(x(), below);
+}
+
+void FormatMp3::File1DblClick()
+{
+    Mp3Frm& player = app_.Player();
+    const QString entry = File1->FileName();
+    try {
+        player.StartSteps(SongPath(entry), WithoutExtension(entry));
+    } catch (const Error& error) {
+        ShowErrorBox(error, this);
+        player.ResetAfterFailedStart();
+    }
+}
+
+void FormatMp3::File1KeyDown(int keyCode, int)
+{
+    switch (keyCode) {
+    case VKey::Return:
+        RenameCommand();
+        break;
+    case VKey::Escape:
+        ShowTagTexts();
+        break;
+    case VKey::Space:
+        MoveTrackNumberCommand();
+        break;
+    case VKey::Delete:
+        DeleteSelected();
+        break;
+    case VKey::NumpadPlus:
+        StepVolume(-10);
+        break;
+    case VKey::NumpadMinus:
+        StepVolume(10);
+        break;
+    case VKey::Slash:
+        PlaySelected();
+        break;
+    default:
+        break;
+    }
+}
+
+void FormatMp3::ShowTagTexts()
+{
+    Mp3Info& info = app_.Player().Mp3Info;
+    info.SetFileName(SongPath(File1->FileName()));
+    MsgBox(NameText(info.Artist()) + QStringLiteral(" - "), MsgButtons::Ok, ProgramTitle,
+           MsgIcon::None, this);
+    MsgBox(NameText(info.Title()) + QStringLiteral(".mp3"), MsgButtons::Ok, ProgramTitle,
+           MsgIcon::None, this);
+}
+
+void FormatMp3::MoveTrackNumberCommand()
+{
+    try {
+        if (const std::optional<QString> moved = MoveTrackNumber(Text1->Text()))
+            Text1->SetText(*moved);
+        else
+            ErrorReport();
+    } catch (const Error& error) {
+        ErrorReport(error);
+    }
+}
+
+void FormatMp3::DeleteSelected()
+{
+    // Without a selection the path would name the folder itself.
+    if (File1->ListIndex() < 0)
+        return;
+    ShellDeleteFile(SongPath(File1->FileName()), this);
+    File1->Refresh();
+}
+
+void FormatMp3::StepVolume(int step)
+{
+    Mp3Frm& player = app_.Player();
+    const int volume = player.LastVolume;
+    if ((step < 0 && volume <= Quietest) || (step > 0 && volume >= Loudest))
+        return;
+    // Kept within the volume bar's range, which the player then follows.
+    Try([&] { player.MediaPlayer1->SetVolume(std::clamp(volume + step, Quietest, Loudest)); });
+}
+
+void FormatMp3::PlaySelected()
+{
+    Mp3Frm& player = app_.Player();
+    try {
+        player.MediaPlayer1->SetFileName(SongPath(File1->FileName()));
+        player.MediaPlayer1->Play();
+        player.Timer1->SetEnabled(true);
+        player.File1->SetListIndex(File1->ListIndex());
+    } catch (const Error& error) {
+        ErrorReport(error);
+    }
+}
+
+void FormatMp3::File1MouseDown(int button, int, QPoint point)
+{
+    Menus& menus = app_.MenusWindow();
+    if (button == MouseButton::Right) {
+        // The menu acts on the entry pressed to open it, not on one an earlier press froze.
+        ListMenuOpen = false;
+        Hover(point);
+        ListMenuOpen = true;
+    } else {
+        ListMenuOpen = false;
+    }
+    menus.SetMoveCaption(HoverName);
+    if (button == MouseButton::Right)
+        menus.mnuTagEditItems->Popup(QCursor::pos());
+}
+
+void FormatMp3::File1MouseMove(int buttons, int, QPoint point)
+{
+    if (ListMenuOpen || buttons != 0)
+        return;
+    Hover(point);
+}
+
+void FormatMp3::Hover(QPoint point)
+{
+    const int index = File1->ItemFromPoint(point);
+    if (index < 0 || index >= File1->ListCount()) {
+        File1->SetToolTipText(QString());
+        HoverName.clear();
+        return;
+    }
+    const QString name = File1->List(index);
+    const QString attributes = FileAttributeText(SongPath(name));
+    if (attributes == QStringLiteral("Read Only"))
+        File1->SetToolTipText(attributes);
+    else if (app_.Options().ToolTipData)
+        File1->SetToolTipText(name + QStringLiteral(" is ") + attributes);
+    else
+        File1->SetToolTipText(QString());
+    HoverName = name;
+}
+
+void FormatMp3::Text1KeyDown(int keyCode, int)
+{
+    if (keyCode == VKey::Return)
+        RenameCommand();
+}
+
+void FormatMp3::Text1MouseDown(int button, int, QPoint)
+{
+    if (button == MouseButton::Middle)
+        app_.MenusWindow().mnuMp3NameItem->Popup(QCursor::pos());
+}
+
+void FormatMp3::RenameCommand()
+{
+    const int index = File1->ListIndex();
+    if (index < 0)
+        return;
+    const RenameOutcome outcome =
+        RenameSong(File1->Path(), File1->List(index), Text1->Text(), this);
+    if (outcome == RenameOutcome::Unchanged) {
+        ErrorReport();
+        return;
+    }
+    if (outcome == RenameOutcome::Refused)
+        return; // the text stays for the user to mend
+    File1->Refresh();
+    // The same place, which after the new sorting may hold another song.
+    if (index < File1->ListCount())
+        File1->SetListIndex(index);
+}
+
+void FormatMp3::UseTag()
+{
+    Mp3Info& info = app_.Player().Mp3Info;
+    info.SetFileName(SongPath(File1->FileName()));
+    Text1->SetText(NameText(info.Artist()) + QStringLiteral(" - ") + NameText(info.Title()) +
+                   QStringLiteral(".mp3"));
+}
+
+void FormatMp3::MoveCommand()
+{
+    if (FolderChanged(MoveSong(File1->Path(), HoverName, this)))
+        File1->Refresh();
+}
+
+void FormatMp3::RefreshCommand()
+{
+    File1->Refresh();
+}
+
+void FormatMp3::BringPlayerBack()
+{
+    if (playerBack_)
+        return;
+    playerBack_ = true;
+    Mp3Frm& player = app_.Player();
+    // The player's list first takes in what was renamed, moved or deleted here, so that
+    // the name list is made from the folder as it now is.
+    Try([&] {
+        player.File1->Refresh();
+        player.FillNameList();
+    });
+    Try([&] { player.show(); });
+    Try([&] { app_.CloseTagEditor(); });
+}
+
+void FormatMp3::DoneCommand()
+{
+    BringPlayerBack();
+    close();
+}
+
+void FormatMp3::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    // Closed by the window system as well as by "Done": the player must come back, as
+    // nothing else would show it again.
+    BringPlayerBack();
+    app_.NameToolsClosed(this);
+}
+
+} // namespace zel

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+namespace zel {
+
+class Application;
+class DirListBox;
+class Error;
+class FileListBox;
+class FormLabel;
+class PictureBox;
+class TextBox;
+
+// The name tools window: lists the ".mp3" files of one folder, proposes a tidy name for
+// the selected song, renames, deletes and moves songs and plays them in the player. The
+// tag editor follows the selected song beside it. "Done" closes it and brings the player
+// back; the next use loads it anew.
+class FormatMp3 : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr char Caption[] = "Mp3Tools";
+
+    explicit FormatMp3(Application& app);
+    ~FormatMp3() override;
+
+    // The window load: the folder list on the player's folder, nothing under the pointer,
+    // the window centred.
+    void Load();
+
+    // The Song menu's "Mp3 Name Tools": shows the window with the pointed-at song's name,
+    // on the player's folder, selecting the player's list position (an index this list
+    // does not have selects nothing).
+    void ShowFromPlayer(const QString& pointedSong, const QString& folder, int index);
+
+    // Commands.
+    void RenameCommand();  // "Rename", and Enter in the list or the text
+    void DoneCommand();    // "Done"
+    void UseTag();         // "Use Tag": the tag's artist and title as the new name
+    void MoveCommand();    // "Move...": moves the song that was under the pointer
+    void RefreshCommand(); // "Refresh": the list reads its folder again
+
+    // The error box of the error, then a pause of 300 event yields. With no error the box
+    // shows number 0 and " - ".
+    void ErrorReport(const Error& error);
+    void ErrorReport();
+
+    // The path of an entry of this window's list.
+    QString SongPath(const QString& entry) const;
+
+    QString HoverName;         // the list entry under the pointer, "" over none
+    bool ListMenuOpen = false; // a right press froze HoverName and the hover text
+
+    PictureBox* PicMainSkin; // the skin; a press on it moves the window
+    PictureBox* Picture1;    // the black panel holding the controls
+    TextBox* Text1;          // the proposed name
+    FileListBox* File1;      // the ".mp3" files of the folder
+    DirListBox* Dir1;        // the folders; its folder is the list's
+    FormLabel* Label1;       // "Rename"
+    FormLabel* Label2;       // "Done"
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void File1Click();
+    void File1DblClick();
+    void File1KeyDown(int keyCode, int shift);
+    void File1MouseDown(int button, int shift, QPoint point);
+    void File1MouseMove(int buttons, int shift, QPoint point);
+    void Text1KeyDown(int keyCode, int shift);
+    void Text1MouseDown(int button, int shift, QPoint point);
+    void Dir1Change();
+
+    // The tag editor shows the selected song: refreshed when it is open, else opened,
+    // with this window moved below it.
+    void FollowWithTagEditor();
+    // The entry under a point of the list becomes HoverName, with its hover text.
+    void Hover(QPoint point);
+    void ShowTagTexts();
+    void MoveTrackNumberCommand();
+    void DeleteSelected();
+    void PlaySelected();
+    void StepVolume(int step);
+    // "Done"'s steps before the window closes; each runs even when one before failed.
+    void BringPlayerBack();
+
+    Application& app_;
+    bool playerBack_ = false; // BringPlayerBack has run
+};
+
+} // namespace zel

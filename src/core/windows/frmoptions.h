@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWidget>
+
+namespace zel {
+
+class Application;
+class CheckBox;
+class FormLabel;
+class PictureBox;
+
+// The options window: two check boxes that are the options in force for the whole
+// program, read from the settings file at start-up and stored there by "OK".
+class frmOptions : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmOptions(Application& app);
+    ~frmOptions() override;
+
+    // The load: the boxes take the skin's colour and the stored options.
+    void Load();
+
+    // "OK": stores both options and hides the window.
+    void OkCommand();
+
+    // Controls.
+    PictureBox* Picture1; // the skin; a press on it moves the window
+    CheckBox* Check2;     // "Tool Tip Data": song details as the song lists' tooltips
+    CheckBox* Check3;     // "Browse For Folder Dialog": "Mp3 Folder" opens the picker
+    FormLabel* Label1;    // "OK"
+
+private:
+    void Check2Click();
+    void Check3Click();
+
+    Application& app_;
+};
+
+} // namespace zel

@@ -1,0 +1,309 @@
+#include "core/windows/playlist.h"
+
+#include "core/application.h"
+#include "core/windows/menus.h"
+#include "core/windows/mp3frm.h"
+#include "desktop/skinnedwindow.h"
+#include "metadata/mp3details.h"
+#include "platform/datapaths.h"
+#include "platform/error.h"
+#include "platform/events.h"
+#include "platform/formcontrols.h"
+#include "platform/helpers.h"
+#include "platform/listcontrols.h"
+#include "platform/messages.h"
+#include "platform/skins.h"
+#include "platform/timer.h"
+#include "platform/twips.h"
+#include "platform/vkeys.h"
+#include "playlist/liststore.h"
+#include "playlist/playtimes.h"
+
+#include <QCursor>
+#include <QEvent>
+
+namespace zel {
+
+namespace {
+
+const QString Mp3Extension = QStringLiteral(".mp3");
+
+} // namespace
+
+Playlist::Playlist(Application& app)
+    : QWidget(nullptr)
+    , app_(app)
+{
+    // Frameless and without a taskbar button, like the player it belongs to.
+    MakeSkinnedWindow(*this, QString::fromLatin1(Caption), 7350, 2880);
+    CreateControls();
+    Connect();
+    // The player's show, hide and minimise decide this window's state (Timer4).
+    app_.Player().installEventFilter(this);
+}
+
+Playlist::~Playlist() = default;
+
+void Playlist::CreateControls()
+{
+    PicMainSkin = AddSkinSurface(*this, PlaylistSkin(devicePixelRatioF()));
+
+    Picture1 = new PictureBox(PicMainSkin);
+    Picture1->setGeometry(TwipsRect(450, 420, 6495, 2055));
+    Picture1->SetBackColor(Qt::black);
+
+    const QFont font = SkinFont("Matisse ITC", 9.75);
+    List1 = new ListBox(Picture1);
+    List1->setGeometry(TwipsRect(0, 0, 5655, 1710));
+    List1->ApplySkinLook(font);
+    List2 = new ListBox(Picture1);
+    List2->setGeometry(TwipsRect(5640, 0, 855, 1710));
+    List2->ApplySkinLook(font);
+
+    Label1 = new FormLabel(QString(), Picture1);
+    Label1->setGeometry(TwipsRect(0, 1800, 6495, 255));
+    Label1->ApplySkinLook(font, Qt::AlignCenter);
+
+    Timer1 = new Timer(this, 1);
+    Timer3 = new Timer(this, 1);
+    Timer4 = new Timer(this, 1);
+}
+
+void Playlist::Connect()
+{
+    connect(List1, &ListBox::Click, this, &Playlist::List1Click);
+    connect(List1, &ListBox::DblClick, this, &Playlist::PlaySelected);
+    connect(List1, &ListBox::KeyDown, this, &Playlist::List1KeyDown);
+    connect(List1, &ListBox::MouseDown, this, &Playlist::List1MouseDown);
+
+    // Whatever changes the names changes the count the status line shows.
+    QAbstractItemModel* names = List1->model();
+    connect(names, &QAbstractItemModel::rowsInserted, this, &Playlist::StatusChanged);
+    connect(names, &QAbstractItemModel::rowsRemoved, this, &Playlist::StatusChanged);
+    connect(names, &QAbstractItemModel::modelReset, this, &Playlist::StatusChanged);
+    connect(names, &QAbstractItemModel::dataChanged, this, &Playlist::StatusChanged);
+
+    connect(Timer1, &Timer::Tick, this, &Playlist::Timer1Tick);
+    connect(Timer3, &Timer::Tick, this, &Playlist::Timer3Tick);
+    connect(Timer4, &Timer::Tick, this, &Playlist::Timer4Tick);
+}
+
+void Playlist::Load()
+{
+    List1->Clear();
+    PrepareSettingsFolder();
+    CreateMissingListFiles();
+    LoadListFile(PlayListFile(), *List1);
+    LoadListFile(PlayTimesFile(), *List2);
+    SetPlayListSeconds(0);
+    ReCalcPlayTime();
+    StatusChanged();
+}
+
+bool Playlist::IsEmpty() const
+{
+    return List1->List(0).isEmpty();
+}
+
+void Playlist::SetPlayListSeconds(std::int32_t seconds)
+{
+    if (seconds == playListSeconds_)
+        return;
+    playListSeconds_ = seconds;
+    StatusChanged();
+}
+
+void Playlist::ReCalcPlayTime()
+{
+    SetPlayListSeconds(AddPlayTimes(playListSeconds_, *List2));
+}
+
+void Playlist::StatusChanged()
+{
+    Timer1->SetEnabled(true);
+}
+
+void Playlist::Timer1Tick()
+{
+    Timer1->SetEnabled(false);
+    const QString status = IsEmpty() ? QStringLiteral("No Songs In Play List")
+                                     : PlayListStatus(List1->ListCount(), playListSeconds_);
+    if (Label1->Caption() != status)
+        Label1->SetCaption(status);
+}
+
+void Playlist::AddSelectedSong()
+{
+    Mp3Frm& player = app_.Player();
+    if (player.File1->ListIndex() < 0)
+        return;
+    const QString song = player.File1->FileName();
+    if (!FitsOnOneLine(song)) {
+        MsgBox(QStringLiteral("\"") + song +
+                   QStringLiteral("\" cannot be added to the play-list: its name holds a line "
+                                  "break, and the play-list keeps one name a line."),
+               MsgButtons::Ok, QString::fromLatin1(Caption), MsgIcon::Exclamation, &player);
+        return;
+    }
+    if (!isVisible())
+        ShowPlaylistBelow(player, *this);
+
+    Mp3Details details;
+    GetMp3Details(player.SongPath(song), details, ErrorBoxSink(&player));
+    const double length = LeadingNumber(details.LengthText);
+    SetPlayListSeconds(AddSongLength(playListSeconds_, length));
+    List1->AddItem(WithoutExtension(song));
+    List2->AddItem(FormatPlayTime(AddSongLength(0, length)));
+
+    player.raise();
+    player.activateWindow();
+}
+
+void Playlist::List1Click()
+{
+    // A times list shorter than the names (a hand-edited pair of files) has no partner for
+    // the entry: it then selects nothing rather than failing.
+    const int index = List1->ListIndex();
+    List2->SetListIndex(index < List2->ListCount() ? index : -1);
+}
+
+void Playlist::PlaySelected()
+{
+    Mp3Frm& player = app_.Player();
+    const QString entry = List1->List(List1->ListIndex());
+    try {
+        player.StartSteps(player.SongPath(entry + Mp3Extension), entry);
+    } catch (const Error&) {
+        MsgBox(QStringLiteral("Song Not Found In Current Directory"), MsgButtons::Ok,
+               QStringLiteral("Mp3 Play Error"), MsgIcon::Information, this);
+        player.ResetAfterFailedStart();
+    }
+}
+
+void Playlist::List1KeyDown(int keyCode, int)
+{
+    if (keyCode == VKey::Delete)
+        DeleteSelected();
+}
+
+void Playlist::DeleteSelected()
+{
+    const int position = List1->ListIndex();
+    if (position < 0)
+        return;
+    try {
+        List2->RemoveItem(position); // first, so that a missing time keeps the name
+        List1->RemoveItem(position);
+        List1->SetListIndex(position < List1->ListCount() ? position : -1);
+        for (int i = 0; i < 500; ++i)
+            DoEvents();
+        SetPlayListSeconds(0);
+        ReCalcPlayTime();
+    } catch (const Error& error) {
+        ShowErrorBox(error, this);
+    }
+}
+
+void Playlist::List1MouseDown(int button, int, QPoint)
+{
+    if (button == MouseButton::Right)
+        app_.MenusWindow().mnuPlayListItems->Popup(QCursor::pos());
+}
+
+void Playlist::ClearCommand()
+{
+    List1->Clear();
+    List2->Clear();
+    SetPlayListSeconds(0);
+}
+
+void Playlist::LoadCommand()
+{
+    List1->Clear();
+    List2->Clear();
+    PrepareSettingsFolder();
+    LoadListFile(PlayListFile(), *List1);
+    LoadListFile(PlayTimesFile(), *List2);
+    SetPlayListSeconds(0);
+    ReCalcPlayTime();
+}
+
+void Playlist::SaveCommand()
+{
+    PrepareSettingsFolder();
+    SaveListFile(PlayListFile(), *List1);
+    SaveListFile(PlayTimesFile(), *List2);
+}
+
+void Playlist::Timer3Tick()
+{
+    Timer3->SetEnabled(false);
+    if (IsEmpty())
+        return;
+    if (List1->ListIndex() == 0 && List1->List(1).isEmpty()) {
+        List1->SetListIndex(0);
+        PlaySelected();
+    }
+    const int count = List1->ListCount();
+    if (RandomPlay) {
+        const int r = Order.Next(count, [](int n) { return RandomBelow(n); });
+        List1->SetListIndex(r);
+        PlaySelected();
+        return;
+    }
+    const int selected = List1->ListIndex();
+    const bool nextIsEmpty = List1->List(selected + 1).isEmpty();
+    if (selected != count - 1 && nextIsEmpty)
+        List1->SetListIndex(-1);
+    List1->SetListIndex(NextInListOrder(selected, count, nextIsEmpty));
+    PlaySelected();
+}
+
+bool Playlist::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &app_.Player()) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::WindowStateChange:
+            Timer4->SetEnabled(true);
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Playlist::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    Timer4->SetEnabled(true);
+}
+
+void Playlist::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    Timer4->SetEnabled(true);
+}
+
+void Playlist::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        Timer4->SetEnabled(true);
+}
+
+void Playlist::Timer4Tick()
+{
+    Timer4->SetEnabled(false);
+    const Qt::WindowStates states = windowState();
+    if (isVisible() && !app_.Player().isVisible()) {
+        if (!states.testFlag(Qt::WindowMinimized))
+            setWindowState(states | Qt::WindowMinimized);
+    } else if (states.testFlag(Qt::WindowMinimized)) {
+        setWindowState(states & ~Qt::WindowMinimized);
+    }
+}
+
+} // namespace zel

@@ -1,0 +1,397 @@
+#include "core/windows/tagedit.h"
+
+#include "core/application.h"
+#include "core/mediaplayer.h"
+#include "core/windows/mp3frm.h"
+#include "metadata/editortag.h"
+#include "metadata/genres.h"
+#include "metadata/mp3details.h"
+#include "platform/error.h"
+#include "platform/formcontrols.h"
+#include "platform/formframe.h"
+#include "platform/helpers.h"
+#include "platform/messages.h"
+#include "platform/skins.h"
+#include "platform/timer.h"
+#include "platform/twips.h"
+#include "tools/tagproposal.h"
+
+#include <QAbstractItemView>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+
+namespace zel {
+
+namespace {
+
+const QString ApplicationTitle = QStringLiteral("ZEL Mp3");
+const QString NewTagComment = QStringLiteral("Tagged With ZEL Mp3");
+constexpr quint8 OtherGenre = 12;
+
+const QColor Green(0, 255, 0);
+
+QPalette EditorPalette()
+{
+    QPalette palette;
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, Qt::black);
+        palette.setColor(group, QPalette::WindowText, Green);
+        palette.setColor(group, QPalette::Base, QColor(0, 32, 0));
+        palette.setColor(group, QPalette::AlternateBase, QColor(0, 32, 0));
+        palette.setColor(group, QPalette::Text, Green);
+        palette.setColor(group, QPalette::Button, Qt::black);
+        palette.setColor(group, QPalette::ButtonText, Green);
+        palette.setColor(group, QPalette::Highlight, QColor(0, 128, 0));
+        palette.setColor(group, QPalette::HighlightedText, Qt::black);
+        palette.setColor(group, QPalette::PlaceholderText, QColor(0, 128, 0));
+        palette.setColor(group, QPalette::Light, QColor(64, 64, 64));
+        palette.setColor(group, QPalette::Midlight, QColor(48, 48, 48));
+        palette.setColor(group, QPalette::Mid, QColor(96, 96, 96));
+        palette.setColor(group, QPalette::Dark, QColor(128, 128, 128));
+        palette.setColor(group, QPalette::Shadow, QColor(32, 32, 32));
+    }
+    // A disabled label button shows greyed.
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(96, 96, 96));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(96, 96, 96));
+    return palette;
+}
+
+} // namespace
+
+TagEdit::TagEdit(Application& app)
+    : QWidget(nullptr)
+    , app_(app)
+{
+    // A tool window keeps off the taskbar; its frame has a close box and nothing else.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowTitle(QString::fromLatin1(Caption));
+    setWindowIcon(ProgramIcon());
+    setFixedSize(TwipsToPixelsX(6510), TwipsToPixelsY(3180));
+    setPalette(EditorPalette());
+    setAutoFillBackground(true);
+    setFont(SkinFont("MS Sans Serif", 8.25, false));
+    CreateControls();
+
+    connect(Timer1, &Timer::Tick, this, [this] {
+        Timer1->SetEnabled(false);
+        Timer1Tick();
+    });
+    // The button state follows the player's song; nothing is polled while it stays.
+    connect(app_.Player().MediaPlayer1, &MediaPlayer::StateChanged, this,
+            [this] { Timer1->SetEnabled(true); });
+    connect(cmdAdd, &FormLabel::Click, this, &TagEdit::cmdAddClick);
+    connect(cmdSave, &FormLabel::Click, this, &TagEdit::cmdSaveClick);
+    connect(cmdCancel, &FormLabel::Click, this, &TagEdit::cmdCancelClick);
+    connect(cmdRemove, &FormLabel::Click, this, &TagEdit::cmdRemoveClick);
+}
+
+TagEdit::~TagEdit() = default;
+
+void TagEdit::CreateControls()
+{
+    const QFont buttonFont = SkinFont("MS Sans Serif", 8.25);
+    const auto label = [](const QString& caption, QWidget* parent, double left, double top) {
+        auto* l = new FormLabel(caption, parent);
+        l->move(TwipsRect(left, top, 0, 0).topLeft());
+        l->adjustSize();
+        return l;
+    };
+    const auto button = [&buttonFont](const QString& caption, QWidget* parent, QRect place) {
+        auto* b = new FormLabel(caption, parent);
+        b->setFont(buttonFont);
+        b->setAlignment(Qt::AlignCenter);
+        b->setGeometry(place);
+        return b;
+    };
+    const auto field = [](QWidget* parent, QRect place, int maxLength) {
+        auto* f = new QLineEdit(parent);
+        f->setFrame(false);
+        f->setMaxLength(maxLength);
+        f->setGeometry(place);
+        return f;
+    };
+
+    Timer1 = new Timer(this, 1);
+
+    // Each lower frame of a pair is made first, so the upper one lies over it.
+    frmNoTag = new FormFrame(QStringLiteral("Tag info"), this);
+    frmNoTag->setGeometry(TwipsRect(120, 120, 3975, 2055));
+    labNoTag = label(QStringLiteral("This MP3 doesn't contain ID3 Tag"), frmNoTag, 360, 600);
+
+    frmID3 = new FormFrame(QStringLiteral("Tag info"), this);
+    frmID3->setGeometry(TwipsRect(120, 120, 3975, 2175));
+    Title = field(frmID3, TwipsRect(960, 300, 2895, 285), TagTextWidth);
+    Artist = field(frmID3, TwipsRect(960, 675, 2895, 285), TagTextWidth);
+    Album = field(frmID3, TwipsRect(960, 1035, 2895, 285), TagTextWidth);
+    Year = field(frmID3, TwipsRect(960, 1380, 375, 285), TagYearWidth);
+    // Four digits fill the narrow box; the usual inner margin would scroll the first away.
+    Year->setTextMargins(-2, 0, -2, 0);
+    Genre = new QComboBox(frmID3);
+    Genre->setEditable(false);
+    Genre->setGeometry(TwipsRect(1920, 1320, 1935, 315));
+    for (const TagEditorGenre& item : TagEditorGenres())
+        Genre->addItem(item.Name.toString(), int(item.Number));
+    // A short list that scrolls, as a drop-down list shows, rather than a menu of all 149.
+    Genre->setStyleSheet(QStringLiteral(
+        "QComboBox { combobox-popup: 0; background: black; color: #00ff00;"
+        " border: 1px solid #808080; padding-left: 3px; }"
+        "QComboBox::drop-down { border-left: 1px solid #808080; width: 14px; }"
+        "QComboBox::down-arrow { width: 0; height: 0; border-left: 4px solid black;"
+        " border-right: 4px solid black; border-top: 5px solid #00ff00; }"
+        "QComboBox QAbstractItemView { background: black; color: #00ff00;"
+        " border: 1px solid #808080; selection-background-color: #008000;"
+        " selection-color: black; }"
+        "QComboBox QScrollBar { background: #001a00; border: 1px solid #006000; width: 10px; }"
+        "QComboBox QScrollBar::handle { background: #00c000; min-height: 8px; }"
+        "QComboBox QScrollBar::add-line, QComboBox QScrollBar::sub-line { height: 0; border: none; "
+        "}"
+        "QComboBox QScrollBar::add-page, QComboBox QScrollBar::sub-page { background: none; }"));
+    Genre->setMaxVisibleItems(8);
+    Comment = field(frmID3, TwipsRect(960, 1740, 2895, 285), TagTextWidth);
+    // The captions stand left of their fields, level with the text.
+    labTitle = label(QStringLiteral("Title:"), frmID3, 120, 300);
+    labArtist = label(QStringLiteral("Artist:"), frmID3, 120, 675);
+    labAlbum = label(QStringLiteral("Album:"), frmID3, 120, 1035);
+    labYear = label(QStringLiteral("Year:"), frmID3, 120, 1380);
+    labGenre = label(QStringLiteral("Genre"), frmID3, 1440, 1380);
+    labComent = label(QStringLiteral("Comment:"), frmID3, 120, 1740);
+    for (FormLabel* caption : {labTitle, labArtist, labAlbum, labYear, labGenre, labComent})
+        caption->setFixedHeight(TwipsToPixelsY(285));
+
+    frmNoMPEG = new FormFrame(QStringLiteral("MPEG info"), this);
+    frmNoMPEG->setGeometry(TwipsRect(4200, 120, 2175, 2055));
+    labNoMPEG = label(QStringLiteral("Probably not a MP3 file..."), frmNoMPEG, 120, 480);
+
+    frmMPEG = new FormFrame(QStringLiteral("MPEG info"), this);
+    frmMPEG->setGeometry(TwipsRect(4200, 120, 2175, 2175));
+    labSize = label(QStringLiteral("Size:"), frmMPEG, 120, 240);
+    labLength = label(QStringLiteral("Length:"), frmMPEG, 120, 420);
+    labLayer = label(QString(), frmMPEG, 120, 615);
+    labBitRate = label(QString(), frmMPEG, 120, 825);
+    labFreqChan = label(QString(), frmMPEG, 120, 1020);
+    labCRC = label(QStringLiteral("CRCs:"), frmMPEG, 120, 1215);
+    labCopy = label(QStringLiteral("Copyrighted:"), frmMPEG, 120, 1425);
+    labOriginal = label(QStringLiteral("Original:"), frmMPEG, 120, 1620);
+    labEmphasis = label(QStringLiteral("Emphasis:"), frmMPEG, 120, 1815);
+
+    Frame4 = new FormFrame(QString(), this);
+    Frame4->setGeometry(TwipsRect(120, 2400, 6255, 615));
+    cmdAdd = button(QStringLiteral("Add ID3"), Frame4, TwipsRect(0, 240, 6255, 255));
+
+    frmButtons = new PictureBox(this);
+    frmButtons->setGeometry(TwipsRect(120, 2400, 6255, 615));
+    frmButtons->SetBackColor(Qt::black);
+    Frame1 = new FormFrame(QString(), frmButtons);
+    Frame1->setGeometry(TwipsRect(0, 0, 975, 615));
+    cmdSave = button(QStringLiteral("Save"), Frame1, TwipsRect(120, 240, 735, 255));
+    Frame2 = new FormFrame(QString(), frmButtons);
+    Frame2->setGeometry(TwipsRect(1080, 0, 975, 615));
+    cmdCancel = button(QStringLiteral("Cancel"), Frame2, TwipsRect(120, 240, 735, 255));
+    Frame3 = new FormFrame(QString(), frmButtons);
+    Frame3->setGeometry(TwipsRect(2160, 0, 1455, 615));
+    cmdRemove = button(QStringLiteral("Remove ID3"), Frame3, TwipsRect(120, 240, 1215, 255));
+}
+
+void TagEdit::Load()
+{
+    GetTagInf();
+    GetMP3Inf();
+    // The name tools window then places itself beside it.
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
+    move(origin + QPoint(TwipsToPixelsX(15), TwipsToPixelsY(15)));
+}
+
+bool TagEdit::IsPlaying(const QString& path) const
+{
+    return app_.Player().MediaPlayer1->FileName() == path;
+}
+
+void TagEdit::ShowTagFrames(bool shown)
+{
+    frmID3->setVisible(shown);
+    frmButtons->setVisible(shown);
+}
+
+void TagEdit::GetTagInf()
+{
+    songPath_ = app_.SelectedSongPath;
+    Timer1->SetEnabled(true); // the song may be another one now
+    if (!FileExists(songPath_))
+        return;
+    const std::optional<EditorTag> tag = ReadEditorTag(songPath_);
+    if (!tag) {
+        ShowTagFrames(false);
+        return;
+    }
+    ShowTagFrames(true);
+    Title->setText(tag->Title);
+    Artist->setText(tag->Artist);
+    Album->setText(tag->Album);
+    Year->setText(tag->Year);
+    Comment->setText(tag->Comment);
+    Genre->setCurrentIndex(TagEditorGenreIndex(tag->Genre));
+}
+
+void TagEdit::GetMP3Inf()
+{
+    Mp3Details details;
+    GetMp3Details(app_.SelectedSongPath, details, ErrorBoxSink(this));
+    const auto set = [](FormLabel* label, const QString& caption) {
+        label->SetCaption(caption);
+        label->adjustSize();
+    };
+    QString length;
+    try {
+        length = FormatPlayTime(RoundSeconds(LeadingNumber(details.LengthText)));
+    } catch (const Error&) {
+        length = FormatPlayTime(0);
+    }
+    set(labSize, QStringLiteral("Size: ") +
+                     app_.Player().Mp3Info.FormatFileSize(LeadingNumber(details.SizeText)));
+    set(labLength, QStringLiteral("Length: ") + length);
+    set(labLayer, details.VersionText + QLatin1Char(' ') + details.LayerText);
+    set(labBitRate, details.BitRateText);
+    set(labFreqChan, details.FrequencyText + QLatin1Char(' ') + details.ModeText);
+    set(labCRC, QStringLiteral("CRCs: ") + details.CrcText);
+    set(labCopy, QStringLiteral("Copyrighted: ") + details.CopyrightText);
+    set(labEmphasis, QStringLiteral("Emphasis: ") + details.EmphasisText);
+    set(labOriginal, QStringLiteral("Original: ") + details.OriginalText);
+    // A file that was read but holds no frame header gets the notice beneath.
+    frmMPEG->setVisible(details.SizeText.isEmpty() || !details.VersionText.isEmpty());
+}
+
+void TagEdit::Timer1Tick()
+{
+    const bool playing = IsPlaying(app_.SelectedSongPath);
+    if (playing == cmdSave->isEnabled()) {
+        for (FormLabel* b : {cmdSave, cmdRemove, cmdAdd})
+            b->setEnabled(!playing);
+    }
+}
+
+void TagEdit::ReportFailure(const Error& error)
+{
+    MsgBox(error.Source() + QStringLiteral(" - ") + QString::number(error.Number()) +
+               QStringLiteral(" - ") + error.Description(),
+           MsgButtons::Ok, ApplicationTitle, MsgIcon::None, this);
+}
+
+void TagEdit::ReportChangedOnDisk()
+{
+    MsgBox(QStringLiteral("The file changed on disk since it was shown, so nothing was "
+                          "written. It is shown again as it is now."),
+           MsgButtons::Ok, QStringLiteral("Tag Error"), MsgIcon::Exclamation, this);
+    GetTagInf();
+    GetMP3Inf();
+}
+
+void TagEdit::cmdAddClick()
+{
+    if (IsPlaying(songPath_)) {
+        MsgBox(QStringLiteral("Can't Edit Playing Song"), MsgButtons::Ok,
+               QStringLiteral("Tag Error"), MsgIcon::None, this);
+        return;
+    }
+    try {
+        // The fields show only once the file holds the tag they edit.
+        if (AppendTag(songPath_, EmptyTagBytes()) == TagChange::FileChanged) {
+            ReportChangedOnDisk();
+            return;
+        }
+        ShowTagFrames(true);
+        Album->clear();
+        Artist->clear();
+        Title->clear();
+        Year->clear();
+        Comment->setText(NewTagComment);
+        Genre->setCurrentIndex(TagEditorGenreIndex(OtherGenre));
+        // Only shown: the file keeps the empty tag until the user saves.
+        const ArtistTitle proposal = ProposeArtistTitle(FileNameOf(songPath_));
+        Artist->setText(proposal.Artist);
+        Title->setText(proposal.Title);
+    } catch (const Error& error) {
+        ReportFailure(error);
+    }
+}
+
+void TagEdit::cmdSaveClick()
+{
+    EditorTag tag;
+    tag.Title = Title->text();
+    tag.Artist = Artist->text();
+    tag.Album = Album->text();
+    tag.Year = Year->text();
+    tag.Comment = Comment->text();
+    const int genre = Genre->currentIndex();
+    tag.Genre = genre < 0 ? NoGenre : static_cast<quint8>(Genre->itemData(genre).toInt());
+    if (IsPlaying(songPath_)) {
+        MsgBox(QStringLiteral("Can't Edit The Playing Song"), MsgButtons::Ok,
+               QStringLiteral("ReName Error"), MsgIcon::Information, this);
+        return;
+    }
+    try {
+        if (OverwriteTag(songPath_, EditorTagBytes(tag)) == TagChange::FileChanged)
+            ReportChangedOnDisk();
+    } catch (const Error& error) {
+        ReportFailure(error);
+    }
+}
+
+void TagEdit::cmdCancelClick()
+{
+    GetTagInf();
+    GetMP3Inf();
+}
+
+void TagEdit::cmdRemoveClick()
+{
+    // The song the window cuts is checked too, should the selection have moved on.
+    if (IsPlaying(app_.SelectedSongPath) || IsPlaying(songPath_)) {
+        MsgBox(QStringLiteral("Can't Edit Playing Song"), MsgButtons::Ok,
+               QStringLiteral("Tag Error"), MsgIcon::None, this);
+        return;
+    }
+    setWindowTitle(QString::fromLatin1(RemovingCaption));
+    std::optional<TagChange> change;
+    std::optional<Error> failure;
+    try {
+        change = CutTag(songPath_);
+    } catch (const Error& error) {
+        failure = error;
+    }
+    setWindowTitle(QString::fromLatin1(Caption));
+    if (failure)
+        ReportFailure(*failure);
+    else if (change == TagChange::FileChanged)
+        ReportChangedOnDisk();
+    else
+        ShowTagFrames(false); // the MPEG frame keeps the size from before
+}
+
+void TagEdit::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Created hidden earlier (the tray hides it), the window may be shown for a song
+    // chosen since.
+    if (songPath_ != app_.SelectedSongPath) {
+        GetTagInf();
+        GetMP3Inf();
+    }
+}
+
+void TagEdit::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    QWidget* nameTools = app_.NameToolsWindow();
+    if (nameTools && nameTools->isVisible())
+        CentreForm(nameTools);
+    app_.TagEditClosed(this);
+}
+
+} // namespace zel

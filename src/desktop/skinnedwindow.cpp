@@ -1,0 +1,31 @@
+#include "desktop/skinnedwindow.h"
+
+#include "desktop/windowdrag.h"
+#include "platform/formcontrols.h"
+#include "platform/skins.h"
+#include "platform/twips.h"
+
+#include <QWidget>
+
+namespace zel {
+
+void MakeSkinnedWindow(QWidget& window, const QString& title, int widthTwips, int heightTwips)
+{
+    window.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    window.setWindowTitle(title);
+    window.setWindowIcon(ProgramIcon());
+    window.setFixedSize(TwipsToPixelsX(widthTwips), TwipsToPixelsY(heightTwips));
+}
+
+PictureBox* AddSkinSurface(QWidget& window, const QPixmap& skin)
+{
+    auto* surface = new PictureBox(&window);
+    surface->setGeometry(0, 0, window.width(), window.height());
+    surface->SetBackColor(Qt::black);
+    surface->SetPicture(skin.scaled(window.size() * window.devicePixelRatioF(),
+                                    Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    new WindowDrag(surface); // owned by the surface
+    return surface;
+}
+
+} // namespace zel

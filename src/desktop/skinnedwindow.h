@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+
+class QWidget;
+
+namespace zel {
+
+class PictureBox;
+
+// Makes `window` one of the program's skinned windows: no frame and no taskbar button,
+// the program's icon, and a fixed size given in twips.
+void MakeSkinnedWindow(QWidget& window, const QString& title, int widthTwips, int heightTwips);
+
+// A black picture box filling `window` with its skin (drawn for the window's pixel density
+// and stretched to its size); pressing it moves the window.
+PictureBox* AddSkinSurface(QWidget& window, const QPixmap& skin);
+
+} // namespace zel

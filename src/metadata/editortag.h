@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace zel {
+
+// The ID3v1 tag as the tag editor reads and writes it, with its own reading rules (they
+// differ from Mp3Info's) and with writes that check, under the same open, that the file
+// still is as the editor showed it.
+
+inline constexpr qsizetype TagLength = 128;
+inline constexpr qsizetype TagTextWidth = 30; // title, artist, album, comment
+inline constexpr qsizetype TagYearWidth = 4;
+inline constexpr quint8 NoGenre = 255;
+
+// The five texts and the genre byte of a tag.
+struct EditorTag {
+    QString Title = {};
+    QString Artist = {};
+    QString Album = {};
+    QString Year = {};
+    QString Comment = {};
+    quint8 Genre = NoGenre;
+
+    bool operator==(const EditorTag&) const = default;
+};
+
+// The tag in the file's last 128 bytes, when they begin with "TAG" in any letter case.
+// Each text is taken with its leading and trailing spaces removed and is then cut before
+// its first zero byte, so spaces that stand before zero padding stay. Nothing for a file
+// without a tag, one shorter than 128 bytes, a path that names no regular file, or a file
+// that cannot be read. Reads the 128 bytes and nothing else.
+std::optional<EditorTag> ReadEditorTag(const QString& path);
+
+// The 128 bytes "Save" writes: "TAG", then title, artist, album, year and comment in
+// Windows-1252, each left-aligned and cut or padded with spaces to its width, and last
+// the genre byte. A character the code page lacks is written as "?".
+QByteArray EditorTagBytes(const EditorTag& tag);
+
+// The tag "Add ID3" appends: "TAG", 124 zero bytes and the genre byte 255.
+QByteArray EmptyTagBytes();
+
+enum class TagChange {
+    Done,
+    // The file is no longer as the editor showed it (its tag is gone, or it has one
+    // where none was shown); nothing was written.
+    FileChanged,
+};
+
+// Each writer below opens the file once, checks it and writes under that open. When
+// the file cannot be opened, read or written it throws Error, having left every byte of
+// the file as it was.
+
+// Writes the 128 bytes over the file's last 128, only when those still begin with the
+// tag marker.
+TagChange OverwriteTag(const QString& path, const QByteArray& tag);
+
+// Appends the 128 bytes after the file's last byte, only when the file still has no tag.
+TagChange AppendTag(const QString& path, const QByteArray& tag);
+
+// Cuts the file's last 128 bytes off, only when they still begin with the tag marker.
+TagChange CutTag(const QString& path);
+
+} // namespace zel

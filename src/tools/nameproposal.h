@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace zel {
+
+// The name the name tools propose for a song's file name (with its extension). Without a
+// "-" the name is only cleaned. Otherwise its first "-" becomes " - " with the spaces
+// around it dropped; where a second "-" follows, that one is spaced out instead, the
+// first staying as it stood. The result is cleaned twice (CleanSongName).
+// "artist-song.mp3" gives "Artist - Song.mp3"; "first-second-third.mp3" gives
+// "First-second - Third.mp3"; "-song.mp3" gives " - Song.mp3".
+QString ProposeSongName(const QString& fileName);
+
+// The Space key's move of a leading track number behind the artist: the text up to its
+// second space goes behind the part that ends with the next "- ", so
+// "01 - Artist - Title.mp3" becomes "Artist - 01 - Title.mp3". None when the first six
+// characters hold no "-" (nothing to move). A text with fewer than two spaces, or no "- "
+// at or after its second space, raises an invalid-argument error.
+std::optional<QString> MoveTrackNumber(const QString& text);
+
+} // namespace zel

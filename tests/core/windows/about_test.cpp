@@ -1,0 +1,52 @@
+#include "core/windows/about.h"
+
+#include "core/application.h"
+#include "core/version.h"
+#include "core/windows/menus.h"
+#include "core/windows/mp3frm.h"
+#include "core/windows/splash.h"
+#include "platform/formcontrols.h"
+#include "platform/inputcontrols.h"
+
+#include "support/runningapp.h"
+
+#include <QScrollBar>
+#include <QTest>
+
+namespace zel {
+namespace {
+
+class AboutTest : public test::RunningApp {};
+
+TEST_F(AboutTest, ShowsTheVersionLineOfTheSplashsVersion)
+{
+    Start();
+    ASSERT_TRUE(app->AboutWindow());
+    EXPECT_EQ(app->AboutWindow()->Label1->Caption(),
+              QStringLiteral("Version ") + app->SplashWindow().TheVer->Caption());
+    EXPECT_FALSE(app->AboutWindow()->isVisible());
+}
+
+TEST_F(AboutTest, OpensInPlaceOfThePlayerAndOnlyADoubleClickClosesIt)
+{
+    Start();
+    About& about = *app->AboutWindow();
+    app->MenusWindow().mnuSongItemClick(Menus::About);
+    EXPECT_TRUE(about.isVisible());
+    EXPECT_FALSE(Player().isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+
+    const QString note = about.Text1->Text();
+    QTest::mouseClick(about.Text1->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    QTest::keyClicks(about.Text1, QStringLiteral("typed"));
+    EXPECT_TRUE(about.isVisible());
+    EXPECT_EQ(about.Text1->Text(), note);                      // a fixed note
+    EXPECT_GT(about.Text1->verticalScrollBar()->maximum(), 0); // longer than its box: it scrolls
+
+    QTest::mouseDClick(about.Text1->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_FALSE(about.isVisible());
+    EXPECT_TRUE(Player().isVisible());
+}
+
+} // namespace
+} // namespace zel

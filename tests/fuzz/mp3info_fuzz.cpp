@@ -1,0 +1,71 @@
+// Mp3Info over arbitrary file contents: the tag and header analysis must never read out of
+// bounds or fail, its values must follow from the bytes, and a tag write or clear must
+// change nothing but the tag's bytes.
+
+#include "fuzzfile.h"
+
+#include "metadata/mp3info.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr qsizetype TagSize = 128;
+
+bool IsMarker(const QByteArray& bytes, qsizetype at)
+{
+    return bytes.mid(at, 3).toUpper() == "TAG";
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static zel::fuzz::MemoryFile file;
+    file.Fill(data, size);
+    const QByteArray original(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const qsizetype length = original.size();
+    const bool tagged = length >= TagSize && IsMarker(original, length - TagSize);
+
+    zel::Mp3Info info;
+    info.SetFileName(file.Path());
+    FUZZ_CHECK(info.FileName() == file.Path());
+    FUZZ_CHECK(info.FileBytes() == length);
+    FUZZ_CHECK(info.HasTag() == tagged);
+    FUZZ_CHECK(info.Title().size() <= 30 && info.Artist().size() <= 30 &&
+               info.Album().size() <= 30 && info.Comments().size() <= 30 &&
+               info.Year().size() <= 4);
+    FUZZ_CHECK(tagged || info.Genre() == 12);
+    FUZZ_CHECK(info.Seconds() >= 0);
+    FUZZ_CHECK(info.InfoString().isEmpty() || info.InfoString().count(QStringLiteral("\r\n")) == 9);
+    FUZZ_CHECK(info.CHANNELS() == 0 || info.CHANNELS() == 1 || info.CHANNELS() == 2);
+
+    // The held record goes back unchanged behind a fresh marker.
+    QByteArray expectedTag = "TAG";
+    if (tagged) {
+        expectedTag += original.right(TagSize - 3);
+    } else {
+        expectedTag += QByteArray(TagSize - 4, ' ');
+        expectedTag += char(12);
+    }
+    FUZZ_CHECK(info.WriteTag());
+    const QByteArray written = file.Contents();
+    const qsizetype kept = tagged ? length - TagSize : length;
+    FUZZ_CHECK(written.size() == kept + TagSize);
+    FUZZ_CHECK(std::memcmp(written.constData(), original.constData(), kept) == 0);
+    FUZZ_CHECK(written.right(TagSize) == expectedTag);
+
+    // Clearing zeroes the marker and the texts, and keeps the genre and the length.
+    zel::Mp3Info again;
+    again.SetFileName(file.Path());
+    FUZZ_CHECK(again.HasTag());
+    FUZZ_CHECK(again.ClearTag());
+    const QByteArray cleared = file.Contents();
+    FUZZ_CHECK(cleared.size() == written.size());
+    FUZZ_CHECK(std::memcmp(cleared.constData(), written.constData(), kept) == 0);
+    FUZZ_CHECK(cleared.mid(kept, TagSize - 1) == QByteArray(TagSize - 1, '\0'));
+    FUZZ_CHECK(cleared.back() == written.back());
+    FUZZ_CHECK(!again.HasTag());
+    FUZZ_CHECK(!again.ClearTag());
+    return 0;
+}

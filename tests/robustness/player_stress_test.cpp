@@ -1,0 +1,492 @@
+// The player under load and in hostile folders: auto-play through a folder that is mostly
+// unplayable, a burst of button presses while songs load, a folder that another program
+// changes while the list shows it, and file names that are hard to quote.
+
+#include "core/application.h"
+#include "core/mediaplayer.h"
+#include "core/windows/menus.h"
+#include "core/windows/mp3frm.h"
+#include "desktop/shellops.h"
+#include "metadata/mp3info.h"
+#include "platform/formcontrols.h"
+#include "platform/helpers.h"
+#include "platform/listcontrols.h"
+#include "platform/timer.h"
+
+#include "support/faults.h"
+#include "support/fixtures.h"
+#include "support/playerfixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMouseEvent>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <iostream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace zel {
+namespace {
+
+using test::ReadBytes;
+using test::ShortSong;
+using test::WriteBytes;
+
+// A song of its own: the short song with a tag that names it, so no two are alike.
+QByteArray TaggedSong(const QString& title)
+{
+    QByteArray tag = "TAG" + title.toLatin1().left(30).leftJustified(30, ' ');
+    tag += QByteArray(125 - 30 - 1, ' ');
+    tag += char(12);
+    return ShortSong() + tag;
+}
+
+QStringList Entries(const FileListBox& list)
+{
+    QStringList names;
+    for (int i = 0; i < list.ListCount(); ++i)
+        names << list.List(i);
+    return names;
+}
+
+// A press and release of the left button on a label, queued as the window system queues
+// them while the player is busy.
+void QueueClick(QWidget* label)
+{
+    const QPointF centre = QRectF(label->rect()).center();
+    const QPointF global = label->mapToGlobal(centre);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        // Qt owns a posted event and deletes it once delivered.
+        QCoreApplication::postEvent(
+            label, new QMouseEvent(type, centre, global, Qt::LeftButton,
+                                   type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                   Qt::NoModifier));
+    }
+}
+
+// ---- auto-play through a folder that is mostly unplayable -------------------------------
+
+class UnplayableFolderTest : public test::PlayerFixture {
+protected:
+    static constexpr int Files = 500;
+
+    void SetUp() override
+    {
+        const QByteArray song = ShortSong();
+        for (int i = 0; i < Files - 1; ++i) {
+            const QString number = QString::number(i).rightJustified(3, QLatin1Char('0'));
+            if (i % 12 == 0) {
+                const QString name = number + QStringLiteral(" good.mp3");
+                WriteBytes(folder.File(name), TaggedSong(name));
+                playable << name;
+                continue;
+            }
+            switch (i % 6) {
+            case 0:
+                WriteBytes(folder.File(number + QStringLiteral(" empty.mp3")), QByteArray());
+                break;
+            case 1:
+                WriteBytes(folder.File(number + QStringLiteral(" noise.mp3")),
+                           test::SongBytes(3000 + i, i, false).mid(4));
+                break;
+            case 2:
+                WriteBytes(folder.File(number + QStringLiteral(" cut off.mp3")), song.left(300));
+                break;
+            case 3:
+                WriteBytes(folder.File(number + QStringLiteral(" broken.wav")),
+                           QByteArray("RIFF\xff\xff\xff\x7fWAVEfmt ") + QByteArray(40, '\x7f'));
+                break;
+            case 4:
+                // An ID3v2 header that claims far more than the file holds.
+                WriteBytes(folder.File(number + QStringLiteral(" huge id3.mp3")),
+                           QByteArray("ID3\x03\x00\x00\x7f\x7f\x7f\x7f", 10) +
+                               QByteArray(500, 'x'));
+                break;
+            default:
+                WriteBytes(folder.File(number + QStringLiteral(" text.wma")),
+                           QByteArray("not a song at all\n").repeated(20));
+                break;
+            }
+        }
+        // A large file of silence with no header at all.
+        QFile big(folder.File(QStringLiteral("%1 big zeros.mp3").arg(Files - 1)));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(64 << 20));
+        big.close();
+        PlayerFixture::SetUp();
+    }
+    QString MusicFolder() const override { return folder.Path(); }
+
+    test::TempFolder folder;
+    QStringList playable;
+};
+
+TEST_F(UnplayableFolderTest, AutoPlayGoesRoundAndTheWindowStaysResponsive)
+{
+    Start();
+    ASSERT_EQ(Player().File1->ListCount(), Files);
+    const test::StallProbe probe;
+    QElapsedTimer clock;
+    clock.start();
+    SongMenu().Click(Menus::AutoPlay);
+    const auto allPlayed = [&] {
+        const QSet<QString> done(ended.begin(), ended.end());
+        return std::all_of(playable.begin(), playable.end(),
+                           [&](const QString& name) { return done.contains(name); });
+    };
+    EXPECT_TRUE(WaitFor(allPlayed, 240000)) << ended.size() << " songs ended";
+    SongMenu().Click(Menus::AutoPlay);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+    std::cout << "[ stress   ] auto-play round through " << Files << " files (" << playable.size()
+              << " playable) in " << clock.elapsed() << " ms; longest event-loop stall "
+              << probe.LongestMs() << " ms; stalls over "
+              << "100 ms: " << probe.StallsLongerThan(100) << "\n";
+    RecordProperty("LongestStallMs", static_cast<int>(probe.LongestMs()));
+    // A tick waits for the engine no longer than its open timeout. Only the large file
+    // without any header comes near it, and the engine, still searching it for a format,
+    // holds up the tick after it too.
+    EXPECT_LT(probe.LongestMs(), MediaPlayer::OpenTimeoutMs + 500);
+    EXPECT_LE(probe.StallsLongerThan(1000), 2);
+}
+
+// ---- a burst of presses on previous and next while songs load ----------------------------
+
+class SongFolderTest : public test::PlayerFixture {
+protected:
+    void SetUp() override
+    {
+        for (int i = 1; i <= 12; ++i) {
+            const QString name = QStringLiteral("Song %1.mp3").arg(i, 2, 10, QLatin1Char('0'));
+            WriteBytes(folder.File(name), TaggedSong(name));
+        }
+        PlayerFixture::SetUp();
+    }
+    QString MusicFolder() const override { return folder.Path(); }
+    test::TempFolder folder;
+};
+
+TEST_F(SongFolderTest, AThousandPressesOnPreviousAndNextEndOnTheRightSong)
+{
+    // Real time, so that no song plays to its end between two presses.
+    const test::ScopedMpvOptions realTime(QStringLiteral("ao=null"));
+    Start();
+    FileListBox& list = *Player().File1;
+    const int count = list.ListCount();
+    list.SetListIndex(0);
+    int presses = 0;
+    for (FormLabel* label : {Player().Label3, Player().Label4})
+        QObject::connect(label, &FormLabel::Click, label, [&] { ++presses; });
+
+    QRandomGenerator random(15);
+    int expected = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const bool next = random.bounded(2) == 1;
+        QueueClick(next ? Player().Label4 : Player().Label3);
+        expected = next ? (expected < count - 1 ? expected + 1 : 0)
+                        : (expected == 0 ? count - 1 : expected - 1);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(WaitFor([&] { return presses == 1000; }, 240000)) << presses << " presses";
+    std::cout << "[ stress   ] 1000 presses in " << clock.elapsed() << " ms\n";
+
+    EXPECT_EQ(list.ListIndex(), expected);
+    EXPECT_EQ(Playing(), list.List(expected));
+    EXPECT_TRUE(Player().Timer1->Enabled());
+    EXPECT_TRUE(boxes.boxes.empty());
+    // Songs replaced before their end never report one; at most the last song has ended.
+    for (const QString& name : ended)
+        EXPECT_EQ(name, list.List(expected));
+}
+
+// ---- a folder that another program changes while the list shows it -----------------------
+
+// Another program that keeps renaming, deleting and recreating some files of the folder,
+// and now and then puts a pipe in a song's place, until it is ended.
+class Churner {
+public:
+    Churner(const QString& folder, const QStringList& names, const QByteArray& bytes)
+    {
+        pid_ = ::fork();
+        if (pid_ != 0)
+            return;
+        const QByteArray base = QFile::encodeName(folder) + '/';
+        for (unsigned round = 0;; ++round) {
+            for (const QString& name : names) {
+                const QByteArray path = base + QFile::encodeName(name);
+                const QByteArray moved = path + ".moved";
+                ::rename(path.constData(), moved.constData());
+                ::unlink(moved.constData());
+                if (round % 5 == 0) {
+                    ::mkfifo(path.constData(), 0644);
+                    ::usleep(200);
+                    ::unlink(path.constData());
+                }
+                const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (fd >= 0) {
+                    // Half a song now and then: a file caught while being written.
+                    const qsizetype size = round % 3 == 0 ? bytes.size() / 2 : bytes.size();
+                    if (::write(fd, bytes.constData(), static_cast<size_t>(size)) < 0)
+                        ::_exit(1);
+                    ::close(fd);
+                }
+            }
+            ::usleep(500);
+        }
+    }
+    ~Churner()
+    {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    Churner(const Churner&) = delete;
+    Churner& operator=(const Churner&) = delete;
+    bool Running() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+class ChangingFolderTest : public test::PlayerFixture {
+protected:
+    void SetUp() override
+    {
+        for (int i = 1; i <= 10; ++i) {
+            const QString kept = QStringLiteral("Kept %1.mp3").arg(i, 2, 10, QLatin1Char('0'));
+            WriteBytes(folder.File(kept), TaggedSong(kept));
+            keptNames << kept;
+            const QString churn = QStringLiteral("Churn %1.mp3").arg(i, 2, 10, QLatin1Char('0'));
+            WriteBytes(folder.File(churn), TaggedSong(churn));
+            churnNames << churn;
+        }
+        PlayerFixture::SetUp();
+    }
+    QString MusicFolder() const override { return folder.Path(); }
+
+    test::TempFolder folder;
+    QStringList keptNames;
+    QStringList churnNames;
+};
+
+TEST_F(ChangingFolderTest, EveryCommandCopesAndNoOtherFileIsTouched)
+{
+    Start();
+    app->Options().ToolTipData = true;
+    boxes.defaultAnswer = MsgResult::Yes; // every delete is confirmed
+    const QByteArray churnBytes = TaggedSong(QStringLiteral("churned"));
+    const auto churner = std::make_unique<Churner>(folder.Path(), churnNames, churnBytes);
+    ASSERT_TRUE(churner->Running());
+
+    Mp3Frm& player = Player();
+    FileListBox& list = *player.File1;
+    QRandomGenerator random(7);
+    QElapsedTimer clock;
+    clock.start();
+    int commands = 0;
+    while (clock.elapsed() < 4000) {
+        ++commands;
+        switch (random.bounded(7)) {
+        case 0:
+            SongMenu().Click(Menus::Refresh);
+            break;
+        case 1: // the pointer moves over the list
+            player.MenuOpen = false;
+            emit list.MouseMove(0, 0, QPoint(10, random.bounded(std::max(1, list.height()))));
+            break;
+        case 2:
+            if (list.ListCount() > 0) {
+                list.SetListIndex(random.bounded(list.ListCount()));
+                emit list.DblClick();
+            }
+            break;
+        case 3:
+            player.NextCommand();
+            break;
+        case 4: // a churned song is deleted from the menu
+            player.PointedSong = churnNames[random.bounded(churnNames.size())];
+            SongMenu().Click(Menus::DeleteSong);
+            break;
+        case 5:
+            SongMenu().Click(Menus::AutoPlay);
+            break;
+        default:
+            QTest::qWait(random.bounded(20));
+            break;
+        }
+        QCoreApplication::processEvents();
+    }
+    if (SongMenu().Checked(Menus::AutoPlay))
+        SongMenu().Click(Menus::AutoPlay);
+    player.StopCommand();
+    std::cout << "[ stress   ] " << commands << " commands on a changing folder, "
+              << boxes.boxes.size() << " boxes\n";
+
+    for (const MessageRequest& box : boxes.boxes) {
+        EXPECT_FALSE(box.text.isEmpty());
+        EXPECT_TRUE(box.title.startsWith(QStringLiteral("Error")) ||
+                    box.title == QStringLiteral("Confirm File Delete"))
+            << box.title.toStdString() << ": " << box.text.toStdString();
+    }
+    for (const QString& name : keptNames)
+        EXPECT_EQ(ReadBytes(folder.File(name)), TaggedSong(name)) << name.toStdString();
+    const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/files");
+    for (const QString& name : QDir(trash).entryList(QDir::Files | QDir::System))
+        EXPECT_TRUE(name.startsWith(QStringLiteral("Churn"))) << name.toStdString();
+}
+
+// ---- names that are hard to quote -----------------------------------------------------------
+
+// Runs zelmp3-tool with arguments given as the system's bytes, as a shell passes them.
+int RunTool(const QList<QByteArray>& arguments, QByteArray* output)
+{
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return -1;
+    const QByteArray program = ZELMP3_TOOL_PATH;
+    std::vector<char*> argv{const_cast<char*>(program.constData())};
+    for (const QByteArray& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.constData()));
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipeFds[1], 1);
+        ::dup2(pipeFds[1], 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        output->append(buffer, got);
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class HostileNamesTest : public test::PlayerFixture {
+protected:
+    void SetUp() override
+    {
+        for (const QString& name : names)
+            WriteBytes(folder.File(name), TaggedSong(name));
+        notUtf8 = QFile::encodeName(folder.Path()) + "/bad \xFF\xFE name.mp3";
+        const int fd = ::open(notUtf8.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, ShortSong().constData(), ShortSong().size()), ShortSong().size());
+        ::close(fd);
+        PlayerFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        PlayerFixture::TearDown();
+        ::unlink(notUtf8.constData()); // a name the folder's own removal cannot spell
+    }
+    QString MusicFolder() const override { return folder.Path(); }
+
+    test::TempFolder folder;
+    // The last one is what the name with bytes that are not UTF-8 reads as.
+    const QStringList names{
+        QStringLiteral("with  spaces .mp3"),
+        QStringLiteral("it's \"quoted\".mp3"),
+        QStringLiteral("#1 hash.mp3"),
+        QStringLiteral("100% pure %41.mp3"),
+        QStringLiteral("-leading dash.mp3"),
+        QStringLiteral("--title.mp3"),
+        QStringLiteral("Ünïcödé ♫ 日本語.mp3"),
+        QStringLiteral("Кириллица ελληνικά.mp3"),
+        QStringLiteral("back\\slash;semi,comma=eq.mp3"),
+        QStringLiteral("file:not a url.mp3"),
+        QStringLiteral("bad \uFFFD\uFFFD name.mp3"),
+    };
+    QByteArray notUtf8;
+};
+
+TEST_F(HostileNamesTest, ListedPlayedTaggedAndRenamedOrRefused)
+{
+    Start();
+    FileListBox& list = *Player().File1;
+    QStringList sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    QStringList listed = Entries(list);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, sorted);
+
+    for (int i = 0; i < list.ListCount(); ++i) {
+        const QString name = list.List(i);
+        SCOPED_TRACE(name.toStdString());
+        list.SetListIndex(i);
+        emit list.DblClick();
+        EXPECT_EQ(Playing(), name);
+        Player().StopCommand();
+
+        const QString path = Player().SongPath(name);
+        Mp3Info info;
+        info.SetFileName(path);
+        info.SetTitle(QStringLiteral("Mp3Info %1").arg(i));
+        EXPECT_TRUE(info.WriteTag());
+        info.SetFileName(path);
+        EXPECT_EQ(info.Title(), QStringLiteral("Mp3Info %1").arg(i));
+
+        QByteArray output;
+        EXPECT_EQ(RunTool({"tag", "--title", "Tool", "--", QFile::encodeName(path)}, &output), 0)
+            << output.toStdString();
+        info.SetFileName(path);
+        EXPECT_EQ(info.Title(), QStringLiteral("Tool"));
+
+        const QString renamed = folder.File(QStringLiteral("renamed ") + name);
+        EXPECT_TRUE(ShellRenameFile(path, renamed));
+        EXPECT_TRUE(ShellRenameFile(renamed, path));
+        EXPECT_EQ(ReadBytes(path).left(ShortSong().size()), ShortSong());
+    }
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+
+    // The tool refuses the name it cannot spell; that file and the one of the spelling
+    // it reads as keep their bytes.
+    const QString lookalike = folder.File(names.last());
+    const QByteArray lookalikeBytes = ReadBytes(lookalike);
+    QByteArray output;
+    EXPECT_EQ(RunTool({"tag", "--title", "Wrong", notUtf8}, &output), 1);
+    EXPECT_TRUE(output.contains("not valid UTF-8")) << output.toStdString();
+    EXPECT_EQ(ReadBytes(lookalike), lookalikeBytes);
+    QFile raw;
+    const int fd = ::open(notUtf8.constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(raw.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    EXPECT_EQ(raw.readAll(), ShortSong());
+
+    // A song with a "%" in its name goes to the trash and can be put back from there.
+    const QString percent = Player().SongPath(names[3]);
+    boxes.QueueAnswer(MsgResult::Yes);
+    ASSERT_TRUE(ShellDeleteFile(percent));
+    const QString info = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/info/") +
+                         names[3] + QStringLiteral(".trashinfo");
+    const QByteArray text = ReadBytes(info);
+    const qsizetype at = text.indexOf("Path=");
+    ASSERT_GE(at, 0) << text.toStdString();
+    const QByteArray stored = text.mid(at + 5, text.indexOf('\n', at) - at - 5);
+    EXPECT_EQ(QByteArray::fromPercentEncoding(stored), QFile::encodeName(percent));
+}
+
+} // namespace
+} // namespace zel

@@ -1,0 +1,83 @@
+#include "support/runningapp.h"
+
+#include "core/application.h"
+#include "core/mediaplayer.h"
+#include "core/windows/mp3frm.h"
+#include "platform/datapaths.h"
+#include "platform/helpers.h"
+#include "platform/settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+
+namespace zel::test {
+
+RunningApp::RunningApp() = default;
+RunningApp::~RunningApp() = default;
+
+void RunningApp::SetUp()
+{
+    qputenv("ZELMP3_HOME", home.File(QStringLiteral("ZEL Mp3")).toUtf8());
+    previousFolder_ = QDir::currentPath();
+    QDir::setCurrent(StartFolder());
+}
+
+void RunningApp::TearDown()
+{
+    app.reset();
+    QDir::setCurrent(previousFolder_);
+}
+
+void RunningApp::Start(const QStringList& arguments)
+{
+    app = std::make_unique<Application>(arguments);
+    ASSERT_TRUE(app->Start());
+    ended.clear();
+    QObject::connect(Player().MediaPlayer1, &MediaPlayer::EndOfStream, &Player(),
+                     [this] { ended << Playing(); });
+}
+
+void RunningApp::Restart()
+{
+    Player().ExitCommand();
+    app.reset();
+    Start();
+}
+
+Mp3Frm& RunningApp::Player()
+{
+    return app->Player();
+}
+
+QString RunningApp::Playing()
+{
+    return FileNameOf(Player().MediaPlayer1->FileName());
+}
+
+QString RunningApp::Song(const QString& name, double seconds)
+{
+    const QString path = songs.File(name);
+    MakeMp3(path, seconds, {QStringLiteral("-b"), QStringLiteral("64")});
+    return path;
+}
+
+void RunningApp::LetEventsRun()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+void RunningApp::Store(const QString& key, const QString& value)
+{
+    QDir().mkpath(SettingsFolder());
+    WriteSetting(QString::fromLatin1(SettingsSection), key, value, SettingsFile());
+}
+
+QString RunningApp::Stored(const QString& key)
+{
+    return ReadSetting(QString::fromLatin1(SettingsSection), key, SettingsFile());
+}
+
+} // namespace zel::test
