@@ -42,22 +42,29 @@ Application::~Application()
     player_.reset();
 }
 
+bool Application::StartCommandLineSong()
+{
+    const QString song = CommandLineSong(arguments_);
+    if (song.isEmpty() || earlyPlayer_)
+        return true;
+    if (!instanceLock_.Acquire())
+        return false;
+    earlyPlayer_ = std::make_unique<MediaPlayer>();
+    songError_ = StartSong(*earlyPlayer_, song);
+    return true;
+}
+
 bool Application::Start()
 {
     // A song on the command line sounds before the window is built: only the instance
-    // lock, the engine and the stored volume come first, and the window follows while it
-    // starts to play. Nothing is shown or drawn until the lock is held.
+    // lock, the engine and the stored volume come first (the program may have done that
+    // before Qt started), and the window follows while it starts to play. Nothing is
+    // shown or drawn until the lock is held.
     const QString song = CommandLineSong(arguments_);
-    std::unique_ptr<MediaPlayer> early;
-    std::optional<Error> songError;
-    if (!song.isEmpty()) {
-        if (!instanceLock_.Acquire())
-            return false;
-        early = std::make_unique<MediaPlayer>();
-        songError = StartSong(*early, song);
-    }
+    if (!StartCommandLineSong())
+        return false;
 
-    player_ = std::make_unique<Mp3Frm>(*this, std::move(early));
+    player_ = std::make_unique<Mp3Frm>(*this, std::move(earlyPlayer_));
     player_->Load();
     // The play-list's load, in the place of the play-list window in the order of loads.
     LoadPlayList();
@@ -68,7 +75,7 @@ bool Application::Start()
     }
 
     if (!song.isEmpty()) {
-        PlayCommandLineSong(song, songError);
+        PlayCommandLineSong(song, songError_);
     } else {
         Splash& splash = SplashWindow();
         CentreForm(&splash);

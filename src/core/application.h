@@ -37,6 +37,12 @@ public:
     // The start sequence. Returns false when another instance runs: the process must
     // end at once, nothing having been shown.
     bool Start();
+    // The part of the start a song on the command line needs to sound: the instance lock,
+    // the engine, the stored volume, the song. Needs no window system, so the program can
+    // run it before Qt starts; Start runs it when nobody did. Returns false when another
+    // instance runs; true also when there is no song or it cannot play (Start reports
+    // that once the window exists).
+    bool StartCommandLineSong();
 
     Mp3Frm& Player() { return *player_; }
     // The splash, made when it is first asked for: only a start without a song shows it,
@@ -79,6 +85,10 @@ private:
     std::unique_ptr<Mp3Frm> player_;
     std::unique_ptr<Splash> splash_;
     std::unique_ptr<Menus> menus_;
+    // The command-line song's player until the player window takes it, and why the song
+    // could not start.
+    std::unique_ptr<MediaPlayer> earlyPlayer_;
+    std::optional<Error> songError_;
     PlayerOptions options_;
     StringListItems playListNames_;
     StringListItems playListTimes_;
