@@ -73,20 +73,18 @@ Application::~Application()
 bool Application::Start()
 {
     // A song on the command line sounds before the windows are built: only the instance
-    // lock, the engine and the stored volume come first, and the windows follow while it
-    // starts to play. The lock comes before any sound, so a second start hands its song
-    // to the running player and ends without a sound; nothing is shown until it is held.
+    // lock, the engine and the stored volume come first (the program may have done that
+    // before Qt started), and the windows follow while it starts to play. The lock comes
+    // before any sound, so a second start hands its song to the running player and ends
+    // without a sound; nothing is shown until it is held.
     const QString song = CommandLineSong(arguments_);
-    std::unique_ptr<MediaPlayer> early;
-    std::optional<Error> songError;
     if (!song.isEmpty()) {
+        StartCommandLineSong();
         if (!BecomeRunningPlayer())
             return false;
-        early = std::make_unique<MediaPlayer>();
-        songError = StartSong(*early, song);
     }
 
-    player_ = std::make_unique<Mp3Frm>(*this, std::move(early));
+    player_ = std::make_unique<Mp3Frm>(*this, std::move(earlyPlayer_));
     player_->Load();
     FolderChooser();
     NameTools();
@@ -103,7 +101,7 @@ bool Application::Start()
     }
 
     if (!song.isEmpty()) {
-        ShowStartedSong(song, songError);
+        ShowStartedSong(song, songError_);
     } else {
         Splash& splash = SplashWindow();
         CentreForm(&splash);
@@ -121,6 +119,15 @@ bool Application::Start()
     for (const QString& song : std::exchange(handedSongs_, {}))
         TakeHandedSong(song);
     return true;
+}
+
+void Application::StartCommandLineSong()
+{
+    const QString song = CommandLineSong(arguments_);
+    if (song.isEmpty() || earlyPlayer_ || !instanceLock_.Acquire())
+        return;
+    earlyPlayer_ = std::make_unique<MediaPlayer>();
+    songError_ = StartSong(*earlyPlayer_, song);
 }
 
 Splash& Application::SplashWindow()

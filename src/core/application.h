@@ -53,6 +53,11 @@ public:
     // command line (or the wish to see the player) has been handed to it, or could not
     // be, and the process must end at once with EndStatus(), nothing having been shown.
     bool Start();
+    // The part of the start a song on the command line needs to sound: the instance lock,
+    // the engine, the stored volume, the song. Needs no window system, so the program can
+    // run it before Qt starts; Start runs it when nobody did. The song starts only when
+    // the lock was free: otherwise Start hands it to the running player.
+    void StartCommandLineSong();
     // 0, or 1 when a second start could not reach the running player.
     int EndStatus() const { return endStatus_; }
 
@@ -147,6 +152,10 @@ private:
     std::unique_ptr<Playlist> playlist_;
     std::unique_ptr<Splash> splash_;
     std::unique_ptr<Menus> menus_;
+    // The command-line song's player until the player window takes it, and why the song
+    // could not start.
+    std::unique_ptr<MediaPlayer> earlyPlayer_;
+    std::optional<Error> songError_;
     std::unique_ptr<SongSearch> songSearch_;
     std::unique_ptr<FormatMp3> nameTools_;
     std::unique_ptr<TagEdit> tagEdit_;
