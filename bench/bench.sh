@@ -10,8 +10,8 @@
 #
 #   --build DIR  the build folder (default build/)
 #   --no-build   neither set up nor build; use what DIR holds
-#   --only ROW   run only that row (playing, startup, idle, tool, lists, metadata); again
-#                for more
+#   --only ROW   run only that row (playing, startup, idle, windows, tool, lists, playlist,
+#                search, metadata); again for more
 #   --rounds N   rounds of the whole-process rows (default 3; the table shows medians)
 #
 # A new row is a function row_NAME that calls `emit` once per line of the table, and its
@@ -34,9 +34,8 @@ while (($#)); do
     esac
 done
 
-# The rows, in the order of the table. The play-list (32,767 entries), the name tools
-# list and the song search (100,000 entries) join here and in lists_bench.
-ROWS=(playing startup idle tool lists metadata)
+# The rows, in the order of the table.
+ROWS=(playing startup idle windows tool lists playlist search metadata)
 
 if ((do_build)); then
     "$root/scripts/setup.sh" "$root/bench/packages.txt"
@@ -44,6 +43,7 @@ if ((do_build)); then
 fi
 bin="$build/bin"
 for tool in "$bin/zelmp3" "$bin/zelmp3-tool" "$bin/lists_bench" "$bin/metadata_bench" \
+    "$bin/playlist_bench" "$bin/songsearch_bench" "$bin/idle_bench" \
     "$bin/zelmp3-bench-tagreaders" "$bin/zelmp3-bench-firstsound" mpv audacious pulseaudio \
     Xvfb xdotool lame ffmpeg; do
     if ! command -v "$tool" >/dev/null; then
@@ -316,6 +316,23 @@ row_tool() {
 row_lists() {
     QT_QPA_PLATFORM=offscreen "$bin/lists_bench" --rows 2>/dev/null | awk -F'\t' '$1 == "row"' |
         cut -f2- >>"$table"
+}
+
+# Every window open and nothing playing, on the private display, over 10 s each: first
+# without the folder chooser, then with it and its animation.
+row_windows() {
+    "$bin/idle_bench" --rows --seconds=10 2>/dev/null | awk -F'\t' '$1 == "row"' | cut -f2- >>"$table"
+}
+
+row_playlist() {
+    QT_QPA_PLATFORM=offscreen "$bin/playlist_bench" --rows 2>/dev/null |
+        awk -F'\t' '$1 == "row"' | cut -f2- >>"$table"
+}
+
+# The song search and the name tools list over 100,000 songs.
+row_search() {
+    QT_QPA_PLATFORM=offscreen "$bin/songsearch_bench" --rows 2>/dev/null |
+        awk -F'\t' '$1 == "row"' | cut -f2- >>"$table"
 }
 
 row_metadata() {
