@@ -152,11 +152,11 @@ TEST_F(UnplayableFolderTest, AutoPlayGoesRoundAndTheWindowStaysResponsive)
               << probe.LongestMs() << " ms; stalls over "
               << "100 ms: " << probe.StallsLongerThan(100) << "\n";
     RecordProperty("LongestStallMs", static_cast<int>(probe.LongestMs()));
-    // A tick waits for the engine no longer than its open timeout. Only the large file
-    // without any header comes near it, and the engine, still searching it for a format,
-    // holds up the tick after it too.
-    EXPECT_LT(probe.LongestMs(), MediaPlayer::OpenTimeoutMs + 500);
-    EXPECT_LE(probe.StallsLongerThan(1000), 2);
+    // No file keeps the engine busy for long: the large file of zeros, which once kept it
+    // searching for a format past its open timeout and held up the song after it too, is
+    // refused before the engine sees it.
+    EXPECT_LT(probe.LongestMs(), 1000);
+    EXPECT_EQ(probe.StallsLongerThan(1000), 0);
 }
 
 // ---- a burst of presses on previous and next while songs load ----------------------------
