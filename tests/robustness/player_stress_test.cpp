@@ -1,7 +1,6 @@
 // The player under load and in hostile folders: auto-play through a folder that is mostly
 // unplayable, a burst of button presses while songs load, a folder that another program
-// changes while the lists show it, file names that are hard to quote, and a full
-// play-list in random order.
+// changes while the lists show it, and file names that are hard to quote.
 
 #include "core/application.h"
 #include "core/mediaplayer.h"
@@ -20,7 +19,6 @@
 #include "platform/messages.h"
 #include "platform/timer.h"
 #include "platform/vkeys.h"
-#include "playlist/playorder.h"
 
 #include "support/faults.h"
 #include "support/fixtures.h"
@@ -51,16 +49,8 @@ namespace {
 
 using test::ReadBytes;
 using test::ShortSong;
+using test::TaggedSong;
 using test::WriteBytes;
-
-// A song of its own: the short song with a tag that names it, so no two are alike.
-QByteArray TaggedSong(const QString& title)
-{
-    QByteArray tag = "TAG" + title.toLatin1().left(30).leftJustified(30, ' ');
-    tag += QByteArray(125 - 30 - 1, ' ');
-    tag += char(12);
-    return ShortSong() + tag;
-}
 
 QStringList Entries(const FileListBox& list)
 {
@@ -731,82 +721,6 @@ TEST_F(HostileNamesTest, TaggedRenamedMovedAddedAndFoundThroughTheWindows)
     EXPECT_EQ(raw.readAll(), ShortSong());
     EXPECT_EQ(QDir(elsewhere.Path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
               QStringList());
-}
-
-// ---- a full play-list in random order ------------------------------------------------------
-
-class FullPlayListTest : public test::PlayerFixture {
-protected:
-    static constexpr int Entries = 32767; // the most a play-list holds
-    static constexpr int Songs = 40;
-
-    void SetUp() override
-    {
-        for (int i = 0; i < Songs; ++i)
-            WriteBytes(folder.File(SongName(i) + QStringLiteral(".mp3")), TaggedSong(SongName(i)));
-        QByteArray names;
-        QByteArray times;
-        for (int i = 0; i < Entries; ++i) {
-            names += SongName(i % Songs).toUtf8() + "\r\n";
-            times += "0:00\r\n";
-        }
-        const QString settings = home.File(QStringLiteral("ZEL Mp3/Setting Files"));
-        QDir().mkpath(settings);
-        WriteBytes(settings + QStringLiteral("/PlayList.zel"), names);
-        WriteBytes(settings + QStringLiteral("/PlayTimes.zel"), times);
-        PlayerFixture::SetUp();
-    }
-    QString MusicFolder() const override { return folder.Path(); }
-    static QString SongName(int i)
-    {
-        return QStringLiteral("Song %1").arg(i, 2, 10, QLatin1Char('0'));
-    }
-
-    test::TempFolder folder;
-};
-
-TEST_F(FullPlayListTest, RandomPlayPicksAcrossTheWholeListAndStaysResponsive)
-{
-    Start();
-    Playlist& window = *app->PlaylistWindow();
-    ASSERT_EQ(window.List1->ListCount(), Entries);
-    SongMenu().Click(Menus::PlayList);
-    ASSERT_TRUE(window.isVisible());
-
-    // The entry playing when each song ends: the play-list's pick.
-    QList<int> picks;
-    QStringList wrong;
-    QObject::connect(Player().MediaPlayer1, &MediaPlayer::EndOfStream, &window, [&] {
-        const int pick = window.List1->ListIndex();
-        picks << pick;
-        if (Playing() != window.List1->List(pick) + QStringLiteral(".mp3"))
-            wrong << Playing();
-    });
-    const test::StallProbe probe;
-    QElapsedTimer clock;
-    clock.start();
-    app->MenusWindow().mnuPlayListItemsClick(Menus::PlayListRandom); // plays a pick at once
-    constexpr int Ends = 200;
-    EXPECT_TRUE(WaitFor([&] { return picks.size() >= Ends; }, 240000)) << picks.size();
-    app->MenusWindow().mnuPlayListItemsClick(Menus::PlayListRandom);
-    Player().StopCommand();
-    std::cout << "[ stress   ] " << picks.size() << " random picks from " << Entries
-              << " entries in " << clock.elapsed() << " ms; longest event-loop stall "
-              << probe.LongestMs() << " ms\n";
-    RecordProperty("LongestStallMs", static_cast<int>(probe.LongestMs()));
-
-    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
-    EXPECT_EQ(wrong, QStringList());
-    // No pick is one of the ten before it, and the picks reach the whole list: its first
-    // and its last tenth alike.
-    for (qsizetype i = 1; i < picks.size(); ++i) {
-        for (qsizetype back = 1; back <= RandomOrder::Slots && back <= i; ++back)
-            EXPECT_NE(picks[i], picks[i - back]) << "pick " << i;
-    }
-    EXPECT_TRUE(std::any_of(picks.begin(), picks.end(), [](int p) { return p < Entries / 10; }));
-    EXPECT_TRUE(
-        std::any_of(picks.begin(), picks.end(), [](int p) { return p >= Entries - Entries / 10; }));
-    EXPECT_LT(probe.LongestMs(), 1000);
 }
 
 } // namespace
