@@ -12,7 +12,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 dir="$root/build-fuzz"
 seeds="$root/tests/fuzz/corpus"
-all=(mp3info_fuzz mp3details_fuzz settings_fuzz liststore_fuzz namerules_fuzz)
+all=(mp3info_fuzz mp3details_fuzz settings_fuzz liststore_fuzz namerules_fuzz editortag_fuzz
+    playtimes_fuzz nameproposal_fuzz)
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"

@@ -10,6 +10,7 @@
 
 #include <mpv/client.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +60,47 @@ constexpr std::pair<const char*, const char*> EngineSettings[] = {
     {"audio-client-name", "ZEL Mp3"},
 };
 
+// The engine searches a file's first 10 MiB for a format it knows, and takes seconds of
+// work to give up on a large file that holds none.
+constexpr qint64 FormatSearchBytes = qint64(10) << 20;
+
+// Whether the file is named as one of the player's own song types and its bytes, as far as
+// the engine would search them, are one byte value over and over: a file of zeros (space
+// kept for a download, a damaged copy) cannot be a song, and refusing it here spares the
+// engine's search. Every such format starts with a header ("ID3", a frame sync, "RIFF",
+// an ASF identifier), so no song is refused. False when the file cannot be read: the
+// engine then says why.
+bool IsOneByteRepeated(const QString& path, const QByteArray& enginePath)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QLatin1String("mp3") && suffix != QLatin1String("wav") &&
+        suffix != QLatin1String("wma"))
+        return false;
+    const int fd = ::open(enginePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char buffer[64 * 1024];
+    qint64 seen = 0;
+    int first = -1;
+    bool repeated = true;
+    while (repeated && seen < FormatSearchBytes) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            repeated = got == 0 && seen > 0;
+            break;
+        }
+        if (first < 0)
+            first = static_cast<unsigned char>(buffer[0]);
+        repeated = std::all_of(buffer, buffer + got,
+                               [first](char c) { return static_cast<unsigned char>(c) == first; });
+        seen += got;
+    }
+    ::close(fd);
+    return repeated;
+}
+
 // Raises the error the user should see when the path cannot be handed to the engine.
 // Anything but an ordinary file is refused before the engine sees it: the engine would
 // play a folder as a play-list and block for good on opening a pipe.
@@ -88,6 +130,11 @@ void CheckSong(const QString& path, const QByteArray& enginePath)
     if (::access(enginePath.constData(), R_OK) != 0)
         throw Error(ErrorNumber::PermissionDenied, Source(),
                     QStringLiteral("Permission denied: %1").arg(Quoted(path)));
+    if (IsOneByteRepeated(path, enginePath))
+        throw Error(PlayerErrorNumber::NotPlayable, Source(),
+                    QStringLiteral("Cannot play %1: unrecognized file format (it holds one byte "
+                                   "value over and over, no sound)")
+                        .arg(Quoted(path)));
 }
 
 } // namespace

@@ -18,6 +18,21 @@ namespace {
 
 constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";
 
+QByteArray ListFileBytes(const ListItems& list)
+{
+    QByteArray bytes;
+    const int count = list.ListCount();
+    // The load drops one mark at the start of the file: a first name that begins with
+    // U+FEFF keeps it behind a mark of the file's own.
+    if (count > 0 && list.List(0).startsWith(QChar(0xFEFF)))
+        bytes += ByteOrderMark;
+    for (int i = 0; i < count; ++i) {
+        bytes += list.List(i).toUtf8();
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
 } // namespace
 
 void LoadListFile(const QString& path, ListItems& list)
@@ -51,17 +66,13 @@ void LoadListFile(const QString& path, ListItems& list)
 
 void SaveListFile(const QString& path, const ListItems& list)
 {
-    QByteArray bytes;
-    const int count = list.ListCount();
-    // The load drops one mark at the start of the file: a first name that begins with
-    // U+FEFF keeps it behind a mark of the file's own.
-    if (count > 0 && list.List(0).startsWith(QChar(0xFEFF)))
-        bytes += ByteOrderMark;
-    for (int i = 0; i < count; ++i) {
-        bytes += list.List(i).toUtf8();
-        bytes += "\r\n";
-    }
-    ReplaceFile(path, bytes);
+    ReplaceFile(path, ListFileBytes(list));
+}
+
+void SaveListFiles(const QString& namesPath, const ListItems& names, const QString& timesPath,
+                   const ListItems& times)
+{
+    ReplaceFiles({{namesPath, ListFileBytes(names)}, {timesPath, ListFileBytes(times)}});
 }
 
 bool FitsOnOneLine(const QString& text)

@@ -17,6 +17,12 @@ void LoadListFile(const QString& path, ListItems& list);
 // the play-list that was there.
 void SaveListFile(const QString& path, const ListItems& list);
 
+// Replaces the names file and the times file with the play-list's two lists together:
+// when either file cannot be written in full, neither changes, so that the names and
+// their times stay paired line for line.
+void SaveListFiles(const QString& namesPath, const ListItems& names, const QString& timesPath,
+                   const ListItems& times);
+
 // Whether the text can be one entry of a play-list file. A line break (LF or CR) in it
 // would end the line early, and the entry would come back as two.
 bool FitsOnOneLine(const QString& text);

@@ -560,6 +560,78 @@ TEST(MediaPlayerTest, SongsThatCannotOpenAreReported)
     EXPECT_TRUE(ends.wait(EndWaitMs));
 }
 
+// A file filled with one byte value (space kept for a download, a damaged copy) used to
+// keep the engine searching it for a format for seconds, past the open timeout, and the
+// song after it waited for that search to end as well.
+TEST(MediaPlayerTest, LargeFilesOfOneRepeatedByteAreRefusedAtOnce)
+{
+    const Songs& songs = Songs::Get();
+    test::TempFolder folder;
+    const auto filled = [&](const char* name, qint64 size, char byte) {
+        const QString path = folder.File(QString::fromLatin1(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 20, byte);
+        for (qint64 done = 0; done < size; done += block.size())
+            file.write(
+                block.left(static_cast<qsizetype>(std::min<qint64>(block.size(), size - done))));
+        return path;
+    };
+    const struct {
+        const char* label;
+        QString path;
+    } cases[] = {
+        {"64 MiB of zeros", filled("zeros.mp3", qint64(64) << 20, '\0')},
+        {"12 MiB of 0xFF", filled("ones.wav", qint64(12) << 20, '\xFF')},
+        {"a sparse file",
+         [&] {
+             const QString path = folder.File(QStringLiteral("sparse.wma"));
+             QFile file(path);
+             EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(qint64(256) << 20));
+             return path;
+         }()},
+    };
+    MediaPlayer player;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QElapsedTimer clock;
+        clock.start();
+        const std::optional<Error> error = ErrorOf([&] { player.SetFileName(c.path); });
+        EXPECT_LT(clock.elapsed(), 500);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->Number(), PlayerErrorNumber::NotPlayable);
+        EXPECT_TRUE(error->Description().contains(c.path)) << error->what();
+        EXPECT_TRUE(error->Description().contains(QStringLiteral("unrecognized file format")));
+        // The next song does not wait for anything the refused one left behind.
+        clock.restart();
+        player.SetFileName(songs.cbr);
+        EXPECT_LT(clock.elapsed(), 1000);
+    }
+}
+
+// Songs whose headers are followed by long runs of one byte still play: an ID3v2 tag with
+// a megabyte of zero padding, and every song the player lists.
+TEST(MediaPlayerTest, SongsWithPaddingAfterTheirHeaderPlay)
+{
+    const Songs& songs = Songs::Get();
+    test::TempFolder folder;
+    constexpr int Padding = 1 << 20;
+    QByteArray id3 = QByteArray("ID3\x03\x00\x00", 6);
+    for (const int shift : {21, 14, 7, 0})
+        id3 += static_cast<char>((Padding >> shift) & 0x7F);
+    const QString padded =
+        test::WriteBytes(folder.File(QStringLiteral("padded.mp3")),
+                         id3 + QByteArray(Padding, '\0') + test::ReadBytes(songs.cbr));
+    std::vector<Song> all = songs.all;
+    all.push_back({"ID3v2 tag with a megabyte of padding", padded});
+    MediaPlayer player;
+    for (const Song& song : all) {
+        SCOPED_TRACE(song.label);
+        player.SetFileName(song.path);
+        EXPECT_NEAR(player.Duration(), ToneSeconds, 0.1);
+    }
+}
+
 TEST(MediaPlayerTest, NotAudioErrorCarriesTheEngineReason)
 {
     test::TempFolder folder;

@@ -1,11 +1,25 @@
 // Every operation that writes a user's file, under every fault a desktop meets: a clear
 // report (or the silence the operation keeps), the program still running, no byte of a
 // song changed outside its tag, and a settings or play-list file either the old one or
-// the new one. A new operation is one more row of the table below.
+// the new one. A new operation is one more row of the table below; the windows' rows act
+// through the running program.
 
+#include "core/application.h"
+#include "core/windows/formatmp3.h"
+#include "core/windows/frmoptions.h"
+#include "core/windows/mp3frm.h"
+#include "core/windows/playlist.h"
+#include "core/windows/tagedit.h"
+#include "core/windows/toolbar.h"
 #include "desktop/shellops.h"
+#include "metadata/editortag.h"
 #include "metadata/mp3info.h"
 #include "platform/datapaths.h"
+#include "platform/foldercontrols.h"
+#include "platform/formcontrols.h"
+#include "platform/formframe.h"
+#include "platform/inputcontrols.h"
+#include "platform/listcontrols.h"
 #include "platform/messages.h"
 #include "platform/settings.h"
 #include "playlist/liststore.h"
@@ -14,11 +28,16 @@
 #include "support/faults.h"
 #include "support/fixtures.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <ostream>
 #include <vector>
 
 namespace zel {
@@ -60,6 +79,8 @@ struct WriteCase {
     test::Outcomes outcomes;
     // Checks what the operation left, for the fault and the outcome it must have had.
     std::function<void(const FaultScene&, Fault, Outcome, const ChildReport&)> check;
+    // The name of the scene's folder: the settings files' own for their writes.
+    QString folder = QStringLiteral("music");
 };
 
 QStringList Sorted(QStringList names)
@@ -122,6 +143,550 @@ void CheckTagWrite(const FaultScene& scene, Fault fault, Outcome outcome, bool h
     ASSERT_EQ(after.size(), audio + TagSize);
     EXPECT_EQ(after.left(audio), before.left(audio));
     EXPECT_EQ(after.mid(audio, 3 + 30), "TAG" + NewTitle.leftJustified(30, ' '));
+}
+
+// ---- the windows' writes ----------------------------------------------------------------
+
+// The program the windows' rows act through, started once for the test program: every
+// child process inherits it running, as the user's program runs when they act.
+std::unique_ptr<Application> program;
+
+void StartProgram()
+{
+    static const test::TempFolder start; // the program's current folder: empty
+    QDir::setCurrent(start.Path());
+    MessageRecorder boxes;
+    ScopedMessageService scope(boxes);
+    program = std::make_unique<Application>(QStringList{QStringLiteral("zelmp3")});
+    if (!program->Start())
+        ADD_FAILURE() << "the program did not start";
+}
+
+Application& Program()
+{
+    return *program;
+}
+
+// The tag editor open on the song, as the name tools window opens it.
+TagEdit& OpenTagEditor(const QString& song)
+{
+    Program().SelectedSongPath = song;
+    TagEdit& editor = Program().TagEditWindow();
+    editor.show();
+    return editor;
+}
+
+// What the editor shows right after its command, and once it has read the song again
+// (its "Cancel"): the program goes on working, and agrees with the file.
+void AddEditorState(ChildReport& report, TagEdit& editor)
+{
+    report.Add(QStringLiteral("shows-tag"), editor.frmID3->isVisible());
+    report.Add(QStringLiteral("caption"), editor.windowTitle());
+    editor.cmdCancelClick();
+    report.Add(QStringLiteral("reread-shows-tag"), editor.frmID3->isVisible());
+}
+
+void ExpectEditorAgreesWithTheFile(const FaultScene& scene, const ChildReport& report)
+{
+    EXPECT_EQ(report.Value(QStringLiteral("caption")), QString::fromLatin1(TagEdit::Caption));
+    if (QFile::exists(scene.target)) {
+        EXPECT_EQ(report.Value(QStringLiteral("reread-shows-tag")) == QStringLiteral("1"),
+                  ReadEditorTag(scene.target).has_value());
+    }
+}
+
+// A tag operation that failed: one box with the program's title, naming the cause.
+void ExpectEditorFailureBox(const ChildReport& report, Fault fault)
+{
+    const QStringList boxes = report.Values(QStringLiteral("box"));
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(QLatin1Char('\n')).toStdString();
+    const QString cause = fault == Fault::ReadOnlyFile ? QStringLiteral("Permission denied")
+                          : fault == Fault::Deleted    ? QStringLiteral("File not found")
+                                                       : QStringLiteral("Disk full");
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("ZEL Mp3|ZEL Mp3 - ")))
+        << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].endsWith(QStringLiteral(" - ") + cause)) << boxes[0].toStdString();
+}
+
+// The tag the editor shows for a song of test::SongBytes, with the title edited.
+EditorTag EditedTag()
+{
+    EditorTag tag;
+    tag.Title = QString::fromLatin1(NewTitle);
+    tag.Artist = QStringLiteral("Artist");
+    tag.Album = QStringLiteral("Album");
+    tag.Year = QStringLiteral("1999");
+    tag.Comment = QStringLiteral("Comment");
+    tag.Genre = 17;
+    return tag;
+}
+
+// The name tools window on the music folder.
+FormatMp3& OpenNameTools(const FaultScene& scene)
+{
+    FormatMp3& tools = Program().NameTools();
+    tools.show();
+    tools.File1->SetPath(scene.Folder());
+    return tools;
+}
+
+void AddListed(ChildReport& report, const FileListBox& list)
+{
+    for (int i = 0; i < list.ListCount(); ++i)
+        report.Add(QStringLiteral("listed"), list.List(i));
+}
+
+// After its command the name tools list shows the folder as it is.
+void ExpectListShowsTheFolder(const FaultScene& scene, const ChildReport& report)
+{
+    QStringList songs = scene.Names().filter(QRegularExpression(QStringLiteral("\\.mp3$")));
+    QStringList listed = report.Values(QStringLiteral("listed"));
+    songs.sort();
+    listed.sort();
+    EXPECT_EQ(listed, songs);
+}
+
+// The play-list as the window shows it before a save, and the pair of files it replaces.
+const QStringList SavedNames{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+const QStringList SavedTimes{QStringLiteral("3:07"), QStringLiteral("12:45"),
+                             QStringLiteral("1:02:03")};
+const QByteArray OldNames = "Old One\r\nOld Two\r\n";
+const QByteArray OldTimes = "4:00\r\n5:00\r\n";
+const QString NamesFile = QStringLiteral("PlayList.zel");
+const QString TimesFile = QStringLiteral("PlayTimes.zel");
+
+QByteArray ListBytes(const QStringList& entries)
+{
+    QByteArray bytes;
+    for (const QString& entry : entries)
+        bytes += entry.toUtf8() + "\r\n";
+    return bytes;
+}
+
+void ArrangePlayList(FaultScene& scene)
+{
+    scene.target = scene.Add(NamesFile, OldNames);
+    scene.Add(TimesFile, OldTimes);
+    scene.replacement = "Other\r\n";
+    // Room for the new names but not for the new times.
+    scene.room = ListBytes(SavedNames).size() + 6;
+}
+
+// The child acts on the files of the scene's folder, as the program's own.
+void UseSceneAsDataFolder(const FaultScene& scene)
+{
+    qputenv("ZELMP3_HOME", QFile::encodeName(scene.Base()));
+}
+
+void FillPlayList()
+{
+    Playlist& window = *Program().PlaylistWindow();
+    window.ClearCommand();
+    for (qsizetype i = 0; i < SavedNames.size(); ++i) {
+        window.List1->AddItem(SavedNames[i]);
+        window.List2->AddItem(SavedTimes[i]);
+    }
+}
+
+// Names and times stay paired: both files the new ones, or both the old ones.
+void ExpectPlayListPair(const FaultScene& scene, Fault fault, Outcome outcome,
+                        const QStringList& others = {})
+{
+    const QString times = scene.File(TimesFile);
+    if (outcome == Outcome::Done) {
+        EXPECT_EQ(ReadBytes(scene.target), ListBytes(SavedNames));
+        EXPECT_EQ(ReadBytes(times), ListBytes(SavedTimes));
+    } else {
+        ExpectSongKept(scene, fault);
+        EXPECT_EQ(ReadBytes(times), OldTimes);
+    }
+    QStringList names = others;
+    names << TimesFile;
+    if (scene.TargetExistsBefore(fault) || outcome == Outcome::Done)
+        names << NamesFile;
+    ExpectNames(scene, names);
+}
+
+// The scene of the settings files' writes is the data folder: Base() with its "Setting
+// Files".
+const QString SettingFiles = QStringLiteral("Setting Files");
+
+const QByteArray OldSettings = "[VorbyMp3]\nMP3PATH=/music/old\nVOLUME=-100\n";
+const QByteArray OtherSettings = "[VorbyMp3]\nMP3PATH=/music/other\nTOOLTIPDATA=1\n";
+
+void ArrangeSettings(FaultScene& scene)
+{
+    scene.target = scene.Add(QStringLiteral("Settings.Zel"), OldSettings);
+    scene.replacement = OtherSettings;
+    scene.room = 8;
+}
+
+// A settings write: silent, and the file the old one or the one the write makes of the
+// file it found.
+void ExpectSettings(const FaultScene& scene, Fault fault, Outcome outcome,
+                    const ChildReport& report, const std::function<QByteArray(QByteArray)>& write)
+{
+    EXPECT_FALSE(report.Contains(QStringLiteral("box")))
+        << report.Values(QStringLiteral("box")).join(QLatin1Char('\n')).toStdString();
+    ExpectNames(scene, scene.TargetExistsBefore(fault) || outcome == Outcome::Done
+                           ? QStringList{QStringLiteral("Settings.Zel")}
+                           : QStringList{});
+    if (outcome == Outcome::Refused) {
+        ExpectSongKept(scene, fault);
+        return;
+    }
+    const QByteArray found =
+        fault == Fault::Deleted ? QByteArray("[VorbyMp3]\n") : scene.TargetBefore(fault);
+    EXPECT_EQ(ReadBytes(scene.target), write(found));
+}
+
+// Sets a key of the settings text the way the settings writer does: in place, or at the
+// end of the section.
+QByteArray WithKey(QByteArray settings, const QByteArray& key, const QByteArray& value)
+{
+    const QByteArray line = key + '=';
+    const qsizetype at = settings.indexOf('\n' + line);
+    if (at < 0)
+        return settings + line + value + '\n';
+    const qsizetype end = settings.indexOf('\n', at + 1);
+    return settings.replace(at + 1, end - at - 1, line + value);
+}
+
+std::vector<WriteCase> WindowCases()
+{
+    std::vector<WriteCase> cases;
+    const test::Outcomes tagRefusals{{Fault::ReadOnlyFile, Outcome::Refused},
+                                     {Fault::Deleted, Outcome::Refused}};
+
+    cases.push_back({
+        "TagEditorSave",
+        [](FaultScene& scene) { ArrangeSong(scene, true); },
+        [](FaultScene& scene, const test::Between& between) {
+            MessageRecorder boxes;
+            ScopedMessageService scope(boxes);
+            TagEdit& editor = OpenTagEditor(scene.target);
+            editor.Title->setText(QString::fromLatin1(NewTitle));
+            between();
+            editor.cmdSaveClick();
+            ChildReport report;
+            test::AddBoxes(report, boxes);
+            AddEditorState(report, editor);
+            return report;
+        },
+        tagRefusals,
+        [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
+            ExpectEditorAgreesWithTheFile(scene, report);
+            EXPECT_EQ(report.Value(QStringLiteral("shows-tag")), QStringLiteral("1"));
+            if (outcome == Outcome::Refused) {
+                ExpectEditorFailureBox(report, fault);
+                ExpectSongKept(scene, fault);
+                return;
+            }
+            EXPECT_FALSE(report.Contains(QStringLiteral("box")));
+            const QByteArray before = scene.TargetBefore(fault);
+            const qsizetype audio = before.size() - TagSize;
+            EXPECT_EQ(ReadBytes(scene.target), before.left(audio) + EditorTagBytes(EditedTag()));
+            ExpectNames(scene, {Song});
+        },
+    });
+
+    cases.push_back({
+        "TagEditorAdd",
+        [](FaultScene& scene) { ArrangeSong(scene, false); },
+        [](FaultScene& scene, const test::Between& between) {
+            MessageRecorder boxes;
+            ScopedMessageService scope(boxes);
+            TagEdit& editor = OpenTagEditor(scene.target);
+            between();
+            editor.cmdAddClick();
+            ChildReport report;
+            test::AddBoxes(report, boxes);
+            report.Add(QStringLiteral("comment"), editor.Comment->text());
+            AddEditorState(report, editor);
+            return report;
+        },
+        {{Fault::ReadOnlyFile, Outcome::Refused},
+         {Fault::Deleted, Outcome::Refused},
+         {Fault::DiskFull, Outcome::Refused}},
+        [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
+            ExpectEditorAgreesWithTheFile(scene, report);
+            if (outcome == Outcome::Refused) {
+                ExpectEditorFailureBox(report, fault);
+                EXPECT_EQ(report.Value(QStringLiteral("shows-tag")), QStringLiteral("0"));
+                ExpectSongKept(scene, fault);
+                return;
+            }
+            EXPECT_FALSE(report.Contains(QStringLiteral("box")));
+            EXPECT_EQ(report.Value(QStringLiteral("shows-tag")), QStringLiteral("1"));
+            EXPECT_EQ(report.Value(QStringLiteral("comment")),
+                      QStringLiteral("Tagged With ZEL Mp3"));
+            EXPECT_EQ(ReadBytes(scene.target), scene.TargetBefore(fault) + EmptyTagBytes());
+            ExpectNames(scene, {Song});
+        },
+    });
+
+    cases.push_back({
+        "TagEditorRemove",
+        [](FaultScene& scene) { ArrangeSong(scene, true); },
+        [](FaultScene& scene, const test::Between& between) {
+            MessageRecorder boxes;
+            ScopedMessageService scope(boxes);
+            TagEdit& editor = OpenTagEditor(scene.target);
+            between();
+            editor.cmdRemoveClick();
+            ChildReport report;
+            test::AddBoxes(report, boxes);
+            AddEditorState(report, editor);
+            return report;
+        },
+        tagRefusals,
+        [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
+            ExpectEditorAgreesWithTheFile(scene, report);
+            if (outcome == Outcome::Refused) {
+                ExpectEditorFailureBox(report, fault);
+                EXPECT_EQ(report.Value(QStringLiteral("shows-tag")), QStringLiteral("1"));
+                ExpectSongKept(scene, fault);
+                return;
+            }
+            EXPECT_FALSE(report.Contains(QStringLiteral("box")));
+            EXPECT_EQ(report.Value(QStringLiteral("shows-tag")), QStringLiteral("0"));
+            const QByteArray before = scene.TargetBefore(fault);
+            EXPECT_EQ(ReadBytes(scene.target), before.left(before.size() - TagSize));
+            ExpectNames(scene, {Song});
+        },
+    });
+
+    cases.push_back({
+        "NameToolsRename",
+        [](FaultScene& scene) {
+            ArrangeSong(scene, true);
+            scene.room = 0; // a rename needs no room
+        },
+        [](FaultScene& scene, const test::Between& between) {
+            MessageRecorder boxes;
+            ScopedMessageService scope(boxes);
+            FormatMp3& tools = OpenNameTools(scene);
+            for (int i = 0; i < tools.File1->ListCount(); ++i) {
+                if (tools.File1->List(i) == Song)
+                    tools.File1->SetListIndex(i); // the tag editor opens on it too
+            }
+            tools.Text1->SetText(QStringLiteral("renamed.mp3"));
+            between();
+            tools.RenameCommand();
+            ChildReport report;
+            test::AddBoxes(report, boxes);
+            AddListed(report, *tools.File1);
+            return report;
+        },
+        {{Fault::ReadOnlyFolder, Outcome::Refused}, {Fault::Deleted, Outcome::Refused}},
+        [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
+            ExpectListShowsTheFolder(scene, report);
+            if (outcome == Outcome::Refused) {
+                ExpectErrorBox(report, QStringLiteral("Error Renaming File"));
+                ExpectSongKept(scene, fault);
+                ExpectNames(scene,
+                            scene.TargetExistsBefore(fault) ? QStringList{Song} : QStringList{});
+                return;
+            }
+            EXPECT_FALSE(report.Contains(QStringLiteral("box")));
+            ExpectNames(scene, {QStringLiteral("renamed.mp3")});
+            EXPECT_EQ(ReadBytes(scene.File(QStringLiteral("renamed.mp3"))),
+                      scene.TargetBefore(fault));
+        },
+    });
+
+    // Copy, then delete: a copy that fails keeps the song, a song that cannot be taken
+    // away afterwards stays in both places, with a message that says so.
+    cases.push_back({
+        "NameToolsMove",
+        [](FaultScene& scene) {
+            ArrangeSong(scene, true);
+            scene.AddFolder(QStringLiteral("elsewhere"));
+            scene.room = 20000 / 2;
+        },
+        [](FaultScene& scene, const test::Between& between) {
+            // The faults strike while the question is open.
+            AnsweringService boxes(between);
+            boxes.QueueFolder(scene.Base() + QStringLiteral("/elsewhere"));
+            boxes.QueueAnswer(MsgResult::Yes);
+            ScopedMessageService scope(boxes);
+            FormatMp3& tools = OpenNameTools(scene);
+            tools.HoverName = Song; // the song under the pointer as the menu opened
+            tools.MoveCommand();
+            ChildReport report;
+            test::AddBoxes(report, boxes);
+            AddListed(report, *tools.File1);
+            return report;
+        },
+        {{Fault::ReadOnlyFolder, Outcome::Refused},
+         {Fault::Deleted, Outcome::Refused},
+         {Fault::DiskFull, Outcome::Refused}},
+        [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
+            const QString elsewhere = scene.Base() + QStringLiteral("/elsewhere");
+            ExpectListShowsTheFolder(scene, report);
+            const QStringList boxes = report.Values(QStringLiteral("box"));
+            ASSERT_FALSE(boxes.isEmpty());
+            EXPECT_EQ(boxes.first(), QStringLiteral("Mp3 Mover|Move ") + Song +
+                                         QStringLiteral(" To ") + elsewhere + QLatin1Char('?'));
+            if (outcome == Outcome::Done) {
+                EXPECT_EQ(boxes.size(), 1) << boxes.join(QLatin1Char('\n')).toStdString();
+                ExpectNames(scene, {});
+                EXPECT_EQ(FaultScene::Names(elsewhere), QStringList{Song});
+                EXPECT_EQ(ReadBytes(elsewhere + QLatin1Char('/') + Song),
+                          scene.TargetBefore(fault));
+                return;
+            }
+            ExpectSongKept(scene, fault);
+            ExpectNames(scene, scene.TargetExistsBefore(fault) ? QStringList{Song} : QStringList{});
+            if (fault == Fault::ReadOnlyFolder) {
+                // Copied, and the song could not be taken away: both stay, and the user
+                // is told where.
+                EXPECT_EQ(FaultScene::Names(elsewhere), QStringList{Song});
+                EXPECT_EQ(ReadBytes(elsewhere + QLatin1Char('/') + Song),
+                          scene.TargetBefore(fault));
+                ASSERT_EQ(boxes.size(), 2) << boxes.join(QLatin1Char('\n')).toStdString();
+                EXPECT_TRUE(boxes[1].startsWith(
+                    QStringLiteral("Sorry,|") + Song +
+                    QStringLiteral(": copied, but the original could not be removed")))
+                    << boxes[1].toStdString();
+                return;
+            }
+            EXPECT_EQ(FaultScene::Names(elsewhere), QStringList());
+            EXPECT_EQ(boxes.last(), QStringLiteral("Sorry,|Error Moving"));
+            // A copy that fails says why before the move says it failed.
+            EXPECT_EQ(boxes.size(), fault == Fault::DiskFull ? 3 : 2)
+                << boxes.join(QLatin1Char('\n')).toStdString();
+            if (fault == Fault::DiskFull) {
+                EXPECT_TRUE(boxes[1].startsWith(QStringLiteral("Error Copying File|")))
+                    << boxes[1].toStdString();
+            }
+        },
+    });
+
+    const test::Outcomes writeRefusals{{Fault::ReadOnlyFile, Outcome::Refused},
+                                       {Fault::ReadOnlyFolder, Outcome::Refused},
+                                       {Fault::DiskFull, Outcome::Refused}};
+
+    cases.push_back({
+        "PlayListWindowSave",
+        ArrangePlayList,
+        [](FaultScene& scene, const test::Between& between) {
+            MessageRecorder boxes;
+            ScopedMessageService scope(boxes);
+            UseSceneAsDataFolder(scene);
+            FillPlayList();
+            between();
+            Program().PlaylistWindow()->SaveCommand();
+            ChildReport report;
+            test::AddBoxes(report, boxes);
+            return report;
+        },
+        writeRefusals,
+        [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
+            EXPECT_FALSE(report.Contains(QStringLiteral("box")));
+            ExpectPlayListPair(scene, fault, outcome);
+        },
+        SettingFiles,
+    });
+
+    cases.push_back({
+        "ExitSave",
+        [](FaultScene& scene) {
+            ArrangePlayList(scene);
+            scene.Add(QStringLiteral("Settings.Zel"), OldSettings);
+        },
+        [](FaultScene& scene, const test::Between& between) {
+            MessageRecorder boxes;
+            ScopedMessageService scope(boxes);
+            UseSceneAsDataFolder(scene);
+            FillPlayList();
+            Mp3Frm& player = Program().Player();
+            ChildReport report;
+            report.Add(QStringLiteral("folder"), player.File1->Path());
+            report.Add(QStringLiteral("volume"), QString::number(player.VScroll1->Value()));
+            between();
+            player.ExitCommand();
+            test::AddBoxes(report, boxes);
+            report.Add(QStringLiteral("quitting"), Program().Quitting());
+            return report;
+        },
+        writeRefusals,
+        [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
+            EXPECT_FALSE(report.Contains(QStringLiteral("box")));
+            EXPECT_EQ(report.Value(QStringLiteral("quitting")), QStringLiteral("1"));
+            ExpectPlayListPair(scene, fault, outcome, {QStringLiteral("Settings.Zel")});
+            // The settings, written first, are the old ones or the new ones.
+            const QByteArray saved = WithKey(
+                WithKey(OldSettings, "MP3PATH", report.Value(QStringLiteral("folder")).toUtf8()),
+                "VOLUME", report.Value(QStringLiteral("volume")).toUtf8());
+            const QByteArray settings = ReadBytes(scene.File(QStringLiteral("Settings.Zel")));
+            EXPECT_TRUE(settings == OldSettings || settings == saved) << settings.toStdString();
+            if (outcome == Outcome::Done) {
+                EXPECT_EQ(settings, saved);
+            }
+        },
+        SettingFiles,
+    });
+
+    cases.push_back({
+        "FolderChooserSetPath",
+        [](FaultScene& scene) {
+            ArrangeSettings(scene);
+            scene.AddFolder(QStringLiteral("new music"));
+        },
+        [](FaultScene& scene, const test::Between& between) {
+            MessageRecorder boxes;
+            ScopedMessageService scope(boxes);
+            UseSceneAsDataFolder(scene);
+            ToolBar& chooser = Program().FolderChooser();
+            chooser.Dir1->SetPath(scene.Base() + QStringLiteral("/new music"));
+            between();
+            chooser.SetPathCommand();
+            ChildReport report;
+            test::AddBoxes(report, boxes);
+            report.Add(QStringLiteral("player-folder"), Program().Player().File1->Path());
+            return report;
+        },
+        writeRefusals,
+        [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
+            const QString chosen = scene.Base() + QStringLiteral("/new music");
+            // The player uses the folder for the rest of the run in any case.
+            EXPECT_EQ(report.Value(QStringLiteral("player-folder")), chosen);
+            ExpectSettings(scene, fault, outcome, report, [&](const QByteArray& found) {
+                return WithKey(found, "MP3PATH", chosen.toUtf8());
+            });
+        },
+        SettingFiles,
+    });
+
+    cases.push_back({
+        "OptionsOk",
+        ArrangeSettings,
+        [](FaultScene& scene, const test::Between& between) {
+            MessageRecorder boxes;
+            ScopedMessageService scope(boxes);
+            UseSceneAsDataFolder(scene);
+            frmOptions& options = Program().OptionsWindow();
+            options.show();
+            options.Check2->SetValue(1);
+            options.Check3->SetValue(1);
+            between();
+            options.OkCommand();
+            ChildReport report;
+            test::AddBoxes(report, boxes);
+            report.Add(QStringLiteral("hidden"), options.isHidden());
+            return report;
+        },
+        writeRefusals,
+        [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
+            EXPECT_EQ(report.Value(QStringLiteral("hidden")), QStringLiteral("1"));
+            ExpectSettings(scene, fault, outcome, report, [](const QByteArray& found) {
+                return WithKey(WithKey(found, "TOOLTIPDATA", "1"), "BROWSE4DIALOG", "1");
+            });
+        },
+        SettingFiles,
+    });
+    return cases;
 }
 
 std::vector<WriteCase> Cases()
@@ -390,15 +955,27 @@ std::vector<WriteCase> Cases()
                 EXPECT_EQ(ReadBytes(scene.target), "New One\r\nNew Two\r\nNew Three\r\n");
         },
     });
+    for (WriteCase& row : WindowCases())
+        cases.push_back(std::move(row));
     return cases;
 }
 
-class FileWriteFaultsTest : public ::testing::TestWithParam<std::tuple<WriteCase, Fault>> {};
+// A failing case names its row.
+void PrintTo(const WriteCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class FileWriteFaultsTest : public ::testing::TestWithParam<std::tuple<WriteCase, Fault>> {
+protected:
+    static void SetUpTestSuite() { StartProgram(); }
+    static void TearDownTestSuite() { program.reset(); }
+};
 
 TEST_P(FileWriteFaultsTest, ReportsAndKeepsEveryByte)
 {
     const auto& [operation, fault] = GetParam();
-    FaultScene scene;
+    FaultScene scene(operation.folder);
     operation.arrange(scene);
     const ChildReport report = test::RunUnderFault(scene, fault, operation.act);
     ASSERT_FALSE(report.Contains(QStringLiteral("failed"))) << "the operation did not end well";

@@ -1,17 +1,24 @@
 // The player under load and in hostile folders: auto-play through a folder that is mostly
 // unplayable, a burst of button presses while songs load, a folder that another program
-// changes while the list shows it, and file names that are hard to quote.
+// changes while the lists show it, and file names that are hard to quote.
 
 #include "core/application.h"
 #include "core/mediaplayer.h"
+#include "core/windows/formatmp3.h"
 #include "core/windows/menus.h"
 #include "core/windows/mp3frm.h"
+#include "core/windows/playlist.h"
+#include "core/windows/songsearch.h"
+#include "core/windows/tagedit.h"
 #include "desktop/shellops.h"
+#include "metadata/editortag.h"
 #include "metadata/mp3info.h"
 #include "platform/formcontrols.h"
 #include "platform/helpers.h"
 #include "platform/listcontrols.h"
+#include "platform/messages.h"
 #include "platform/timer.h"
+#include "platform/vkeys.h"
 
 #include "support/faults.h"
 #include "support/fixtures.h"
@@ -20,6 +27,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QRandomGenerator>
 #include <QSet>
@@ -41,16 +49,8 @@ namespace {
 
 using test::ReadBytes;
 using test::ShortSong;
+using test::TaggedSong;
 using test::WriteBytes;
-
-// A song of its own: the short song with a tag that names it, so no two are alike.
-QByteArray TaggedSong(const QString& title)
-{
-    QByteArray tag = "TAG" + title.toLatin1().left(30).leftJustified(30, ' ');
-    tag += QByteArray(125 - 30 - 1, ' ');
-    tag += char(12);
-    return ShortSong() + tag;
-}
 
 QStringList Entries(const FileListBox& list)
 {
@@ -152,11 +152,11 @@ TEST_F(UnplayableFolderTest, AutoPlayGoesRoundAndTheWindowStaysResponsive)
               << probe.LongestMs() << " ms; stalls over "
               << "100 ms: " << probe.StallsLongerThan(100) << "\n";
     RecordProperty("LongestStallMs", static_cast<int>(probe.LongestMs()));
-    // A tick waits for the engine no longer than its open timeout. Only the large file
-    // without any header comes near it, and the engine, still searching it for a format,
-    // holds up the tick after it too.
-    EXPECT_LT(probe.LongestMs(), MediaPlayer::OpenTimeoutMs + 500);
-    EXPECT_LE(probe.StallsLongerThan(1000), 2);
+    // No file keeps the engine busy for long: the large file of zeros, which once kept it
+    // searching for a format past its open timeout and held up the song after it too, is
+    // refused before the engine sees it.
+    EXPECT_LT(probe.LongestMs(), 1000);
+    EXPECT_EQ(probe.StallsLongerThan(1000), 0);
 }
 
 // ---- a burst of presses on previous and next while songs load ----------------------------
@@ -348,6 +348,123 @@ TEST_F(ChangingFolderTest, EveryCommandCopesAndNoOtherFileIsTouched)
         EXPECT_TRUE(name.startsWith(QStringLiteral("Churn"))) << name.toStdString();
 }
 
+// The name tools, the tag editor and the play-list on a folder that another program keeps
+// changing: each command does its work or says why it could not, and only the changing
+// songs are ever written, moved or deleted.
+TEST_F(ChangingFolderTest, TheNameToolsAndThePlayListCopeAndTouchNoOtherFile)
+{
+    const test::TempFolder elsewhere;
+    Start();
+    boxes.defaultAnswer = MsgResult::Yes; // every move and delete is confirmed
+    FormatMp3& tools = app->NameTools();
+    tools.show();
+    tools.File1->SetPath(folder.Path());
+    Playlist& playlist = *app->PlaylistWindow();
+    SongMenu().Click(Menus::PlayList);
+    // The play-list names kept and changing songs alike.
+    for (const QString& name : keptNames + churnNames) {
+        playlist.List1->AddItem(WithoutExtension(name));
+        playlist.List2->AddItem(QStringLiteral("0:00"));
+    }
+    const QByteArray churnBytes = TaggedSong(QStringLiteral("churned"));
+    const auto churner = std::make_unique<Churner>(folder.Path(), churnNames, churnBytes);
+    ASSERT_TRUE(churner->Running());
+
+    FileListBox& list = *tools.File1;
+    QRandomGenerator random(11);
+    const auto churned = [&] { return churnNames[random.bounded(churnNames.size())]; };
+    const auto selectChurned = [&] {
+        const int index = static_cast<int>(Entries(list).indexOf(churned()));
+        if (index >= 0)
+            list.SetListIndex(index); // the tag editor follows
+        return index >= 0;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    int commands = 0;
+    while (clock.elapsed() < 4000) {
+        ++commands;
+        switch (random.bounded(9)) {
+        case 0:
+            tools.RefreshCommand();
+            break;
+        case 1: // the pointer moves over the list
+            tools.ListMenuOpen = false;
+            emit list.MouseMove(0, 0, QPoint(10, random.bounded(std::max(1, list.height()))));
+            break;
+        case 2:
+            if (selectChurned()) {
+                tools.Text1->SetText(QStringLiteral("Renamed ") + list.FileName());
+                tools.RenameCommand();
+            }
+            break;
+        case 3: // moved away; the other program makes it again
+            tools.HoverName = churned();
+            boxes.QueueFolder(elsewhere.Path());
+            tools.MoveCommand();
+            break;
+        case 4:
+            if (selectChurned()) {
+                TagEdit& editor = app->TagEditWindow();
+                editor.cmdAddClick();
+                editor.Title->setText(QStringLiteral("Edited"));
+                editor.cmdSaveClick();
+                editor.cmdRemoveClick();
+            }
+            break;
+        case 5:
+            if (selectChurned())
+                emit list.KeyDown(VKey::Delete, 0);
+            break;
+        case 6:
+            if (list.ListCount() > 0) {
+                list.SetListIndex(random.bounded(list.ListCount()));
+                emit list.DblClick();
+            }
+            break;
+        case 7:
+            playlist.List1->SetListIndex(random.bounded(playlist.List1->ListCount()));
+            playlist.PlaySelected();
+            break;
+        default:
+            QTest::qWait(random.bounded(20));
+            break;
+        }
+        QCoreApplication::processEvents();
+    }
+    Player().StopCommand();
+    std::cout << "[ stress   ] " << commands << " name tools and play-list commands on a "
+              << "changing folder, " << boxes.boxes.size() << " boxes\n";
+
+    const QSet<QString> titles{QStringLiteral("Mp3 Mover"),
+                               QStringLiteral("Sorry,"),
+                               QStringLiteral("Error Renaming File"),
+                               QStringLiteral("Error Copying File"),
+                               QStringLiteral("Confirm File Replace"),
+                               QStringLiteral("Confirm File Delete"),
+                               QStringLiteral("Error Deleting File"),
+                               QStringLiteral("Tag Error"),
+                               QStringLiteral("ReName Error"),
+                               QStringLiteral("ZEL Mp3"),
+                               QStringLiteral("Mp3 Play Error")};
+    for (const MessageRequest& box : boxes.boxes) {
+        EXPECT_FALSE(box.text.isEmpty());
+        EXPECT_TRUE(titles.contains(box.title) || box.title.startsWith(QStringLiteral("Error - ")))
+            << box.title.toStdString() << ": " << box.text.toStdString();
+    }
+    for (const QString& name : keptNames)
+        EXPECT_EQ(ReadBytes(folder.File(name)), TaggedSong(name)) << name.toStdString();
+    EXPECT_EQ(playlist.List1->ListCount(), static_cast<int>(keptNames.size() + churnNames.size()));
+    // Only changing songs went elsewhere or to the trash.
+    const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/files");
+    for (const QString& where : {trash, elsewhere.Path()}) {
+        for (const QString& name : QDir(where).entryList(QDir::Files | QDir::System))
+            EXPECT_TRUE(name.startsWith(QStringLiteral("Churn")) ||
+                        name.startsWith(QStringLiteral("Renamed Churn")))
+                << name.toStdString();
+    }
+}
+
 // ---- names that are hard to quote -----------------------------------------------------------
 
 // Runs zelmp3-tool with arguments given as the system's bytes, as a shell passes them.
@@ -486,6 +603,124 @@ TEST_F(HostileNamesTest, ListedPlayedTaggedAndRenamedOrRefused)
     ASSERT_GE(at, 0) << text.toStdString();
     const QByteArray stored = text.mid(at + 5, text.indexOf('\n', at) - at - 5);
     EXPECT_EQ(QByteArray::fromPercentEncoding(stored), QFile::encodeName(percent));
+}
+
+// Every window that takes a song's name: the tag editor tags it, the name tools rename
+// and move it, the play-list adds and plays it, the song search finds and plays it. The
+// file whose name is not valid UTF-8 shows in none of them and is not touched by what is
+// done to its look-alike.
+TEST_F(HostileNamesTest, TaggedRenamedMovedAddedAndFoundThroughTheWindows)
+{
+    const test::TempFolder elsewhere;
+    // A name with a line break fits every window but the play-list, which keeps one name
+    // a line: it refuses that one with a message.
+    const QString lineBreak = QStringLiteral("line\nbreak.mp3");
+    WriteBytes(folder.File(lineBreak), TaggedSong(lineBreak));
+    Start();
+    QStringList all = names;
+    all << lineBreak;
+    boxes.defaultAnswer = MsgResult::Yes; // every move is confirmed
+
+    FormatMp3& tools = app->NameTools();
+    tools.show();
+    Playlist& playlist = *app->PlaylistWindow();
+    SongSearch& search = *app->SongSearchWindow();
+    FileListBox& songs = *Player().File1;
+    for (const QString& name : all) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = folder.File(name);
+        const auto audioKept = [&] {
+            return ReadBytes(path).left(ShortSong().size()) == ShortSong();
+        };
+
+        // The tag editor, opened on the song by a click in the name tools' list.
+        tools.File1->SetPath(folder.Path());
+        const int entry = static_cast<int>(Entries(*tools.File1).indexOf(name));
+        ASSERT_GE(entry, 0);
+        tools.File1->SetListIndex(entry);
+        TagEdit& editor = app->TagEditWindow();
+        ASSERT_EQ(editor.SongPath(), path);
+        editor.cmdRemoveClick();
+        editor.cmdAddClick();
+        editor.Title->setText(QStringLiteral("Tagged"));
+        editor.cmdSaveClick();
+        const std::optional<EditorTag> tag = ReadEditorTag(path);
+        ASSERT_TRUE(tag);
+        EXPECT_EQ(tag->Title, QStringLiteral("Tagged"));
+        EXPECT_TRUE(audioKept());
+
+        // Renamed there and back.
+        tools.Text1->SetText(QStringLiteral("renamed ") + name);
+        tools.RenameCommand();
+        EXPECT_TRUE(QFile::exists(folder.File(QStringLiteral("renamed ") + name)));
+        const int renamed =
+            static_cast<int>(Entries(*tools.File1).indexOf(QStringLiteral("renamed ") + name));
+        ASSERT_GE(renamed, 0);
+        tools.File1->SetListIndex(renamed);
+        tools.Text1->SetText(name);
+        tools.RenameCommand();
+        ASSERT_TRUE(QFile::exists(path));
+
+        // Moved to another folder and back.
+        tools.HoverName = name;
+        boxes.QueueFolder(elsewhere.Path());
+        tools.MoveCommand();
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_TRUE(QFile::exists(elsewhere.File(name)));
+        tools.File1->SetPath(elsewhere.Path());
+        tools.HoverName = name;
+        boxes.QueueFolder(folder.Path());
+        tools.MoveCommand();
+        ASSERT_TRUE(QFile::exists(path));
+        EXPECT_TRUE(audioKept());
+
+        // Added to the play-list from the player's list, and played from there.
+        songs.Refresh();
+        const int listed = static_cast<int>(Entries(songs).indexOf(name));
+        ASSERT_GE(listed, 0);
+        songs.SetListIndex(listed);
+        const int before = playlist.List1->ListCount();
+        const qsizetype boxesBefore = boxes.boxes.size();
+        app->AddSelectedToPlaylist();
+        if (name == lineBreak) {
+            EXPECT_EQ(playlist.List1->ListCount(), before);
+            ASSERT_EQ(boxes.boxes.size(), boxesBefore + 1);
+            EXPECT_TRUE(boxes.boxes.back().text.contains(QStringLiteral("line break")));
+            boxes.boxes.pop_back();
+        } else {
+            ASSERT_EQ(playlist.List1->ListCount(), before + 1);
+            playlist.List1->SetListIndex(before);
+            playlist.PlaySelected();
+            EXPECT_EQ(Playing(), name);
+            Player().StopCommand();
+        }
+
+        // Found by the song search, by the name (its last line) in other letters, and
+        // played.
+        search.Text1->SetText(name.section(QLatin1Char('\n'), -1).toUpper());
+        ASSERT_EQ(search.List1->ListCount(), 1);
+        EXPECT_EQ(search.List1->List(0).toLower(), name.toLower());
+        search.List1->SetListIndex(0);
+        emit search.List1->DblClick();
+        EXPECT_EQ(Playing().toLower(), name.toLower());
+        Player().StopCommand();
+    }
+    // Nothing was refused but the line break: every other box was a move's question.
+    for (const MessageRequest& box : boxes.boxes)
+        EXPECT_EQ(box.title, QStringLiteral("Mp3 Mover")) << box.text.toStdString();
+
+    // The name that is not valid UTF-8 shows in no list, and its file keeps its bytes.
+    tools.File1->SetPath(folder.Path());
+    EXPECT_EQ(tools.File1->ListCount(), static_cast<int>(all.size()));
+    search.Text1->SetText(QStringLiteral("bad"));
+    EXPECT_EQ(search.List1->ListCount(), 1);
+    const int fd = ::open(notUtf8.constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    QFile raw;
+    ASSERT_TRUE(raw.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    EXPECT_EQ(raw.readAll(), ShortSong());
+    EXPECT_EQ(QDir(elsewhere.Path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList());
 }
 
 } // namespace

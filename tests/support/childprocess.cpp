@@ -1,7 +1,9 @@
 #include "support/childprocess.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +85,14 @@ ChildReport RunInChild(const std::function<ChildReport()>& body, int timeoutMs)
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
         return failed;
     }
+    // The child has only the thread that forks it: work that a thread pool hands to one of
+    // its idle threads there (Qt draws large fills on the GUI pool) would never be done.
+    // Waiting until a pool is done also ends its idle threads, so the child starts its own.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        for (QThreadPool* pool : app->findChildren<QThreadPool*>())
+            pool->waitForDone();
+    }
+    QThreadPool::globalInstance()->waitForDone();
     const pid_t pid = ::fork();
     if (pid < 0) {
         ADD_FAILURE() << "fork: " << std::strerror(errno);

@@ -36,7 +36,8 @@ private:
 // Runs `body` in a forked copy of the test process and returns the report it made. A
 // child that crashes, exits early or cannot report fails the calling test; the returned
 // report then holds "failed"; so does one that runs longer than the timeout, which is
-// killed. Every "error" entry of the report fails the test too.
+// killed. Every "error" entry of the report fails the test too. Qt's thread pools are
+// emptied of their threads first, since the copy has only the thread that forks.
 ChildReport RunInChild(const std::function<ChildReport()>& body, int timeoutMs = 60000);
 
 // In a child: gives up every right of root for those of the user "nobody" (its group,

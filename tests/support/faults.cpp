@@ -137,8 +137,8 @@ Outcome Outcomes::For(Fault fault) const
     return Outcome::Done;
 }
 
-FaultScene::FaultScene()
-    : folder_(base_.File(QStringLiteral("music")))
+FaultScene::FaultScene(const QString& folderName)
+    : folder_(base_.File(folderName))
     , dataHome_(base_.File(QStringLiteral("data")))
 {
     SetMode(base_.Path(), 0755);
@@ -162,6 +162,14 @@ QString FaultScene::Add(const QString& name, const QByteArray& bytes)
     return path;
 }
 
+QString FaultScene::AddFolder(const QString& name)
+{
+    const QString path = base_.File(name);
+    QDir().mkpath(path);
+    GiveToTestUser(path, 0755);
+    return path;
+}
+
 QByteArray FaultScene::TargetBefore(Fault fault) const
 {
     if (fault == Fault::Deleted)
@@ -171,9 +179,9 @@ QByteArray FaultScene::TargetBefore(Fault fault) const
     return targetBytes_;
 }
 
-QStringList FaultScene::Names() const
+QStringList FaultScene::Names(const QString& folder)
 {
-    return QDir(folder_).entryList(
+    return QDir(folder).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 

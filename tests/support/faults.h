@@ -14,6 +14,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,11 @@ inline constexpr Fault AllFaults[] = {Fault::None,    Fault::ReadOnlyFile, Fault
                                       Fault::HeldOpen};
 
 const char* FaultName(Fault fault);
+// A failing case names its fault.
+inline void PrintTo(Fault fault, std::ostream* out)
+{
+    *out << FaultName(fault);
+}
 
 // What an operation under a fault must come to.
 enum class Outcome {
@@ -64,18 +70,24 @@ private:
 // touch, and the user's own data folder (for the trash).
 class FaultScene {
 public:
-    FaultScene();
+    // The music folder is `folderName` in a temporary folder of its own (Base()); a scene
+    // for the settings files names it "Setting Files", so that Base() serves as the data
+    // folder.
+    explicit FaultScene(const QString& folderName = QStringLiteral("music"));
     ~FaultScene();
     FaultScene(const FaultScene&) = delete;
     FaultScene& operator=(const FaultScene&) = delete;
 
     const QString& Folder() const { return folder_; }
+    const QString& Base() const { return base_.Path(); }
     QString File(const QString& name) const { return folder_ + QLatin1Char('/') + name; }
     // The user's XDG data folder.
     const QString& DataHome() const { return dataHome_; }
 
     // A file of the user's in the music folder.
     QString Add(const QString& name, const QByteArray& bytes);
+    // Another folder of the user's, beside the music folder, that no fault touches.
+    QString AddFolder(const QString& name);
 
     // The file the operation acts on; what takes its place under Fault::Replaced; the room
     // the files have under Fault::DiskFull.
@@ -88,8 +100,9 @@ public:
     QByteArray TargetBefore(Fault fault) const;
     bool TargetExistsBefore(Fault fault) const { return fault != Fault::Deleted; }
 
-    // Every name in the music folder, hidden ones included, sorted.
-    QStringList Names() const;
+    // Every name in the music folder (or another folder), hidden ones included, sorted.
+    QStringList Names() const { return Names(folder_); }
+    static QStringList Names(const QString& folder);
 
     // The neighbour song, untouched by every operation.
     static QString NeighbourName() { return QStringLiteral("neighbour.mp3"); }

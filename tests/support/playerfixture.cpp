@@ -98,4 +98,12 @@ const QByteArray& ShortSong()
     return bytes;
 }
 
+QByteArray TaggedSong(const QString& title)
+{
+    QByteArray tag = "TAG" + title.toLatin1().left(30).leftJustified(30, ' ');
+    tag += QByteArray(125 - 30 - 1, ' ');
+    tag += char(12);
+    return ShortSong() + tag;
+}
+
 } // namespace zel::test

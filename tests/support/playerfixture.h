@@ -76,4 +76,7 @@ private:
 // The bytes of a short real song (0.4 s, 128 kbit/s), made once for the test program.
 const QByteArray& ShortSong();
 
+// A song of its own: the short song with a tag that names it, so no two are alike.
+QByteArray TaggedSong(const QString& title);
+
 } // namespace zel::test

@@ -583,8 +583,7 @@ void Mp3Frm::ExitCommand()
 {
     emit Exiting();
     SaveFolderAndVolume();
-    SaveListFile(PlayListFile(), app_.PlayListNames());
-    SaveListFile(PlayTimesFile(), app_.PlayListTimes());
+    SaveListFiles(PlayListFile(), app_.PlayListNames(), PlayTimesFile(), app_.PlayListTimes());
     TrayRemove(this);
     for (int i = 0; i < 2; ++i) {
         QThread::msleep(100);

@@ -231,8 +231,7 @@ void Playlist::LoadCommand()
 void Playlist::SaveCommand()
 {
     PrepareSettingsFolder();
-    SaveListFile(PlayListFile(), *List1);
-    SaveListFile(PlayTimesFile(), *List2);
+    SaveListFiles(PlayListFile(), *List1, PlayTimesFile(), *List2);
 }
 
 void Playlist::Timer3Tick()
