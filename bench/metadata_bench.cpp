@@ -3,7 +3,9 @@
 // and close, then prints how they compare. The songs sit in the page cache, as the ones
 // under the mouse pointer do, so the figures compare the work per file, not the disk.
 //
-// Usage: metadata_bench [--songs=N] [benchmark options]. Unless told otherwise each
+// Usage: metadata_bench [--songs=N] [--rows] [benchmark options]. With --rows it ends
+// with one line per comparison for bench/bench.sh (see lists_bench.cpp). Unless told
+// otherwise each
 // benchmark runs nine times, the runs of all benchmarks shuffled together, and the
 // medians are compared, which keeps a busy machine's bursts out of the ratios.
 
@@ -234,6 +236,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     int count = 3000;
+    bool rows = false;
     bool repetitionsGiven = false;
     std::vector<char*> args(argv, argv + argc);
     for (auto it = args.begin() + 1; it != args.end();) {
@@ -241,6 +244,9 @@ int main(int argc, char** argv)
         repetitionsGiven = repetitionsGiven || arg.startsWith("--benchmark_repetitions");
         if (arg.startsWith("--songs=")) {
             count = qMax(1, arg.mid(8).toInt());
+            it = args.erase(it);
+        } else if (arg == "--rows") {
+            rows = true;
             it = args.erase(it);
         } else {
             ++it;
@@ -285,6 +291,17 @@ int main(int argc, char** argv)
                     taglib / info);
         std::printf("  GetMp3Details / bare read of its bytes  %.2f\n", details / bareDetails);
         std::printf("  TagLib / GetMp3Details                  %.2f\n", taglib / details);
+        if (rows) {
+            const auto row = [](const char* figure, double ours, const char* against, double theirs,
+                                double ratio, const char* target, bool met) {
+                std::printf("row\t%s\t%.2f\t%s\t%.2f\t%.2f\t%s\t%s\n", figure, ours, against,
+                            theirs, ratio, target, met ? "yes" : "NO");
+            };
+            row("Mp3Info per song, in process (us)", info, "bare read of its bytes", bareInfo,
+                info / bareInfo, "<= 1.5x", info / bareInfo <= 1.5);
+            row("Mp3Info per song, in process (us)", info, "TagLib (ratio TagLib/ours)", taglib,
+                taglib / info, ">= 2x", taglib / info >= 2);
+        }
     }
     return 0;
 }

@@ -7,7 +7,11 @@
 //   - 500 passes of the event loop, which the Delete key must make;
 //   - the play times summed from a plain string list instead of the window's list.
 //
-// Usage: playlist_bench [benchmark options]. It runs offscreen with its own data folder.
+// Saving both lists ("Save" of the play-list menu) runs beside the floor of writing the same
+// bytes whole to the same two files, each replaced through a temporary file.
+//
+// Usage: playlist_bench [--rows] [benchmark options]. It runs offscreen with its own data
+// folder. --rows adds one line per comparison for bench/bench.sh.
 
 #include "core/application.h"
 #include "core/windows/mp3frm.h"
@@ -16,6 +20,7 @@
 #include "platform/events.h"
 #include "platform/listcontrols.h"
 #include "platform/messages.h"
+#include "platform/replacefile.h"
 #include "playlist/playtimes.h"
 
 #include <QApplication>
@@ -181,6 +186,34 @@ void BM_SumPlainTimes(benchmark::State& state)
         benchmark::DoNotOptimize(zel::AddPlayTimes(0, times));
 }
 
+// The play-list menu's "Save" of the full lists.
+void BM_Save(benchmark::State& state)
+{
+    Window().LoadCommand();
+    for (auto _ : state)
+        Window().SaveCommand();
+}
+
+// The floor of a save: the lines joined as the files hold them, each file replaced whole.
+void BM_BareWrite(benchmark::State& state)
+{
+    const QByteArray names = ReadAll(zel::PlayListFile());
+    const QByteArray times = ReadAll(zel::PlayTimesFile());
+    for (auto _ : state) {
+        const auto join = [](const QStringList& lines) {
+            QByteArray bytes;
+            for (const QString& line : lines)
+                bytes += line.toUtf8() + "\r\n";
+            return bytes;
+        };
+        const QStringList nameLines = SplitLines(names, false);
+        const QStringList timeLines = SplitLines(times, false);
+        if (!zel::ReplaceFile(zel::PlayListFile() + QStringLiteral(".floor"), join(nameLines)) ||
+            !zel::ReplaceFile(zel::PlayTimesFile() + QStringLiteral(".floor"), join(timeLines)))
+            state.SkipWithError("cannot write");
+    }
+}
+
 BENCHMARK(BM_BareRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareReadYieldingPerLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadHidden)->Unit(benchmark::kMillisecond);
@@ -190,6 +223,8 @@ BENCHMARK(BM_FiveHundredEventPasses)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DeleteEntry)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SumPlainTimes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReCalcPlayTime)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
 
 // Keeps each benchmark's median (or single run) for the comparison.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -200,10 +235,12 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred)
                 continue;
+            const double ms = run.GetAdjustedRealTime() /
+                              benchmark::GetTimeUnitMultiplier(run.time_unit) * 1000.0;
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+                times[run.run_name.function_name] = ms;
             else if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+                times[run.run_name.function_name] = ms;
         }
     }
 
@@ -245,9 +282,17 @@ int main(int argc, char** argv)
 
     std::vector<char*> args(argv, argv + argc);
     bool repetitionsGiven = false;
-    for (char* arg : args)
-        repetitionsGiven =
-            repetitionsGiven || QByteArray(arg).startsWith("--benchmark_repetitions");
+    bool rows = false;
+    for (auto it = args.begin() + 1; it != args.end();) {
+        const QByteArray arg(*it);
+        repetitionsGiven = repetitionsGiven || arg.startsWith("--benchmark_repetitions");
+        if (arg == "--rows") {
+            rows = true;
+            it = args.erase(it);
+        } else {
+            ++it;
+        }
+    }
     char repetitions[] = "--benchmark_repetitions=5";
     char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
     if (!repetitionsGiven) {
@@ -312,19 +357,52 @@ int main(int argc, char** argv)
     const double plain = time("BM_SumPlainTimes");
     const double recalc = time("BM_ReCalcPlayTime");
     const double add = time("BM_AddSong");
-    std::printf("\n%d entries (%lld + %lld bytes):\n", Entries,
+    const double write = time("BM_BareWrite");
+    const double save = time("BM_Save");
+    std::printf("\n%d entries (%lld + %lld bytes), medians in ms:\n", Entries,
                 static_cast<long long>(names.size()), static_cast<long long>(times.size()));
-    if (bare > 0 && yielding > 0 && hidden > 0 && shown > 0) {
-        std::printf("  load hidden / bare read                     %.2f\n", hidden / bare);
-        std::printf("  load hidden / bare read yielding per line   %.2f\n", hidden / yielding);
-        std::printf("  load shown  / bare read yielding per line   %.2f\n", shown / yielding);
+    // Figure, ours, the floor's name, the floor, the largest ratio that meets the target.
+    const struct {
+        const char* figure;
+        double ours;
+        const char* against;
+        double floor;
+        double target;
+        // The target is a time in ms instead of a ratio; the floor shows what it holds.
+        bool absolute = false;
+    } comparisons[] = {
+        {"Play-list load hidden, 32,767 (ms)", hidden, "bare read yielding per line", yielding, 2},
+        {"Play-list load shown, 32,767 (ms)", shown, "bare read yielding per line", yielding, 2},
+        {"Play-list save, 32,767 (ms)", save, "bare write of the same lines", write, 2},
+        {"Play-list add with Space, 32,767 (ms)", add, "no visible pause", 0, 50},
+        // The Delete key's yields are the form's; what it does around them is a removal
+        // from two lists of 32,767 and ReCalcPlayTime.
+        {"Play-list delete, 32,767 (ms)", remove, "its 500 event passes", passes, 50, true},
+        {"ReCalcPlayTime, 32,767 (ms)", recalc, "sum over a plain list", plain, 2},
+    };
+    for (const auto& c : comparisons) {
+        if (c.ours <= 0) {
+            std::fprintf(stderr, "no figure for %s\n", c.figure);
+            continue;
+        }
+        if (c.floor > 0) {
+            const double ratio = c.ours / c.floor;
+            std::printf("  %-40s %9.3f  %-30s %9.3f  %6.2f\n", c.figure, c.ours, c.against, c.floor,
+                        ratio);
+            if (rows && c.absolute)
+                std::printf("row\t%s\t%.3f\t%s\t%.3f\t%.2f\t< %.0f ms\t%s\n", c.figure, c.ours,
+                            c.against, c.floor, ratio, c.target, c.ours < c.target ? "yes" : "NO");
+            else if (rows)
+                std::printf("row\t%s\t%.3f\t%s\t%.3f\t%.2f\t<= %.0fx\t%s\n", c.figure, c.ours,
+                            c.against, c.floor, ratio, c.target, ratio <= c.target ? "yes" : "NO");
+        } else {
+            std::printf("  %-40s %9.3f  %s\n", c.figure, c.ours, c.against);
+            if (rows)
+                std::printf("row\t%s\t%.3f\t%s\t\t\t< %.0f ms\t%s\n", c.figure, c.ours, c.against,
+                            c.target, c.ours < c.target ? "yes" : "NO");
+        }
     }
-    if (passes > 0 && remove > 0)
-        std::printf("  delete / its 500 event passes alone         %.2f\n", remove / passes);
-    if (plain > 0 && recalc > 0)
-        std::printf("  ReCalcPlayTime / sum over a plain list      %.2f\n", recalc / plain);
-    if (add > 0)
-        std::printf("  add one song                                %.0f us\n", add);
+    std::printf("  load hidden / bare read                  %.2f\n", bare > 0 ? hidden / bare : 0);
     app = nullptr;
     return boxes.boxes.empty() ? 0 : 1;
 }

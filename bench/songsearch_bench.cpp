@@ -4,10 +4,15 @@
 // loop that only asks every name whether it holds the text (letter case ignored), the
 // least any search must do.
 //
-// Usage: songsearch_bench [--songs=N] [benchmark options]. Each benchmark runs nine
-// times, the runs shuffled together, and the medians are compared.
+// The name tools' ".mp3" list of the same folder, read again as its Refresh does and
+// painted, runs beside a bare read of the folder's names, kept by their ending and sorted.
+//
+// Usage: songsearch_bench [--songs=N] [--rows] [benchmark options]. Each benchmark runs
+// nine times, the runs shuffled together, and the medians are compared. --rows adds one
+// line per comparison for bench/bench.sh.
 
 #include "core/application.h"
+#include "core/windows/formatmp3.h"
 #include "core/windows/menus.h"
 #include "core/windows/mp3frm.h"
 #include "core/windows/songsearch.h"
@@ -17,10 +22,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <map>
@@ -102,6 +111,41 @@ void BM_BareScanWhileTyping(benchmark::State& state)
     }
 }
 
+// The name tools' list read again and painted.
+void BM_NameToolsRefresh(benchmark::State& state)
+{
+    zel::FormatMp3& tools = program->NameTools();
+    for (auto _ : state) {
+        tools.File1->Refresh();
+        tools.File1->viewport()->repaint();
+        benchmark::DoNotOptimize(tools.File1->ListCount());
+    }
+}
+
+// The least any list of the folder's songs must do: read the names, keep the ".mp3" ones
+// and sort them, letter case ignored.
+void BM_BareFolderReadSort(benchmark::State& state)
+{
+    const QByteArray path = QFile::encodeName(program->NameTools().File1->Path());
+    for (auto _ : state) {
+        QStringList names;
+        if (DIR* dir = ::opendir(path.constData())) {
+            while (const dirent* entry = ::readdir(dir)) {
+                const QString name = QFile::decodeName(entry->d_name);
+                if (name.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive))
+                    names.append(name);
+            }
+            ::closedir(dir);
+        }
+        std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+            return a.compare(b, Qt::CaseInsensitive) < 0;
+        });
+        benchmark::DoNotOptimize(names.size());
+    }
+}
+
+BENCHMARK(BM_NameToolsRefresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareFolderReadSort)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeWhileTyping)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeListingEverySong)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareScanWhileTyping)->Unit(benchmark::kMillisecond);
@@ -146,12 +190,16 @@ int main(int argc, char** argv)
 
     int count = 100000;
     bool repetitionsGiven = false;
+    bool rows = false;
     std::vector<char*> args(argv, argv + argc);
     for (auto it = args.begin() + 1; it != args.end();) {
         const QByteArray arg(*it);
         repetitionsGiven = repetitionsGiven || arg.startsWith("--benchmark_repetitions");
         if (arg.startsWith("--songs=")) {
             count = qMax(1, arg.mid(8).toInt());
+            it = args.erase(it);
+        } else if (arg == "--rows") {
+            rows = true;
             it = args.erase(it);
         } else {
             ++it;
@@ -177,6 +225,7 @@ int main(int argc, char** argv)
     if (!app.Start())
         return 1;
     program = &app;
+    app.MenusWindow().mnuSongItemClick(zel::Menus::NameTools);
     app.MenusWindow().mnuSongItemClick(zel::Menus::SongSearch);
     std::printf("%d songs in the player's list\n", app.Player().File1->ListCount());
 
@@ -193,6 +242,28 @@ int main(int argc, char** argv)
                     typing / bare);
         std::printf("  listing every song           %6.2f ms\n", every);
         std::printf("  bare case-insensitive scan   %6.2f ms\n", bare);
+    }
+    const double tools = reporter.ms["BM_NameToolsRefresh"];
+    const double floor = reporter.ms["BM_BareFolderReadSort"];
+    if (tools > 0 && floor > 0)
+        std::printf("Name tools list, read again: %.2f ms (%.2f x a bare read and sort)\n", tools,
+                    tools / floor);
+    if (rows) {
+        const QString n = QLocale(QLocale::English).toString(count);
+        const QByteArray songs = n.toLatin1();
+        if (typing > 0 && bare > 0)
+            std::printf("row\tSong search keystroke, %s songs (ms)\t%.2f\tbare scan\t%.2f\t%.2f\t"
+                        "< 50 ms\t%s\n",
+                        songs.constData(), typing, bare, typing / bare, typing < 50 ? "yes" : "NO");
+        if (every > 0)
+            std::printf("row\tSong search keystroke listing all, %s (ms)\t%.2f\tno visible "
+                        "pause\t\t\t< 50 ms\t%s\n",
+                        songs.constData(), every, every < 50 ? "yes" : "NO");
+        if (tools > 0 && floor > 0)
+            std::printf("row\tName tools list refresh, %s songs (ms)\t%.2f\tbare read + "
+                        "sort\t%.2f\t%.2f\t<= 2.0x\t%s\n",
+                        songs.constData(), tools, floor, tools / floor,
+                        tools <= 2 * floor ? "yes" : "NO");
     }
     QDir::setCurrent(QDir::tempPath());
     return 0;

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what a Debian 12 machine lacks for building, running and testing ZEL Mp3.
-# Does nothing when every package is present.
+# Does nothing when every package is present. Further package lists given as arguments
+# (bench/packages.txt) are installed too.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-mapfile -t wanted < <(grep -v '^[[:space:]]*\(#\|$\)' "$here/packages.txt")
+mapfile -t wanted < <(cat "$here/packages.txt" "$@" | grep -v '^[[:space:]]*\(#\|$\)')
 missing=()
 for pkg in "${wanted[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)

@@ -1,5 +1,6 @@
 #include "core/application.h"
 #include "core/commandline.h"
+#include "core/mpvlibrary.h"
 #include "core/version.h"
 #include "platform/skins.h"
 
@@ -7,8 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -36,8 +39,24 @@ int main(int argc, char* argv[])
     for (int i = 0; i < argc; ++i)
         raw << QFile::decodeName(argv[i]);
     const QString program = raw.isEmpty() ? QStringLiteral("zelmp3") : QFileInfo(raw[0]).fileName();
-    if (Answered(zel::ParseCommandLine(raw), program))
+    const zel::CommandLine rawLine = zel::ParseCommandLine(raw);
+    if (Answered(rawLine, program))
         return 0;
+
+    // A song named on the command line starts to sound before Qt starts: loading the
+    // sound engine takes longer than anything else, and it needs no window. (Qt's
+    // start-up loads plug-ins, which would wait for the engine's load if both ran at
+    // once.) A command line with options, Qt's own among them, leaves the start to Qt's
+    // order.
+    std::unique_ptr<zel::Application> app;
+    const bool plainSong =
+        rawLine.action == zel::CommandLine::Action::Run && !rawLine.song.isEmpty() &&
+        std::none_of(raw.begin() + 1, raw.end(),
+                     [](const QString& argument) { return argument.startsWith(QLatin1Char('-')); });
+    if (plainSong) {
+        app = std::make_unique<zel::Application>(QStringList{raw[0], rawLine.song});
+        app->StartCommandLineSong();
+    }
 
     QApplication qapp(argc, argv);
     // libmpv needs the C number format, which QApplication has set from the user's locale.
@@ -56,13 +75,17 @@ int main(int argc, char* argv[])
                      program.toLocal8Bit().constData());
         return 2;
     }
+    // Without a song the engine loads while the rest starts.
+    zel::PreloadSoundEngine();
     zel::InstallFontSubstitutes();
 
-    QStringList arguments{QApplication::arguments().value(0)};
-    if (!line.song.isEmpty())
-        arguments << line.song;
-    zel::Application app(arguments);
-    if (!app.Start())
-        return app.EndStatus();
-    return QApplication::exec();
+    if (!app) {
+        QStringList arguments{QApplication::arguments().value(0)};
+        if (!line.song.isEmpty())
+            arguments << line.song;
+        app = std::make_unique<zel::Application>(arguments);
+    }
+    const int status = app->Start() ? QApplication::exec() : app->EndStatus();
+    app.reset(); // the windows go before the application object
+    return status;
 }

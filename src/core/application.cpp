@@ -21,6 +21,7 @@
 #include "platform/helpers.h"
 #include "platform/listcontrols.h"
 #include "platform/messages.h"
+#include "platform/settings.h"
 #include "platform/timer.h"
 
 #include <QApplication>
@@ -71,7 +72,19 @@ Application::~Application()
 
 bool Application::Start()
 {
-    player_ = std::make_unique<Mp3Frm>(*this);
+    // A song on the command line sounds before the windows are built: only the instance
+    // lock, the engine and the stored volume come first (the program may have done that
+    // before Qt started), and the windows follow while it starts to play. The lock comes
+    // before any sound, so a second start hands its song to the running player and ends
+    // without a sound; nothing is shown until it is held.
+    const QString song = CommandLineSong(arguments_);
+    if (!song.isEmpty()) {
+        StartCommandLineSong();
+        if (!BecomeRunningPlayer())
+            return false;
+    }
+
+    player_ = std::make_unique<Mp3Frm>(*this, std::move(earlyPlayer_));
     player_->Load();
     FolderChooser();
     NameTools();
@@ -82,24 +95,22 @@ bool Application::Start()
     optionsWindow_ = std::make_unique<frmOptions>(*this);
     optionsWindow_->Load();
 
-    splash_ = std::make_unique<Splash>();
-    splash_->TheVer->SetCaption(VersionText());
-
-    if (!BecomeRunningPlayer()) {
+    if (song.isEmpty() && !BecomeRunningPlayer()) {
         TrayRemove(player_.get()); // the icon the player's load added
         return false;
     }
 
-    const QString song = CommandLineSong(arguments_);
     if (!song.isEmpty()) {
-        PlayCommandLineSong(song);
+        ShowStartedSong(song, songError_);
     } else {
-        CentreForm(splash_.get());
-        splash_->show();
-        splash_->repaint();
-        splash_->RunAnimation();
+        Splash& splash = SplashWindow();
+        CentreForm(&splash);
+        splash.show();
+        splash.repaint();
+        splash.RunAnimation();
+        splash.hide();
+        splash_.reset(); // its pictures are not needed again
     }
-    splash_->hide();
     CentreForm(player_.get());
     player_->show();
     started_ = true;
@@ -108,6 +119,24 @@ bool Application::Start()
     for (const QString& song : std::exchange(handedSongs_, {}))
         TakeHandedSong(song);
     return true;
+}
+
+void Application::StartCommandLineSong()
+{
+    const QString song = CommandLineSong(arguments_);
+    if (song.isEmpty() || earlyPlayer_ || !instanceLock_.Acquire())
+        return;
+    earlyPlayer_ = std::make_unique<MediaPlayer>();
+    songError_ = StartSong(*earlyPlayer_, song);
+}
+
+Splash& Application::SplashWindow()
+{
+    if (!splash_) {
+        splash_ = std::make_unique<Splash>();
+        splash_->TheVer->SetCaption(VersionText());
+    }
+    return *splash_;
 }
 
 bool Application::BecomeRunningPlayer()
@@ -178,17 +207,47 @@ void Application::StopListening()
         mpris_->Unregister();
 }
 
+std::optional<Error> Application::StartSong(MediaPlayer& player, const QString& path)
+{
+    // The volume the player window's load will give its bar, so the song starts as loud
+    // as it goes on.
+    const std::optional<int> volume = Mp3Frm::StoredVolume(ReadSetting(
+        QString::fromLatin1(SettingsSection), QStringLiteral("Volume"), SettingsFile()));
+    try {
+        if (volume && *volume >= Mp3Frm::QuietestBarVolume && *volume <= 0)
+            player.SetVolume(*volume);
+    } catch (const Error&) {
+    }
+    try {
+        player.SetFileName(path);
+        player.Play();
+    } catch (const Error& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
 void Application::PlayCommandLineSong(const QString& path)
 {
-    Mp3Frm& player = *player_;
+    std::optional<Error> failure;
     try {
-        player.MediaPlayer1->SetFileName(path);
-        player.MediaPlayer1->Play();
+        player_->MediaPlayer1->SetFileName(path);
+        player_->MediaPlayer1->Play();
+    } catch (const Error& error) {
+        failure = error;
+    }
+    ShowStartedSong(path, failure);
+}
+
+void Application::ShowStartedSong(const QString& path, const std::optional<Error>& failure)
+{
+    Mp3Frm& player = *player_;
+    if (failure) {
+        ShowErrorBox(*failure);
+    } else {
         player.Timer1->SetEnabled(true);
         player.Label7->SetCaption(FileNameOf(path) + QStringLiteral("    "));
         player.Timer4->SetEnabled(true);
-    } catch (const Error& error) {
-        ShowErrorBox(error);
     }
     try {
         player.File1->SetPath(FolderOf(path));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/instancelock.h"
+#include "platform/error.h"
 #include "platform/listitems.h"
 
 #include <QObject>
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -16,6 +18,7 @@ namespace zel {
 class About;
 class FormatMp3;
 class HandOffServer;
+class MediaPlayer;
 class Menus;
 class Mp3Frm;
 class Mpris;
@@ -50,11 +53,18 @@ public:
     // command line (or the wish to see the player) has been handed to it, or could not
     // be, and the process must end at once with EndStatus(), nothing having been shown.
     bool Start();
+    // The part of the start a song on the command line needs to sound: the instance lock,
+    // the engine, the stored volume, the song. Needs no window system, so the program can
+    // run it before Qt starts; Start runs it when nobody did. The song starts only when
+    // the lock was free: otherwise Start hands it to the running player.
+    void StartCommandLineSong();
     // 0, or 1 when a second start could not reach the running player.
     int EndStatus() const { return endStatus_; }
 
     Mp3Frm& Player() { return *player_; }
-    Splash& SplashWindow() { return *splash_; }
+    // The splash, made when it is first asked for: only a start without a song shows it,
+    // and the start lets go of it once the player shows.
+    Splash& SplashWindow();
     // The menu holder, created the first time it is asked for.
     Menus& MenusWindow();
     bool HasMenus() const { return menus_ != nullptr; }
@@ -130,6 +140,11 @@ private:
     void TakeHandedSong(const QString& song);
     // Nothing from outside reaches a player on its way out.
     void StopListening();
+    // Opens and plays the song with the stored volume; the error when it cannot.
+    static std::optional<Error> StartSong(MediaPlayer& player, const QString& path);
+    // The window's side of a song that has started (or failed to): the error box, or the
+    // time display and the song's name; the song list shows its folder.
+    void ShowStartedSong(const QString& path, const std::optional<Error>& failure);
 
     QStringList arguments_;
     InstanceLock instanceLock_;
@@ -137,6 +152,10 @@ private:
     std::unique_ptr<Playlist> playlist_;
     std::unique_ptr<Splash> splash_;
     std::unique_ptr<Menus> menus_;
+    // The command-line song's player until the player window takes it, and why the song
+    // could not start.
+    std::unique_ptr<MediaPlayer> earlyPlayer_;
+    std::optional<Error> songError_;
     std::unique_ptr<SongSearch> songSearch_;
     std::unique_ptr<FormatMp3> nameTools_;
     std::unique_ptr<TagEdit> tagEdit_;

@@ -1,5 +1,7 @@
 #include "core/mediaplayer.h"
 
+#include "core/mpvlibrary.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +26,11 @@ namespace {
 
 // Longest wait in Play for a seek asked for just before it to begin.
 constexpr int SeekWaitMs = 1000;
+
+// Engine properties watched through the event queue rather than asked for: the engine
+// reports them when they change, so nothing polls while a song plays.
+constexpr std::uint64_t CoreIdleReply = 1;
+constexpr std::uint64_t DurationReply = 2;
 
 QString Source()
 {
@@ -143,21 +150,34 @@ MediaPlayer::MediaPlayer(QObject* parent)
     : QObject(parent)
     , lastError_(0, Source(), QString())
 {
-    Start();
-}
-
-MediaPlayer::~MediaPlayer() = default;
-
-void MediaPlayer::Start()
-{
     // The engine refuses to start under any other number format, and QApplication has
     // put the user's one in place; doing it here keeps every creator of a player safe.
     std::setlocale(LC_NUMERIC, "C");
+    starting_ = std::thread(&MediaPlayer::Start, this, qEnvironmentVariable("ZELMP3_MPV_OPTIONS"));
+}
 
+MediaPlayer::~MediaPlayer()
+{
+    Ready();
+}
+
+void MediaPlayer::Ready() const
+{
+    if (starting_.joinable())
+        starting_.join();
+}
+
+// Runs on the thread of the engine's start; nothing else touches the player meanwhile.
+void MediaPlayer::Start(const QString& extra)
+{
     mpv_.reset(mpv_create());
     if (!mpv_) {
-        engineError_ = Error(PlayerErrorNumber::EngineUnavailable, Source(),
-                             QStringLiteral("The sound engine could not be created"));
+        const std::string why = SoundEngineLoadError();
+        engineError_ =
+            Error(PlayerErrorNumber::EngineUnavailable, Source(),
+                  why.empty() ? QStringLiteral("The sound engine could not be created")
+                              : QStringLiteral("The sound engine could not be loaded: ") +
+                                    QString::fromLocal8Bit(why));
         return;
     }
     const auto fail = [this](const QString& why) {
@@ -171,7 +191,6 @@ void MediaPlayer::Start()
                             .arg(QLatin1String(name), QLatin1String(value),
                                  QLatin1String(mpv_error_string(rc))));
     }
-    const QString extra = qEnvironmentVariable("ZELMP3_MPV_OPTIONS");
     for (const QString& item : extra.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString option = item.trimmed();
         if (option.isEmpty())
@@ -189,6 +208,8 @@ void MediaPlayer::Start()
         return fail(QLatin1String(mpv_error_string(rc)));
     // Only errors: they give the error box the engine's own words for what went wrong.
     mpv_request_log_messages(mpv_.get(), "error");
+    mpv_observe_property(mpv_.get(), CoreIdleReply, "core-idle", MPV_FORMAT_FLAG);
+    mpv_observe_property(mpv_.get(), DurationReply, "duration", MPV_FORMAT_DOUBLE);
     if (const int rc = ApplyVolume(); rc < 0)
         return fail(QLatin1String(mpv_error_string(rc)));
     mpv_set_wakeup_callback(mpv_.get(), &MediaPlayer::WakeUp, this);
@@ -210,6 +231,7 @@ void MediaPlayer::QueueDrain()
 
 void MediaPlayer::DrainEvents()
 {
+    Ready();
     drainQueued_ = false;
     // A receiver of a signal raised here may open another song or delete this player.
     const QPointer<MediaPlayer> alive(this);
@@ -217,9 +239,26 @@ void MediaPlayer::DrainEvents()
     while (alive && mpv_) {
         const mpv_event* event = mpv_wait_event(mpv_.get(), 0);
         if (event->event_id == MPV_EVENT_NONE)
-            return;
+            break;
         Raise(Dispatch(*event));
     }
+    if (!alive)
+        return;
+    const PlaybackState state = State();
+    const bool told =
+        state == reportedState_ && path_ == reportedPath_ && openCount_ == reportedOpenCount_;
+    if (!std::exchange(statusChanged_, false) && told)
+        return;
+    reportedState_ = state;
+    reportedPath_ = path_;
+    reportedOpenCount_ = openCount_;
+    emit StateChanged();
+}
+
+void MediaPlayer::MarkStatusChanged()
+{
+    statusChanged_ = true;
+    QueueDrain();
 }
 
 void MediaPlayer::Raise(Pending signal)
@@ -249,6 +288,7 @@ MediaPlayer::Pending MediaPlayer::Dispatch(const mpv_event& event)
         entry_ = 0;
         heldPosition_.reset();
         seekPending_ = false;
+        MarkStatusChanged();
         // A damaged or cut-off song ends with an EOF too: it has played as far as it could.
         if (end->reason == MPV_END_FILE_REASON_EOF)
             return Pending::EndOfStream;
@@ -263,6 +303,29 @@ MediaPlayer::Pending MediaPlayer::Dispatch(const mpv_event& event)
     case MPV_EVENT_SEEK:
         seekPending_ = false;
         break;
+    case MPV_EVENT_PLAYBACK_RESTART:
+        MarkStatusChanged(); // a move has landed, or the sound has started
+        break;
+    case MPV_EVENT_PROPERTY_CHANGE: {
+        const auto* property = static_cast<const mpv_event_property*>(event.data);
+        if (event.reply_userdata == CoreIdleReply) {
+            const bool idle = property->format != MPV_FORMAT_FLAG ||
+                              *static_cast<const int*>(property->data) != 0;
+            if (idle != coreIdle_) {
+                coreIdle_ = idle;
+                MarkStatusChanged();
+            }
+        } else if (event.reply_userdata == DurationReply && loaded_ &&
+                   property->format == MPV_FORMAT_DOUBLE) {
+            // A length guessed from the first frames may be corrected while playing.
+            const double length = *static_cast<const double*>(property->data);
+            if (std::isfinite(length) && length > 0 && length != duration_) {
+                duration_ = length;
+                MarkStatusChanged();
+            }
+        }
+        break;
+    }
     case MPV_EVENT_SHUTDOWN:
         // Not asked for by this program; without a handle, further calls report it.
         NoteState();
@@ -295,23 +358,8 @@ QString MediaPlayer::EngineReason(int mpvError) const
 
 void MediaPlayer::NoteState()
 {
-    if (stateQueued_)
-        return;
-    stateQueued_ = true;
-    QMetaObject::invokeMethod(
-        this, [this] { ReportState(); }, Qt::QueuedConnection);
-}
-
-void MediaPlayer::ReportState()
-{
-    stateQueued_ = false;
-    const PlaybackState state = State();
-    if (state == reportedState_ && path_ == reportedPath_ && openCount_ == reportedOpenCount_)
-        return;
-    reportedState_ = state;
-    reportedPath_ = path_;
-    reportedOpenCount_ = openCount_;
-    emit StateChanged();
+    // The drain compares what it would tell with what it told last.
+    QueueDrain();
 }
 
 MediaPlayer::PlaybackState MediaPlayer::State() const
@@ -468,11 +516,13 @@ QString MediaPlayer::FileName() const
 
 void MediaPlayer::SetFileName(const QString& path)
 {
+    Ready();
     RequireEngine();
     NoteState(); // the path changes also when opening fails
     Stop();
     path_ = path;
     duration_ = 0;
+    MarkStatusChanged();
     try {
         enginePath_ = QFile::encodeName(QFileInfo(path).absoluteFilePath());
         CheckSong(path, enginePath_);
@@ -487,7 +537,8 @@ void MediaPlayer::SetFileName(const QString& path)
 
 double MediaPlayer::CurrentPosition() const
 {
-    if (!mpv_ || !loaded_)
+    // A song is loaded only after a call that waited for the engine.
+    if (!loaded_ || !mpv_)
         return 0;
     if (heldPosition_)
         return *heldPosition_;
@@ -503,7 +554,7 @@ void MediaPlayer::SetCurrentPosition(double seconds)
     if (!std::isfinite(seconds))
         throw Error(ErrorNumber::InvalidArgument, Source(),
                     QStringLiteral("%1 is not a playing position").arg(seconds));
-    if (!mpv_ || !loaded_)
+    if (!loaded_ || !mpv_)
         return;
     // The engine counts a negative absolute target from the end of the song.
     const QByteArray target = QByteArray::number(std::max(seconds, 0.0), 'f', 6);
@@ -514,6 +565,7 @@ void MediaPlayer::SetCurrentPosition(double seconds)
                         .arg(QString::fromLatin1(target), Quoted(path_),
                              QLatin1String(mpv_error_string(rc))));
     seekPending_ = true;
+    MarkStatusChanged();
     if (paused_)
         heldPosition_ =
             duration_ > 0 ? std::min(std::max(seconds, 0.0), duration_) : std::max(seconds, 0.0);
@@ -539,7 +591,10 @@ void MediaPlayer::SetVolume(int hundredthsOfDb)
                         .arg(hundredthsOfDb)
                         .arg(QuietestVolume)
                         .arg(LoudestVolume));
+    Ready();
     const int previous = std::exchange(volume_, hundredthsOfDb);
+    if (previous != hundredthsOfDb)
+        MarkStatusChanged(); // a volume bar follows changes made anywhere
     if (!mpv_)
         return;
     if (const int rc = ApplyVolume(); rc < 0) {
@@ -553,12 +608,14 @@ void MediaPlayer::SetVolume(int hundredthsOfDb)
 
 void MediaPlayer::Play()
 {
+    Ready();
     RequireEngine();
     if (path_.isEmpty())
         throw Error(PlayerErrorNumber::NothingOpen, Source(), QStringLiteral("No song is open"));
     if (seekPending_)
         WaitForSeek();
     RequireEngine();
+    MarkStatusChanged();
     if (loaded_) {
         SetPaused(false);
         heldPosition_.reset();
@@ -570,22 +627,33 @@ void MediaPlayer::Play()
 
 void MediaPlayer::Pause()
 {
+    Ready();
     RequireEngine();
     if (path_.isEmpty())
         throw Error(PlayerErrorNumber::NothingOpen, Source(), QStringLiteral("No song is open"));
-    if (loaded_)
+    if (loaded_ && !paused_) {
         SetPaused(true);
+        MarkStatusChanged();
+    }
 }
 
 void MediaPlayer::Stop()
 {
-    if (mpv_ && (loaded_ || entry_ != 0))
+    Ready();
+    if (mpv_ && (loaded_ || entry_ != 0)) {
         StopEngine();
+        MarkStatusChanged();
+    }
 }
 
 Error MediaPlayer::LastError() const
 {
     return lastError_;
+}
+
+bool MediaPlayer::Advancing() const
+{
+    return loaded_ && mpv_ && !paused_ && !coreIdle_ && !seekPending_;
 }
 
 } // namespace zel

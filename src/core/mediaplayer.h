@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <thread>
 
 struct mpv_handle;
 struct mpv_event;
@@ -43,6 +44,9 @@ inline constexpr int CommandFailed = 40006;
 // a comma; a name alone means "yes") is read once, in the constructor, and applied after
 // the component's own settings, so it can replace the sound output (tests use ao=null or
 // ao=pcm).
+//
+// The engine starts on a thread of its own while the program goes on (loading it is most
+// of a start-up's time); the first call that needs it waits for it.
 //
 // Errors are zel::Error with source "MediaPlayer". The getters never throw.
 class MediaPlayer : public QObject {
@@ -130,6 +134,11 @@ public:
     // Number 0 and an empty description before the first one.
     Error LastError() const;
 
+    // Whether the position moves on with the clock: a song plays, neither paused nor
+    // waiting for a move to land or for its sound to start. Only then does the position
+    // change without a StateChanged.
+    bool Advancing() const;
+
 signals:
     // The open song has played to its end; result is always 0. Not raised by Stop, by
     // a new SetFileName, nor for a song that was replaced before its end was reported.
@@ -139,9 +148,12 @@ signals:
     // counts as stopped afterwards.
     void PlayerError();
 
-    // State(), FileName() or OpenCount() differ from what they were at the last
-    // StateChanged. Raised from the event loop, never inside a call: the changes of one
-    // command (open, then play) come as one signal.
+    // Something a display of the player shows has changed other than by the clock:
+    // State(), FileName() or OpenCount() (a song opened, started, halted, stopped or
+    // ended), a move landed, the sound started or halted, the length or the volume
+    // changed. Raised from the event loop, never inside a call, once for a burst of
+    // changes: the changes of one command (open, then play) come as one signal, so a
+    // display can sleep between them and wake only when the next whole second is due.
     void StateChanged();
 
 private:
@@ -156,7 +168,9 @@ private:
     // Called on the engine's threads.
     static void WakeUp(void* context);
 
-    void Start();
+    void Start(const QString& extraOptions);
+    // Waits for the engine's start; every member that reaches the engine calls it first.
+    void Ready() const;
     void RequireEngine() const;
     void Load(bool paused);
     void WaitForSeek();
@@ -168,10 +182,11 @@ private:
     // inside a call, keeps for the event loop.
     Pending Dispatch(const mpv_event& event);
     void Raise(Pending signal);
+    void MarkStatusChanged();
     void StopEngine();
-    // Queues one StateChanged check for the event loop.
+    // Queues one StateChanged check for the event loop: it is raised there when State(),
+    // FileName() or OpenCount() differ from what the last one told.
     void NoteState();
-    void ReportState();
     QString EngineReason(int mpvError) const;
     [[noreturn]] void FailOpen(int number, const QString& why);
 
@@ -194,13 +209,16 @@ private:
     QString engineLog_;
     Error lastError_;
     Pending pending_ = Pending::None;
+    // The engine's own view of whether playing stands still (observed).
+    bool coreIdle_ = true;
+    bool statusChanged_ = false;
     std::atomic<bool> drainQueued_{false};
+    mutable std::thread starting_;
     std::uint64_t openCount_ = 0;
     // What the last StateChanged told.
     PlaybackState reportedState_ = PlaybackState::Stopped;
     QString reportedPath_;
     std::uint64_t reportedOpenCount_ = 0;
-    bool stateQueued_ = false;
 };
 
 } // namespace zel

@@ -70,6 +70,7 @@ void Mp3Info::ResetInfo()
 {
     tagRecord_.fill(' ');
     tagRecord_[GenreAt] = static_cast<char>(OtherGenre);
+    tagRead_ = false;
     mpeg_ = MpegInfo();
 }
 
@@ -106,7 +107,8 @@ void Mp3Info::LoadFileInfo(MusicFile& file)
         } else {
             read = file.ReadAt(size - TagSize, tag.data(), TagSize) == TagSize;
         }
-        if (read && IsTagMarker(tag.data()))
+        tagRead_ = read && IsTagMarker(tag.data());
+        if (tagRead_)
             std::memcpy(tagRecord_.data(), tag.data() + 3, tagRecord_.size());
     }
 

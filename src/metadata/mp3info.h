@@ -81,6 +81,9 @@ public:
     // Whether the file is at least 128 bytes long and its last 128 begin with "TAG" in
     // any letter case. False for no file and on any failure.
     bool HasTag() const;
+    // HasTag's answer as the last FileName assignment read it, in the same pass as every
+    // other value, without opening the file again.
+    bool TagRead() const { return tagRead_; }
 
     // Writes "TAG" and the held tag over the file's tag, or appends them when it has
     // none; no other byte changes. False when nothing or not everything was written; a
@@ -121,6 +124,7 @@ private:
 
     QString fileName_;
     TagRecord tagRecord_{};
+    bool tagRead_ = false;
     MpegInfo mpeg_;
 };
 

@@ -104,6 +104,12 @@ bool IsOrdinaryFile(const QString& path)
 
 bool WildcardMatch(QStringView pattern, QStringView name)
 {
+    // "*.mp3" and the like, the patterns the lists use, are a comparison of the end.
+    if (pattern.startsWith(QLatin1Char('*'))) {
+        const QStringView rest = pattern.mid(1);
+        if (!rest.contains(QLatin1Char('*')) && !rest.contains(QLatin1Char('?')))
+            return name.endsWith(rest, Qt::CaseInsensitive);
+    }
     return MatchFrom(pattern, 0, name, 0);
 }
 

@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -39,7 +40,11 @@ void FormLabel::ApplySkinLook(const QFont& font, Qt::Alignment alignment)
 {
     setFont(font);
     setAlignment(alignment);
-    setStyleSheet(QStringLiteral("color: #00ff00;"));
+    // A palette rather than a style sheet: a label drawn through the style sheet engine
+    // costs several times as much, and the title line redraws ten times a second.
+    QPalette green = palette();
+    green.setColor(QPalette::WindowText, QColor(0, 255, 0));
+    setPalette(green);
 }
 
 void FormLabel::mousePressEvent(QMouseEvent* event)
@@ -267,13 +272,13 @@ void PictureBox::SetBackColor(const QColor& colour)
 
 QImage PictureBox::Surface() const
 {
-    return surface_.toImage();
+    return surface_.isNull() ? Composed().toImage() : surface_.toImage();
 }
 
 void PictureBox::FillRect(const QRectF& rect, const QColor& colour)
 {
     if (surface_.isNull())
-        return;
+        surface_ = Composed();
     {
         QPainter painter(&surface_);
         painter.fillRect(rect, colour);
@@ -281,24 +286,39 @@ void PictureBox::FillRect(const QRectF& rect, const QColor& colour)
     update();
 }
 
-void PictureBox::Redraw()
+QPixmap PictureBox::Composed() const
 {
     const qreal dpr = picture_.isNull() ? devicePixelRatioF() : picture_.devicePixelRatio();
     const QSize size = this->size().isEmpty() ? QSize(1, 1) : this->size();
-    surface_ = QPixmap(size * dpr);
-    surface_.setDevicePixelRatio(dpr);
-    surface_.fill(back_.isValid() ? back_ : Qt::transparent);
+    QPixmap surface(size * dpr);
+    surface.setDevicePixelRatio(dpr);
+    surface.fill(back_.isValid() ? back_ : Qt::transparent);
     if (!picture_.isNull()) {
-        QPainter painter(&surface_);
+        QPainter painter(&surface);
         painter.drawPixmap(0, 0, picture_);
     }
+    return surface;
+}
+
+void PictureBox::Redraw()
+{
+    // The surface starts again from the picture. Until something draws on it, the
+    // picture itself is shown, so a box nobody paints on (the skins) holds one copy of
+    // its picture, not two.
+    surface_ = QPixmap();
     update();
 }
 
-void PictureBox::paintEvent(QPaintEvent*)
+void PictureBox::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.drawPixmap(0, 0, surface_);
+    if (!surface_.isNull()) {
+        painter.drawPixmap(0, 0, surface_);
+        return;
+    }
+    if (back_.isValid())
+        painter.fillRect(event->rect(), back_);
+    painter.drawPixmap(0, 0, picture_);
 }
 
 void PictureBox::resizeEvent(QResizeEvent*)

@@ -159,9 +159,11 @@ protected:
 
 private:
     void Redraw();
+    // The back colour with the picture on it: what the surface starts from.
+    QPixmap Composed() const;
 
     QPixmap picture_;
-    QPixmap surface_;
+    QPixmap surface_; // null until something is drawn on it
     QColor back_;
     bool pressed_ = false;
 };

@@ -5,9 +5,6 @@
 #include "platform/events.h"
 
 #include <QFile>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QWidget>
 
 #include <algorithm>
 #include <cerrno>
@@ -137,32 +134,6 @@ void YieldBriefly()
 QPointF CentredPosition(double screenWidth, double screenHeight, double width, double height)
 {
     return QPointF(screenWidth / 2 - width / 2, (screenHeight * 0.95) / 2 - height / 2);
-}
-
-void CentreForm(QWidget* window)
-{
-    if (!window)
-        return;
-    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->geometry();
-    const QPointF place =
-        CentredPosition(area.width(), area.height(), window->width(), window->height());
-    window->move(area.left() + static_cast<int>(std::lround(place.x())),
-                 area.top() + static_cast<int>(std::lround(place.y())));
-}
-
-void CentreOnScreen(QWidget* window)
-{
-    if (!window)
-        return;
-    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect place(QPoint(0, 0), window->size());
-    place.moveCenter(screen->geometry().center());
-    window->move(place.topLeft());
 }
 
 } // namespace zel

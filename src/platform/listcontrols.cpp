@@ -10,6 +10,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cstring>
 
 namespace zel {
 
@@ -18,6 +19,33 @@ namespace {
 Error InvalidPropertyValue()
 {
     return Error(380, QStringLiteral("ListBox"), QStringLiteral("Invalid property value"));
+}
+
+// The order of QString::compare ignoring case, without its cost for the names nearly all
+// songs have: letters and digits of ASCII compare through a table, and the first other
+// character hands the rest of both names to Qt, which folds them fully.
+int CompareIgnoringCase(const QString& a, const QString& b)
+{
+    const qsizetype length = std::min(a.size(), b.size());
+    const QChar* x = a.constData();
+    const QChar* y = b.constData();
+    // Names in one folder share long beginnings; units that are equal are equal folded
+    // too, so those go four at a time.
+    qsizetype i = 0;
+    while (i + 4 <= length && std::memcmp(x + i, y + i, 4 * sizeof(QChar)) == 0)
+        i += 4;
+    for (; i < length; ++i) {
+        const char16_t p = x[i].unicode();
+        const char16_t q = y[i].unicode();
+        if (p >= 0x80 || q >= 0x80)
+            return QtPrivate::compareStrings(QStringView(a).mid(i), QStringView(b).mid(i),
+                                             Qt::CaseInsensitive);
+        const char16_t lp = p >= u'A' && p <= u'Z' ? p + 32 : p;
+        const char16_t lq = q >= u'A' && q <= u'Z' ? q + 32 : q;
+        if (lp != lq)
+            return lp < lq ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 QString CleanFolder(const QString& path)
@@ -268,7 +296,7 @@ QStringList FileListBox::ReadFolder(const QString& folder, const QString& patter
         throw Error(ErrorNumber::PathFileAccess, QStringLiteral("FileListBox"),
                     QStringLiteral("Path/File access error: ") + folder);
     std::sort(search.names.begin(), search.names.end(), [](const QString& a, const QString& b) {
-        const int order = a.compare(b, Qt::CaseInsensitive);
+        const int order = CompareIgnoringCase(a, b);
         return order != 0 ? order < 0 : a < b;
     });
     return search.names;

@@ -25,6 +25,13 @@ public:
     // Enabling starts the count from zero; enabling a running timer changes nothing.
     void SetEnabled(bool enabled);
 
+    // For a handler that knows when its next work is due: the next tick of the enabled
+    // timer comes `ms` from now (0: as soon as the event loop runs), or with a negative
+    // value not until SetNextTick is called again; the ticks after it come at the
+    // interval again. Does nothing while the timer is disabled or its interval is 0. So
+    // a display timer sleeps while what it shows stays the same.
+    void SetNextTick(int ms);
+
 signals:
     void Tick();
 
@@ -36,6 +43,7 @@ private:
     int interval_ = 0;
     bool enabled_ = false;
     bool ticking_ = false;
+    bool nextTickSet_ = false;
 };
 
 } // namespace zel

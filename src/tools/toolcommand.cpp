@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QMap>
 
+#include <charconv>
+#include <cstring>
 #include <optional>
 
 namespace zel {
@@ -86,19 +88,149 @@ CommandLine Parse(const QStringList& args, qsizetype from, const QStringList& va
     return line;
 }
 
-void Line(QTextStream& out, QLatin1StringView name, const QString& value)
-{
-    out << name << QLatin1Char('=') << EscapeToolValue(value) << QLatin1Char('\n');
-}
+// The output of info and details: every line goes into one text, written out in large
+// pieces, so 3,000 songs cost a handful of writes rather than 75,000 small ones.
+class Output {
+public:
+    explicit Output(QTextStream& out)
+        : out_(out)
+    {
+        bytes_.reserve(FlushAt + 4096);
+    }
+    ~Output() { Flush(); }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
 
-void Line(QTextStream& out, QLatin1StringView name, qint64 value)
-{
-    out << name << QLatin1Char('=') << value << QLatin1Char('\n');
-}
+    void Line(QLatin1StringView name, const QString& value)
+    {
+        Name(name);
+        AppendEscaped(value);
+        End();
+    }
+    void Line(QLatin1StringView name, qint64 value)
+    {
+        Name(name);
+        char digits[24];
+        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+        Put(digits, end - digits);
+        End();
+    }
+    void Line(QLatin1StringView name, QLatin1StringView value)
+    {
+        Name(name);
+        Put(value.data(), value.size());
+        End();
+    }
+    void Blank() { Put("\n", 1); }
+    // The text so far goes out in UTF-8: straight to the stream's file when it has one.
+    void Flush()
+    {
+        if (bytes_.isEmpty())
+            return;
+        if (QIODevice* device = out_.device()) {
+            out_.flush();
+            device->write(bytes_);
+        } else {
+            out_ << QString::fromUtf8(bytes_);
+        }
+        bytes_.resize(0); // keeps its room
+    }
+
+    // A value for one line: a character below U+0020 as \xNN, a backslash as \\.
+    static void AppendEscaped(QString& text, const QString& value)
+    {
+        static const char hex[] = "0123456789ABCDEF";
+        for (const QChar c : value) {
+            if (c == QLatin1Char('\\')) {
+                text += QLatin1StringView("\\\\");
+            } else if (c.unicode() < 0x20) {
+                const char escape[] = {'\\', 'x', hex[c.unicode() >> 4], hex[c.unicode() & 0xF]};
+                text += QLatin1StringView(escape, 4);
+            } else {
+                text += c;
+            }
+        }
+    }
+
+private:
+    static constexpr qsizetype FlushAt = 1 << 18;
+
+    // The buffer keeps its room between flushes, so this is a copy and nothing more.
+    void Put(const char* data, qsizetype size)
+    {
+        const qsizetype at = bytes_.size();
+        bytes_.resize(at + size);
+        std::memcpy(bytes_.data() + at, data, size);
+    }
+    void Name(QLatin1StringView name)
+    {
+        Put(name.data(), name.size());
+        Put("=", 1);
+    }
+    // Escaped and in UTF-8, written straight into the buffer: a value holds at most three
+    // bytes for each of its characters, four for an escape.
+    void AppendEscaped(const QString& value)
+    {
+        static const char hex[] = "0123456789ABCDEF";
+        const qsizetype start = bytes_.size();
+        bytes_.resize(start + 4 * value.size());
+        char* out = bytes_.data() + start;
+        const char16_t* in = reinterpret_cast<const char16_t*>(value.constData());
+        const char16_t* const end = in + value.size();
+        while (in < end) {
+            const char32_t u = *in++;
+            if (u == u'\\') {
+                *out++ = '\\';
+                *out++ = '\\';
+            } else if (u < 0x20) {
+                *out++ = '\\';
+                *out++ = 'x';
+                *out++ = hex[u >> 4];
+                *out++ = hex[u & 0xF];
+            } else if (u < 0x80) {
+                *out++ = static_cast<char>(u);
+            } else if (u < 0x800) {
+                *out++ = static_cast<char>(0xC0 | (u >> 6));
+                *out++ = static_cast<char>(0x80 | (u & 0x3F));
+            } else if (QChar::isHighSurrogate(u) && in < end && QChar::isLowSurrogate(*in)) {
+                const char32_t full = QChar::surrogateToUcs4(char16_t(u), *in++);
+                *out++ = static_cast<char>(0xF0 | (full >> 18));
+                *out++ = static_cast<char>(0x80 | ((full >> 12) & 0x3F));
+                *out++ = static_cast<char>(0x80 | ((full >> 6) & 0x3F));
+                *out++ = static_cast<char>(0x80 | (full & 0x3F));
+            } else {
+                // A lone surrogate has no UTF-8 form; it stands as U+FFFD, as in toUtf8.
+                const char32_t c = QChar::isSurrogate(u) ? 0xFFFD : u;
+                *out++ = static_cast<char>(0xE0 | (c >> 12));
+                *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                *out++ = static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        bytes_.truncate(out - bytes_.data());
+    }
+    void End()
+    {
+        Put("\n", 1);
+        if (bytes_.size() >= FlushAt)
+            Flush();
+    }
+
+    QTextStream& out_;
+    QByteArray bytes_;
+};
 
 QString Message(const QString& text)
 {
     return QStringLiteral("zelmp3-tool: ") + text + QLatin1Char('\n');
+}
+
+// Reports a FILE argument that names no ordinary file.
+void ReportNotPresent(const QString& path, QTextStream& err)
+{
+    const QFileInfo info(path);
+    err << Message(info.exists() || info.isSymLink()
+                       ? QStringLiteral("%1: not an ordinary file").arg(path)
+                       : QStringLiteral("%1: no such file").arg(path));
 }
 
 // Reports a FILE argument that names no ordinary file; true when the file is usable.
@@ -106,85 +238,91 @@ bool CheckFile(const QString& path, QTextStream& err)
 {
     if (IsOrdinaryFile(path))
         return true;
-    const QFileInfo info(path);
-    err << Message(info.exists() || info.isSymLink()
-                       ? QStringLiteral("%1: not an ordinary file").arg(path)
-                       : QStringLiteral("%1: no such file").arg(path));
+    ReportNotPresent(path, err);
     return false;
 }
 
-void InfoBlock(const QString& path, QTextStream& out)
+// One look-up, one open and the reads of the FileName assignment per song: the tag's
+// presence comes from that same reading. Returns false when the path names no ordinary
+// file.
+bool InfoBlock(const QString& path, Output& out)
 {
     Mp3Info info;
     info.SetFileName(path);
-    Line(out, QLatin1StringView("Path"), path);
-    Line(out, QLatin1StringView("FileName"), info.FileName());
-    Line(out, QLatin1StringView("Title"), info.Title());
-    Line(out, QLatin1StringView("Artist"), info.Artist());
-    Line(out, QLatin1StringView("Album"), info.Album());
-    Line(out, QLatin1StringView("Year"), info.Year());
-    Line(out, QLatin1StringView("Comments"), info.Comments());
-    Line(out, QLatin1StringView("Genre"), info.Genre());
-    Line(out, QLatin1StringView("HasTag"),
-         info.HasTag() ? QStringLiteral("true") : QStringLiteral("false"));
-    Line(out, QLatin1StringView("FileBytes"), info.FileBytes());
-    Line(out, QLatin1StringView("Seconds"), info.Seconds());
-    Line(out, QLatin1StringView("MpegVersion"), info.MpegVersion());
-    Line(out, QLatin1StringView("LayerVersion"), info.LayerVersion());
-    Line(out, QLatin1StringView("kbits"), info.kbits());
-    Line(out, QLatin1StringView("Frames"), info.Frames());
-    Line(out, QLatin1StringView("Hz"), info.Hz());
-    Line(out, QLatin1StringView("Mode"), info.Mode());
-    Line(out, QLatin1StringView("PrivateBit"), info.PrivateBit());
-    Line(out, QLatin1StringView("CrCs"), info.CrCs());
-    Line(out, QLatin1StringView("Copyrighted"), info.Copyrighted());
-    Line(out, QLatin1StringView("Original"), info.Original());
-    Line(out, QLatin1StringView("EMPHASIS"), info.EMPHASIS());
-    Line(out, QLatin1StringView("CHANNELS"), info.CHANNELS());
-    Line(out, QLatin1StringView("InfoString"), info.InfoString());
+    out.Line(QLatin1StringView("Path"), path);
+    out.Line(QLatin1StringView("FileName"), info.FileName());
+    out.Line(QLatin1StringView("Title"), info.Title());
+    out.Line(QLatin1StringView("Artist"), info.Artist());
+    out.Line(QLatin1StringView("Album"), info.Album());
+    out.Line(QLatin1StringView("Year"), info.Year());
+    out.Line(QLatin1StringView("Comments"), info.Comments());
+    out.Line(QLatin1StringView("Genre"), info.Genre());
+    out.Line(QLatin1StringView("HasTag"),
+             info.TagRead() ? QLatin1StringView("true") : QLatin1StringView("false"));
+    out.Line(QLatin1StringView("FileBytes"), info.FileBytes());
+    out.Line(QLatin1StringView("Seconds"), info.Seconds());
+    out.Line(QLatin1StringView("MpegVersion"), info.MpegVersion());
+    out.Line(QLatin1StringView("LayerVersion"), info.LayerVersion());
+    out.Line(QLatin1StringView("kbits"), info.kbits());
+    out.Line(QLatin1StringView("Frames"), info.Frames());
+    out.Line(QLatin1StringView("Hz"), info.Hz());
+    out.Line(QLatin1StringView("Mode"), info.Mode());
+    out.Line(QLatin1StringView("PrivateBit"), info.PrivateBit());
+    out.Line(QLatin1StringView("CrCs"), info.CrCs());
+    out.Line(QLatin1StringView("Copyrighted"), info.Copyrighted());
+    out.Line(QLatin1StringView("Original"), info.Original());
+    out.Line(QLatin1StringView("EMPHASIS"), info.EMPHASIS());
+    out.Line(QLatin1StringView("CHANNELS"), info.CHANNELS());
+    out.Line(QLatin1StringView("InfoString"), info.InfoString());
+    return !info.FileName().isEmpty();
 }
 
 // Returns false when the reader reported a failure.
-bool DetailsBlock(const QString& path, bool present, QTextStream& out)
+bool DetailsBlock(const QString& path, bool present, Output& out)
 {
     Mp3Details details;
     std::optional<Error> failure;
     if (present)
         GetMp3Details(path, details, [&failure](const Error& error) { failure = error; });
-    Line(out, QLatin1StringView("Path"), path);
-    Line(out, QLatin1StringView("BitRateText"), details.BitRateText);
-    Line(out, QLatin1StringView("ModeText"), details.ModeText);
-    Line(out, QLatin1StringView("CopyrightText"), details.CopyrightText);
-    Line(out, QLatin1StringView("CrcText"), details.CrcText);
-    Line(out, QLatin1StringView("EmphasisText"), details.EmphasisText);
-    Line(out, QLatin1StringView("FrequencyText"), details.FrequencyText);
-    Line(out, QLatin1StringView("LayerText"), details.LayerText);
-    Line(out, QLatin1StringView("LengthText"), details.LengthText);
-    Line(out, QLatin1StringView("VersionText"), details.VersionText);
-    Line(out, QLatin1StringView("OriginalText"), details.OriginalText);
-    Line(out, QLatin1StringView("SizeText"), details.SizeText);
+    out.Line(QLatin1StringView("Path"), path);
+    out.Line(QLatin1StringView("BitRateText"), details.BitRateText);
+    out.Line(QLatin1StringView("ModeText"), details.ModeText);
+    out.Line(QLatin1StringView("CopyrightText"), details.CopyrightText);
+    out.Line(QLatin1StringView("CrcText"), details.CrcText);
+    out.Line(QLatin1StringView("EmphasisText"), details.EmphasisText);
+    out.Line(QLatin1StringView("FrequencyText"), details.FrequencyText);
+    out.Line(QLatin1StringView("LayerText"), details.LayerText);
+    out.Line(QLatin1StringView("LengthText"), details.LengthText);
+    out.Line(QLatin1StringView("VersionText"), details.VersionText);
+    out.Line(QLatin1StringView("OriginalText"), details.OriginalText);
+    out.Line(QLatin1StringView("SizeText"), details.SizeText);
     if (!failure)
         return true;
-    Line(out, QLatin1StringView("Error"),
-         QStringLiteral("%1 %2 - %3")
-             .arg(failure->Number())
-             .arg(failure->Source(), failure->Description()));
+    out.Line(QLatin1StringView("Error"), QStringLiteral("%1 %2 - %3")
+                                             .arg(failure->Number())
+                                             .arg(failure->Source(), failure->Description()));
     return false;
 }
 
 int Blocks(const QStringList& paths, bool details, QTextStream& out, QTextStream& err)
 {
     int status = StatusOk;
+    Output output(out);
     for (qsizetype i = 0; i < paths.size(); ++i) {
         if (i > 0)
-            out << QLatin1Char('\n');
+            output.Blank();
         const QString& path = paths[i];
+        if (!details) {
+            if (!InfoBlock(path, output)) {
+                ReportNotPresent(path, err);
+                status = StatusFileFailed;
+            }
+            continue;
+        }
         const bool present = CheckFile(path, err);
         if (!present)
             status = StatusFileFailed;
-        if (!details) {
-            InfoBlock(path, out);
-        } else if (!DetailsBlock(path, present, out)) {
+        if (!DetailsBlock(path, present, output)) {
             err << Message(QStringLiteral("%1: cannot read the details").arg(path));
             status = StatusFileFailed;
         }
@@ -266,15 +404,7 @@ QString EscapeToolValue(const QString& value)
 {
     QString text;
     text.reserve(value.size());
-    for (const QChar c : value) {
-        if (c == QLatin1Char('\\'))
-            text += QLatin1StringView("\\\\");
-        else if (c.unicode() < 0x20)
-            text += QLatin1StringView("\\x") +
-                    QString::number(c.unicode(), 16).rightJustified(2, QLatin1Char('0')).toUpper();
-        else
-            text += c;
-    }
+    Output::AppendEscaped(text, value);
     return text;
 }
 

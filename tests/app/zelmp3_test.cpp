@@ -14,6 +14,7 @@
 #include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 #include <QUrl>
@@ -67,7 +68,7 @@ protected:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("ZELMP3_HOME"), home.Path());
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.Path());
-        env.insert(QStringLiteral("ZELMP3_MPV_OPTIONS"), QStringLiteral("ao=null"));
+        env.insert(QStringLiteral("ZELMP3_MPV_OPTIONS"), mpvOptions);
         return env;
     }
 
@@ -146,6 +147,8 @@ protected:
         process.waitForFinished();
     }
 
+    // The sound output of the players started from now on.
+    QString mpvOptions = QStringLiteral("ao=null");
     test::SessionBus bus;
     test::TempFolder home;
     test::TempFolder runtime;
@@ -178,14 +181,20 @@ TEST_F(ProgramTest, SecondStartHandsItsSongToTheRunningPlayer)
     ASSERT_TRUE(WaitForPlayer());
 
     // Named relative to the second start's own folder, which the first does not share.
+    // The song starts early in a start, but never before the lock is held: the second
+    // start makes no sound of its own.
+    const QString secondSound = songs.File(QStringLiteral("second.wav"));
+    mpvOptions = QStringLiteral("ao=pcm,ao-pcm-file=") + secondSound;
     QProcess second;
     StartPlayer(second, {QStringLiteral("long song.mp3")});
+    mpvOptions = QStringLiteral("ao=null");
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(second.waitForFinished(10000));
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(secondSound)) << "the second start played the song";
     const QString url = Url(songs.File(QStringLiteral("long song.mp3")));
     EXPECT_TRUE(WaitFor([&] { return PlayingUrl() == url && Status() == "Playing"; }))
         << PlayingUrl().toStdString();

@@ -1,5 +1,7 @@
 // The zelmp3-tool program as scripts see it: its output bytes and exit statuses.
 
+#include "tools/toolcommand.h"
+
 #include "support/childprocess.h"
 #include "support/fixtures.h"
 
@@ -44,6 +46,27 @@ TEST(ZelMp3ToolTest, ReadsAndWritesARealSong)
     EXPECT_TRUE(output.contains("\nBitRateText=128Kbit\n")) << output.toStdString();
     EXPECT_TRUE(output.contains(
         QStringLiteral("\nSizeText=%1 bytes\n").arg(QFileInfo(song).size()).toUtf8()));
+}
+
+// The program writes its lines as UTF-8 bytes itself; each name must come out as the
+// escaped text encoded the usual way, whatever characters it holds.
+TEST(ZelMp3ToolTest, NamesComeOutEscapedInUtf8)
+{
+    test::TempFolder folder;
+    const QString names[] = {
+        QStringLiteral("plain.mp3"),
+        QString::fromUtf8("caf\u00e9 \u20ac.mp3"),        // two and three bytes
+        QString::fromUtf8("\u65e5\u672c \U0001F3B5.mp3"), // and four, from a surrogate pair
+        QStringLiteral("back\\slash\ttab\nline.mp3"),
+    };
+    for (const QString& name : names) {
+        const QString song = test::WriteBytes(folder.File(name), QByteArray(300, 'x'));
+        QByteArray output;
+        EXPECT_EQ(RunTool({QStringLiteral("info"), song}, &output), 0) << output.toStdString();
+        const QByteArray expected = "Path=" + EscapeToolValue(song).toUtf8() + '\n';
+        EXPECT_TRUE(output.startsWith(expected)) << output.left(200).toStdString();
+        EXPECT_TRUE(output.contains("\nFileName=" + EscapeToolValue(song).toUtf8() + '\n'));
+    }
 }
 
 TEST(ZelMp3ToolTest, AFailedWriteIsReportedAndLeavesTheFile)

@@ -298,6 +298,58 @@ TEST(MediaPlayerTest, SeekingMovesThePosition)
     EXPECT_TRUE(ends.wait(EndWaitMs)) << "a position past the end ends the song";
 }
 
+// A display sleeps between StateChanged signals, so each change of what it shows must
+// raise one (from the event loop), and the clock alone must not.
+TEST(MediaPlayerTest, DisplayChangesAreRaisedAndTheClockAloneRaisesNone)
+{
+    ScopedMpvOptions timed(QStringLiteral("ao=null"));
+    MediaPlayer player;
+    QSignalSpy changes(&player, &MediaPlayer::StateChanged);
+    const auto wait = [](const std::function<bool()>& condition) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!condition() && clock.elapsed() < 2000)
+            QTest::qWait(5);
+        return condition();
+    };
+    struct Step {
+        const char* label;
+        std::function<void()> call;
+        bool advancing;
+    };
+    const Step steps[] = {
+        {"open", [&] { player.SetFileName(Songs::Get().wav); }, false},
+        {"play", [&] { player.Play(); }, true},
+        {"volume", [&] { player.SetVolume(-600); }, true},
+        {"pause", [&] { player.Pause(); }, false},
+        {"move while paused", [&] { player.SetCurrentPosition(0.5); }, false},
+        {"play again", [&] { player.Play(); }, true},
+        {"stop", [&] { player.Stop(); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.label);
+        changes.clear();
+        step.call();
+        EXPECT_EQ(changes.count(), 0) << "raised inside the call";
+        EXPECT_TRUE(wait([&] { return changes.count() > 0; }));
+        EXPECT_TRUE(wait([&] { return player.Advancing() == step.advancing; }));
+        if (step.advancing) {
+            QTest::qWait(50); // the engine's own reports of the start have come
+            changes.clear();
+            QTest::qWait(400);
+            EXPECT_EQ(changes.count(), 0) << "the position moved on by itself";
+        }
+    }
+
+    QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
+    player.SetCurrentPosition(ToneSeconds - 0.3);
+    player.Play();
+    ASSERT_TRUE(ends.wait(EndWaitMs));
+    changes.clear();
+    EXPECT_TRUE(wait([&] { return changes.count() > 0 || !player.Advancing(); }));
+    EXPECT_FALSE(player.Advancing());
+}
+
 TEST(MediaPlayerTest, StopRewindsKeepsTheSongAndDoesNotEndIt)
 {
     ScopedMpvOptions timed(QStringLiteral("ao=null"));
@@ -365,15 +417,27 @@ TEST(MediaPlayerTest, StateChangedTellsEachChangeOnce)
         {"a song that cannot open", [&] { ErrorOf([&] { player.SetFileName("/nowhere/x.mp3"); }); },
          Seen{State::Stopped, QString(), 2}},
     };
+    // The same signal also tells what only a display shows (the sound has started, a move
+    // has landed), so a step may raise more than one; what they tell must still change
+    // once, straight to the step's end state, with no state in between.
+    Seen last{State::Stopped, QString(), 0};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         const size_t before = seen.size();
         step.step();
         QTest::qWait(100);
-        ASSERT_EQ(seen.size(), before + (step.told ? 1 : 0));
-        if (step.told) {
-            EXPECT_TRUE(seen.back() == *step.told);
+        if (!step.told) {
+            EXPECT_EQ(seen.size(), before);
+            continue;
         }
+        std::vector<Seen> changes;
+        for (size_t i = before; i < seen.size(); ++i) {
+            if (!(seen[i] == (changes.empty() ? last : changes.back())))
+                changes.push_back(seen[i]);
+        }
+        ASSERT_EQ(changes.size(), 1u);
+        EXPECT_TRUE(changes.front() == *step.told);
+        last = changes.front();
     }
 }
 

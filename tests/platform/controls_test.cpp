@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -131,6 +132,50 @@ TEST(FileListBoxTest, ListsMatchingOrdinaryFilesSortedByName)
     for (int i = 0; i < list.ListCount(); ++i)
         names << list.List(i);
     EXPECT_EQ(names, (QStringList{"A.MP3", "b.mp3", "c.wav", "d.wma"}));
+}
+
+// The list orders names as a comparison that ignores letter case does, with names that
+// differ only in case in their plain order, also where the names go beyond ASCII (a
+// Kelvin sign folds to k, a long s to s) or one is the beginning of another.
+TEST(FileListBoxTest, OrderIgnoresLetterCaseBeyondAsciiToo)
+{
+    test::TempFolder folder;
+    const QStringList names = {
+        QStringLiteral("abba - song 10.mp3"),
+        QStringLiteral("ABBA - Song 1.mp3"),
+        QStringLiteral("Abba - Song 1.mp3"),
+        QStringLiteral("abba - song 1.mp3"),
+        QStringLiteral("abba - song 1x.mp3"),
+        QString::fromUtf8("\u00c4rger.mp3"),
+        QString::fromUtf8("\u00e4rger.mp3"),
+        QStringLiteral("arger.mp3"),
+        QString::fromUtf8("\u212aelvin.mp3"),
+        QStringLiteral("kelvin.mp3"),
+        QStringLiteral("Kelvin.MP3"),
+        QString::fromUtf8("\u017fong.mp3"),
+        QStringLiteral("song.mp3"),
+        QStringLiteral("Song.Wma"),
+        QStringLiteral("[brackets].mp3"),
+        QStringLiteral("_under.mp3"),
+        QStringLiteral("zz.mp3"),
+        QStringLiteral("ZZ top - la grange.wav"),
+    };
+    for (const QString& name : names)
+        test::WriteBytes(folder.File(name), "x");
+    test::WriteBytes(folder.File(QStringLiteral("notes.mp3.txt")), "x");
+    test::WriteBytes(folder.File(QStringLiteral("mp3")), "x");
+
+    FileListBox list(QStringLiteral("*.mp3;*.wav;*.wma"));
+    list.SetPath(folder.Path());
+    QStringList shown;
+    for (int i = 0; i < list.ListCount(); ++i)
+        shown << list.List(i);
+    QStringList expected = names;
+    std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+        const int order = a.compare(b, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a < b;
+    });
+    EXPECT_EQ(shown, expected);
 }
 
 // A name with bytes that are not UTF-8 would read as the name of another file, here one

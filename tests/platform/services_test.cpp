@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace zel {
 namespace {
 
@@ -107,9 +109,41 @@ TEST(TimerTest, DisabledOrZeroIntervalNeverTicks)
     int ticks = 0;
     QObject::connect(&disabled, &Timer::Tick, [&] { ++ticks; });
     QObject::connect(&zero, &Timer::Tick, [&] { ++ticks; });
+    disabled.SetNextTick(0);
+    zero.SetNextTick(0);
     QTest::qWait(60);
     EXPECT_EQ(ticks, 0);
     EXPECT_TRUE(zero.Enabled());
+}
+
+TEST(TimerTest, HandlerThatNamesItsNextMomentSleepsUntilThen)
+{
+    Timer timer(nullptr, 1, true);
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> at;
+    // First tick: the next in 120 ms. Second: none until asked. Later: the interval.
+    QObject::connect(&timer, &Timer::Tick, [&] {
+        at.push_back(clock.elapsed());
+        if (at.size() == 1)
+            timer.SetNextTick(120);
+        else if (at.size() == 2)
+            timer.SetNextTick(-1);
+    });
+    QTest::qWait(450);
+    ASSERT_EQ(at.size(), 2u);
+    EXPECT_GE(at[1] - at[0], 115);
+    EXPECT_LT(at[1] - at[0], 250);
+
+    timer.SetEnabled(true); // already enabled: still held
+    QTest::qWait(60);
+    EXPECT_EQ(at.size(), 2u);
+
+    const qint64 asked = clock.elapsed();
+    timer.SetNextTick(0);
+    QTest::qWait(150);
+    ASSERT_GE(at.size(), 4u) << "one tick at once, then the interval again";
+    EXPECT_LT(at[2] - asked, 40);
 }
 
 TEST(TimerTest, TickNeverRunsInsideItself)

@@ -27,6 +27,7 @@
 #include <QCursor>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -49,10 +50,14 @@ void Try(Step&& step)
 
 } // namespace
 
-Mp3Frm::Mp3Frm(Application& app)
+Mp3Frm::Mp3Frm(Application& app, std::unique_ptr<MediaPlayer> player)
     : QWidget(nullptr)
     , app_(app)
 {
+    // The engine starts on a thread of its own; a player made before the window may be
+    // playing already.
+    MediaPlayer1 = player ? player.release() : new MediaPlayer();
+    MediaPlayer1->setParent(this);
     // Without a taskbar button, the tray icon brings the window back.
     MakeSkinnedWindow(*this, QString::fromLatin1(Caption), 7350, 4770);
     CreateControls();
@@ -121,7 +126,7 @@ void Mp3Frm::CreateControls()
     VScroll1 = new ScrollBar(Qt::Vertical, this);
     VScroll1->setGeometry(TwipsRect(6765, 1695, 195, 2685));
     VScroll1->SetMin(0);
-    VScroll1->SetMax(-2290);
+    VScroll1->SetMax(QuietestBarVolume);
     VScroll1->SetSmallChange(5);
     VScroll1->SetLargeChange(20);
     VScroll1->setFocusPolicy(Qt::NoFocus);
@@ -143,8 +148,6 @@ void Mp3Frm::CreateControls()
     Timer3 = new Timer(this, 1);
     AutoPlaySong = new Timer(this, 1);
     Timer4 = new Timer(this, 100);
-
-    MediaPlayer1 = new MediaPlayer(this);
 }
 
 void Mp3Frm::Connect()
@@ -170,6 +173,12 @@ void Mp3Frm::Connect()
     connect(File1, &ListBox::MouseMove, this, &Mp3Frm::File1MouseMove);
 
     connect(HScroll1, &ScrollBar::Scroll, this, &Mp3Frm::HScroll1Scroll);
+    // A click on the track moves the thumb; the next tick puts it back at the playing
+    // place, which it keeps otherwise.
+    connect(HScroll1, &ScrollBar::Change, this, [this] {
+        if (!HScroll1->Dragging() && HScroll1->Value() != shownPosition_)
+            Timer1->SetNextTick(0);
+    });
     connect(VScroll1, &ScrollBar::Change, this, &Mp3Frm::VScroll1Change);
     connect(VScroll1, &ScrollBar::Scroll, this, &Mp3Frm::VScroll1Change);
 
@@ -181,6 +190,9 @@ void Mp3Frm::Connect()
 
     connect(MediaPlayer1, &MediaPlayer::EndOfStream, this, &Mp3Frm::EndOfStream);
     connect(MediaPlayer1, &MediaPlayer::PlayerError, this, &Mp3Frm::PlayerError);
+    // Between two changes the time display only follows the clock, so Timer1 sleeps
+    // until the next whole second is due, and wakes at once when the player changes.
+    connect(MediaPlayer1, &MediaPlayer::StateChanged, this, [this] { Timer1->SetNextTick(0); });
 }
 
 void Mp3Frm::Load()
@@ -206,13 +218,20 @@ void Mp3Frm::Load()
     });
     Try([&] { FillNameList(); });
     Try([&] {
-        bool number = false;
-        const double stored = std::nearbyint(volume.trimmed().toDouble(&number));
-        if (!number || stored == 0 || std::isnan(stored))
+        if (const std::optional<int> stored = StoredVolume(volume))
+            VScroll1->SetValue(*stored);
+        else
             VScroll1->SetValue(MediaPlayer1->Volume());
-        else if (std::abs(stored) < 100000)
-            VScroll1->SetValue(static_cast<int>(stored));
     });
+}
+
+std::optional<int> Mp3Frm::StoredVolume(const QString& text)
+{
+    bool number = false;
+    const double stored = std::nearbyint(text.trimmed().toDouble(&number));
+    if (!number || stored == 0 || std::isnan(stored) || std::abs(stored) >= 100000)
+        return std::nullopt;
+    return static_cast<int>(stored);
 }
 
 void Mp3Frm::FillNameList()
@@ -421,22 +440,40 @@ void Mp3Frm::NextCommand()
 void Mp3Frm::Timer1Tick()
 {
     // Each step on its own: one that fails is skipped and the next one runs.
+    double seconds = 0;
     std::optional<std::int32_t> position;
     std::optional<std::int32_t> length;
-    Try([&] { position = RoundSeconds(MediaPlayer1->CurrentPosition()); });
+    Try([&] {
+        seconds = MediaPlayer1->CurrentPosition();
+        position = RoundSeconds(seconds);
+    });
     Try([&] { length = RoundSeconds(MediaPlayer1->Duration()); });
     if (position && length)
         Text1->SetCaption(FormatPlayTime(*position) + QLatin1Char('/') + FormatPlayTime(*length));
     if (length)
         Try([&] { HScroll1->SetMax(*length); });
     // The thumb the user holds stays under the pointer.
-    if (position && !HScroll1->Dragging())
+    if (position && !HScroll1->Dragging()) {
+        shownPosition_ = *position;
         Try([&] { HScroll1->SetValue(*position); });
+    }
     Try([&] {
         const int volume = MediaPlayer1->Volume();
         if (VScroll1->Value() != volume)
             VScroll1->SetValue(volume);
     });
+
+    // Nothing shown changes before the position reaches the next half second, where it
+    // rounds to the next whole one; a few milliseconds more land the tick past it. The
+    // engine moves its position on in steps, so a tick that comes before the step waits
+    // the timer's usual interval for it.
+    if (position && MediaPlayer1->Advancing()) {
+        const double nextChange = std::floor(seconds + 0.5) + 0.5;
+        const int due = static_cast<int>(std::ceil((nextChange - seconds) * 1000)) + 2;
+        Timer1->SetNextTick(std::max(due, Timer::FloorMs));
+    } else {
+        Timer1->SetNextTick(-1);
+    }
 }
 
 void Mp3Frm::HScroll1Scroll()

@@ -6,6 +6,8 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 namespace zel {
 
@@ -27,8 +29,11 @@ class Mp3Frm : public QWidget {
     Q_OBJECT
 public:
     static constexpr char Caption[] = "Vorby of Quenwick Mp3";
+    // The volume bar's bottom; its top is 0, the loudest.
+    static constexpr int QuietestBarVolume = -2290;
 
-    explicit Mp3Frm(Application& app);
+    // Owns `player` as its playback component, or a new one when none is given.
+    explicit Mp3Frm(Application& app, std::unique_ptr<MediaPlayer> player = nullptr);
     ~Mp3Frm() override;
 
     // The player window load: shapes the buttons, adds the tray icon, reads the
@@ -58,6 +63,10 @@ public:
     void Unload();
     // Refills the hidden name list from the song list.
     void FillNameList();
+    // The volume bar's value a stored Volume text gives at load: none for an empty or
+    // zero text or one that is no number (the bar then takes the component's volume).
+    // The bar refuses a value outside its range.
+    static std::optional<int> StoredVolume(const QString& text);
 
     // Shared player state.
     QString PointedSong;   // the song list entry under the pointer, or the right-clicked one
@@ -128,6 +137,8 @@ private:
 
     Application& app_;
     bool unloaded_ = false;
+    // The whole second the seek bar was last set to by Timer1.
+    int shownPosition_ = -1;
 };
 
 } // namespace zel

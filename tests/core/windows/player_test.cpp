@@ -24,6 +24,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
 namespace zel {
 namespace {
 
@@ -157,6 +163,68 @@ TEST_F(PlayerTest, DoubleClickStartsTheSelectedSong)
     EXPECT_EQ(Player().CurrentIndex, 1);
     EXPECT_TRUE(WaitFor([&] { return Player().Text1->Caption() == QStringLiteral("0:00/0:01"); }));
     EXPECT_EQ(Player().HScroll1->Max(), 1);
+}
+
+// The time display is set when the shown second changes and sleeps in between: every
+// moment it shows the playing position's whole second, while Timer1 ticks about once a
+// second instead of every 15 ms. Changes made elsewhere reach it at once.
+TEST_F(PlayerTest, TimeDisplayFollowsTheSongWithATickPerSecond)
+{
+    const test::ScopedMpvOptions realTime(QStringLiteral("ao=null"));
+    test::TempFolder folder;
+    const QString song = folder.File(QStringLiteral("Long tone.mp3"));
+    ASSERT_TRUE(test::MakeMp3(song, 4.0));
+    Start();
+    Mp3Frm& player = Player();
+    QSignalSpy ticks(player.Timer1, &Timer::Tick);
+    QElapsedTimer clock;
+    clock.start();
+    player.StartSteps(song, QStringLiteral("Long tone.mp3"));
+    // The first tick comes after the timer's interval.
+    ASSERT_TRUE(WaitFor([&] { return ticks.count() > 0; }, 1000));
+
+    // A new second may take one timer interval to show, as with a timer that polls;
+    // a display behind the song for longer than that is wrong.
+    int wrong = 0;
+    qint64 behindSince = -1;
+    QStringList shown;
+    while (clock.elapsed() < 2600) {
+        QTest::qWait(5);
+        const double position = player.MediaPlayer1->CurrentPosition();
+        const QString caption = player.Text1->Caption();
+        if (shown.isEmpty() || shown.last() != caption)
+            shown << caption;
+        const bool right =
+            caption == FormatPlayTime(RoundSeconds(position)) + QStringLiteral("/0:04") &&
+            player.HScroll1->Value() == RoundSeconds(position);
+        if (right)
+            behindSince = -1;
+        else if (behindSince < 0)
+            behindSince = clock.elapsed();
+        else if (clock.elapsed() - behindSince > 2 * Timer::FloorMs)
+            ++wrong;
+    }
+    EXPECT_EQ(wrong, 0) << shown.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("0:01/0:04")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("0:02/0:04")));
+    // A few ticks around each new second, where the engine reports its position in
+    // steps; a tick every 15 ms would be about 170.
+    EXPECT_LE(ticks.count(), 25);
+
+    player.MediaPlayer1->SetVolume(-700); // as another window does
+    EXPECT_TRUE(WaitFor([&] { return player.VScroll1->Value() == -700; }, 100));
+    const int place = player.HScroll1->Value();
+    player.HScroll1->SetValue(place == 0 ? 1 : 0); // a click on the track
+    EXPECT_TRUE(WaitFor([&] { return player.HScroll1->Value() == place; }, 100));
+
+    player.PauseToggle();
+    QTest::qWait(100);
+    const QString held = player.Text1->Caption();
+    ticks.clear();
+    QTest::qWait(1200);
+    EXPECT_LE(ticks.count(), 1);
+    EXPECT_EQ(player.Text1->Caption(), held);
+    player.StopCommand();
 }
 
 TEST_F(PlayerTest, PreviousAndNextWrapAround)
@@ -392,6 +460,45 @@ TEST_F(PlayerTest, CommandLineSongPlaysAtOnce)
     EXPECT_EQ(Player().File1->Path(), Songs::Get().Folder());
     EXPECT_FALSE(app->SplashWindow().isVisible());
     EXPECT_TRUE(Player().Timer1->Enabled());
+}
+
+// The command-line song starts before the window's load reads the settings, so it must
+// start at the volume the load then gives the bar, not louder for a moment: the level of
+// its first sound follows the stored volume.
+TEST_F(PlayerTest, CommandLineSongStartsAtTheStoredVolume)
+{
+    const QString song = SongPath(Songs::Get().Folder(), QStringLiteral("C tone.mp3"));
+    struct Case {
+        const char* stored;
+        int volume;
+    };
+    const Case cases[] = {{"0", 0}, {"-700", -700}, {"-5000", 0}, {"loud", 0}};
+    std::optional<double> fullLevel;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        test::TempFolder out;
+        const QString wav = out.File(QStringLiteral("out.wav"));
+        const test::ScopedMpvOptions capture(QStringLiteral("ao=pcm,ao-pcm-file=") + wav);
+        MakeSettings(Songs::Get().Folder(), QString::fromLatin1(c.stored));
+        Start({QStringLiteral("zelmp3"), song});
+        EXPECT_EQ(Player().MediaPlayer1->Volume(), c.volume);
+        EXPECT_EQ(Player().VScroll1->Value(), c.volume);
+        ASSERT_TRUE(WaitFor([&] { return !ended.isEmpty(); }));
+        app.reset(); // the capture is complete once the player is gone
+
+        // The first quarter second after the encoder's lead-in.
+        test::Capture sound = test::ReadCapture(wav);
+        ASSERT_GT(sound.left.size(), std::size_t(sound.rate / 3));
+        sound.left = std::vector<double>(sound.left.begin() + sound.rate / 20,
+                                         sound.left.begin() + sound.rate / 20 + sound.rate / 4);
+        double sum = 0;
+        for (double sample : sound.left)
+            sum += sample * sample;
+        const double level = 10 * std::log10(sum / double(sound.left.size()));
+        if (!fullLevel)
+            fullLevel = level;
+        EXPECT_NEAR(level, *fullLevel + c.volume / 100.0, 0.5);
+    }
 }
 
 TEST_F(PlayerTest, CommandLineSongThatCannotOpenIsReported)
