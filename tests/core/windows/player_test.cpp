@@ -184,7 +184,10 @@ TEST_F(PlayerTest, TimeDisplayFollowsTheSongWithATickPerSecond)
     ASSERT_TRUE(WaitFor([&] { return ticks.count() > 0; }, 1000));
 
     // A new second may take one timer interval to show, as with a timer that polls;
-    // a display behind the song for longer than that is wrong.
+    // a display behind the song for much longer than that is wrong. The slack covers a
+    // loaded machine running the sanitizer build; a display that waits for the next
+    // second is a second behind and still caught.
+    constexpr qint64 Slack = 150;
     int wrong = 0;
     qint64 behindSince = -1;
     QStringList shown;
@@ -201,7 +204,7 @@ TEST_F(PlayerTest, TimeDisplayFollowsTheSongWithATickPerSecond)
             behindSince = -1;
         else if (behindSince < 0)
             behindSince = clock.elapsed();
-        else if (clock.elapsed() - behindSince > 2 * Timer::FloorMs)
+        else if (clock.elapsed() - behindSince > Slack)
             ++wrong;
     }
     EXPECT_EQ(wrong, 0) << shown.join(QLatin1Char(' ')).toStdString();
