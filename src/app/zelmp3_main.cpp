@@ -78,6 +78,7 @@ int main(int argc, char* argv[])
     // Without a song the engine loads while the rest starts.
     zel::PreloadSoundEngine();
     zel::InstallFontSubstitutes();
+    zel::SkinToolTips();
 
     if (!app) {
         QStringList arguments{QApplication::arguments().value(0)};

@@ -8,7 +8,9 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QRadialGradient>
+#include <QToolTip>
 
 #include <array>
 #include <cmath>
@@ -901,6 +903,16 @@ void InstallFontSubstitutes()
         if (!installed.isEmpty())
             QFont::insertSubstitutions(family, installed);
     }
+}
+
+void SkinToolTips()
+{
+    QPalette palette = QToolTip::palette();
+    palette.setColor(QPalette::ToolTipBase, Qt::black);
+    palette.setColor(QPalette::ToolTipText, QColor(0, 255, 0));
+    palette.setColor(QPalette::Window, Qt::black);
+    palette.setColor(QPalette::WindowText, QColor(0, 255, 0));
+    QToolTip::setPalette(palette);
 }
 
 } // namespace zel
