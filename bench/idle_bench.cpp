@@ -7,6 +7,7 @@
 // Usage: idle_bench [--seconds=N] [--rows]. Without a display it runs offscreen; under X
 // (bench/bench.sh gives it its private display) it runs on the real window system.
 
+#include "benchsupport.h"
 #include "core/application.h"
 #include "core/windows/about.h"
 #include "core/windows/formatmp3.h"
@@ -27,7 +28,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -50,17 +50,6 @@ void Wait(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-bool MakeSong(const QString& path)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("sine=frequency=440:duration=2"), QStringLiteral("-b:a"),
-                  QStringLiteral("128k"), path});
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 && QFile::exists(path);
 }
 
 } // namespace
@@ -99,7 +88,7 @@ int main(int argc, char** argv)
     const QString songs = home.path() + QStringLiteral("/songs");
     QDir().mkpath(songs);
     const QString first = songs + QStringLiteral("/01 - Artist - Song.mp3");
-    if (!MakeSong(first)) {
+    if (!zel::bench::MakeTone(first)) {
         std::fprintf(stderr, "cannot make the song (is ffmpeg installed?)\n");
         return 1;
     }

@@ -9,6 +9,7 @@
 // benchmark runs nine times, the runs of all benchmarks shuffled together, and the
 // medians are compared, which keeps a busy machine's bursts out of the ratios.
 
+#include "benchsupport.h"
 #include "metadata/mp3details.h"
 #include "metadata/mp3info.h"
 
@@ -26,7 +27,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
-#include <map>
 #include <numbers>
 #include <string>
 #include <sys/stat.h>
@@ -211,57 +211,14 @@ BENCHMARK(BM_GetMp3Details)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TagLib)->Unit(benchmark::kMicrosecond);
 
 // Prints as usual and keeps each benchmark's time per song for the comparison.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        // With repetitions the medians speak for each benchmark; a single run for itself.
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-    }
-
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    int count = 3000;
-    bool rows = false;
-    bool repetitionsGiven = false;
-    std::vector<char*> args(argv, argv + argc);
-    for (auto it = args.begin() + 1; it != args.end();) {
-        const QByteArray arg(*it);
-        repetitionsGiven = repetitionsGiven || arg.startsWith("--benchmark_repetitions");
-        if (arg.startsWith("--songs=")) {
-            count = qMax(1, arg.mid(8).toInt());
-            it = args.erase(it);
-        } else if (arg == "--rows") {
-            rows = true;
-            it = args.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    char repetitions[] = "--benchmark_repetitions=9";
-    char interleaving[] = "--benchmark_enable_random_interleaving=true";
-    char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
-    if (!repetitionsGiven) {
-        args.push_back(repetitions);
-        args.push_back(interleaving);
-        args.push_back(aggregatesOnly);
-    }
-    int benchArgc = int(args.size());
-    benchmark::Initialize(&benchArgc, args.data());
+    const zel::bench::Options options = zel::bench::Initialize(argc, argv, 3000, 9, true);
+    const int count = options.count;
+    const bool rows = options.rows;
 
     QTemporaryDir folder;
     if (!folder.isValid() || !MakeSongs(folder.path(), count)) {
@@ -270,14 +227,11 @@ int main(int argc, char** argv)
     }
     std::printf("%d songs in %s\n", count, qPrintable(folder.path()));
 
-    RatioReporter reporter;
+    zel::bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    auto time = [&reporter](const char* name) {
-        const auto found = reporter.times.find(name);
-        return found == reporter.times.end() ? 0.0 : found->second;
-    };
+    const auto time = [&reporter](const char* name) { return reporter.Time(name); };
     const double bareInfo = time("BM_BareReadInfoBytes");
     const double info = time("BM_Mp3Info");
     const double bareDetails = time("BM_BareReadDetailsBytes");

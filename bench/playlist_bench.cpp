@@ -13,6 +13,7 @@
 // Usage: playlist_bench [--rows] [benchmark options]. It runs offscreen with its own data
 // folder. --rows adds one line per comparison for bench/bench.sh.
 
+#include "benchsupport.h"
 #include "core/application.h"
 #include "core/windows/mp3frm.h"
 #include "core/windows/playlist.h"
@@ -26,14 +27,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <clocale>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -227,37 +226,6 @@ BENCHMARK(BM_BareWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
 
 // Keeps each benchmark's median (or single run) for the comparison.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
-            const double ms = run.GetAdjustedRealTime() /
-                              benchmark::GetTimeUnitMultiplier(run.time_unit) * 1000.0;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                times[run.run_name.function_name] = ms;
-            else if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
-                times[run.run_name.function_name] = ms;
-        }
-    }
-
-    std::map<std::string, double> times;
-};
-
-bool MakeSong(const QString& path)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("sine=frequency=440:duration=2"), QStringLiteral("-b:a"),
-                  QStringLiteral("128k"), path});
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 && QFile::exists(path);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -280,32 +248,12 @@ int main(int argc, char** argv)
     QApplication qapp(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
 
-    std::vector<char*> args(argv, argv + argc);
-    bool repetitionsGiven = false;
-    bool rows = false;
-    for (auto it = args.begin() + 1; it != args.end();) {
-        const QByteArray arg(*it);
-        repetitionsGiven = repetitionsGiven || arg.startsWith("--benchmark_repetitions");
-        if (arg == "--rows") {
-            rows = true;
-            it = args.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    char repetitions[] = "--benchmark_repetitions=5";
-    char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
-    if (!repetitionsGiven) {
-        args.push_back(repetitions);
-        args.push_back(aggregatesOnly);
-    }
-    int benchArgc = static_cast<int>(args.size());
-    benchmark::Initialize(&benchArgc, args.data());
+    const bool rows = zel::bench::Initialize(argc, argv, 0, 5, false).rows;
 
     // The song the Space key adds, in the folder the player starts on.
     const QString songs = home.path() + QStringLiteral("/songs");
     QDir().mkpath(songs);
-    if (!MakeSong(songs + QStringLiteral("/Added song.mp3"))) {
+    if (!zel::bench::MakeTone(songs + QStringLiteral("/Added song.mp3"))) {
         std::fprintf(stderr, "cannot make the song (is ffmpeg installed?)\n");
         return 1;
     }
@@ -340,14 +288,11 @@ int main(int argc, char** argv)
         return 1;
     app = &application;
 
-    RatioReporter reporter;
+    zel::bench::MedianReporter reporter(zel::bench::MedianReporter::Unit::Milliseconds);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    auto time = [&reporter](const char* name) {
-        const auto found = reporter.times.find(name);
-        return found == reporter.times.end() ? 0.0 : found->second;
-    };
+    const auto time = [&reporter](const char* name) { return reporter.Time(name); };
     const double bare = time("BM_BareRead");
     const double yielding = time("BM_BareReadYieldingPerLine");
     const double hidden = time("BM_LoadHidden");

@@ -11,6 +11,7 @@
 // nine times, the runs shuffled together, and the medians are compared. --rows adds one
 // line per comparison for bench/bench.sh.
 
+#include "benchsupport.h"
 #include "core/application.h"
 #include "core/windows/formatmp3.h"
 #include "core/windows/menus.h"
@@ -32,7 +33,6 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -150,22 +150,6 @@ BENCHMARK(BM_KeystrokeWhileTyping)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeListingEverySong)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareScanWhileTyping)->Unit(benchmark::kMillisecond);
 
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            // With repetitions the medians speak for each benchmark; a single run for itself.
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                ms[run.run_name.function_name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration && !ms.count(run.run_name.function_name))
-                ms[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-    }
-    std::map<std::string, double> ms;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -188,33 +172,9 @@ int main(int argc, char** argv)
     QApplication qapp(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
 
-    int count = 100000;
-    bool repetitionsGiven = false;
-    bool rows = false;
-    std::vector<char*> args(argv, argv + argc);
-    for (auto it = args.begin() + 1; it != args.end();) {
-        const QByteArray arg(*it);
-        repetitionsGiven = repetitionsGiven || arg.startsWith("--benchmark_repetitions");
-        if (arg.startsWith("--songs=")) {
-            count = qMax(1, arg.mid(8).toInt());
-            it = args.erase(it);
-        } else if (arg == "--rows") {
-            rows = true;
-            it = args.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    char repetitions[] = "--benchmark_repetitions=9";
-    char interleaving[] = "--benchmark_enable_random_interleaving=true";
-    char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
-    if (!repetitionsGiven) {
-        args.push_back(repetitions);
-        args.push_back(interleaving);
-        args.push_back(aggregatesOnly);
-    }
-    int benchArgc = int(args.size());
-    benchmark::Initialize(&benchArgc, args.data());
+    const zel::bench::Options options = zel::bench::Initialize(argc, argv, 100000, 9, true);
+    const int count = options.count;
+    const bool rows = options.rows;
 
     if (!MakeFolder(folder.path(), count)) {
         std::fprintf(stderr, "cannot make the song folder\n");
@@ -229,13 +189,13 @@ int main(int argc, char** argv)
     app.MenusWindow().mnuSongItemClick(zel::Menus::SongSearch);
     std::printf("%d songs in the player's list\n", app.Player().File1->ListCount());
 
-    MedianReporter reporter;
+    zel::bench::MedianReporter reporter(zel::bench::MedianReporter::Unit::Milliseconds);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const double typing = reporter.ms["BM_KeystrokeWhileTyping"];
-    const double every = reporter.ms["BM_KeystrokeListingEverySong"];
-    const double bare = reporter.ms["BM_BareScanWhileTyping"];
+    const double typing = reporter.Time("BM_KeystrokeWhileTyping");
+    const double every = reporter.Time("BM_KeystrokeListingEverySong");
+    const double bare = reporter.Time("BM_BareScanWhileTyping");
     if (typing > 0 && every > 0 && bare > 0) {
         std::printf("\nOne keystroke, median (target under 50 ms):\n");
         std::printf("  while typing                 %6.2f ms  (%.2f x the bare scan)\n", typing,
@@ -243,8 +203,8 @@ int main(int argc, char** argv)
         std::printf("  listing every song           %6.2f ms\n", every);
         std::printf("  bare case-insensitive scan   %6.2f ms\n", bare);
     }
-    const double tools = reporter.ms["BM_NameToolsRefresh"];
-    const double floor = reporter.ms["BM_BareFolderReadSort"];
+    const double tools = reporter.Time("BM_NameToolsRefresh");
+    const double floor = reporter.Time("BM_BareFolderReadSort");
     if (tools > 0 && floor > 0)
         std::printf("Name tools list, read again: %.2f ms (%.2f x a bare read and sort)\n", tools,
                     tools / floor);
