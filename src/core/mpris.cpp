@@ -35,15 +35,6 @@ QString TagText(const QString& text)
     return (zero < 0 ? text : text.left(zero)).trimmed();
 }
 
-template <typename Step>
-void Try(Step&& step)
-{
-    try {
-        step();
-    } catch (const Error&) {
-    }
-}
-
 // org.mpris.MediaPlayer2: the player as an application.
 class RootAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT

@@ -50,4 +50,15 @@ using ErrorSink = std::function<void(const Error&)>;
 // Drops the error: for callers whose failures are skipped silently.
 ErrorSink SilentSink();
 
+// Runs one step of a handler whose failing steps are skipped silently: an Error ends the
+// step and the handler goes on with the next one.
+template <typename Step>
+void Try(Step&& step)
+{
+    try {
+        step();
+    } catch (const Error&) {
+    }
+}
+
 } // namespace zel

@@ -47,15 +47,6 @@ QString NameText(const QString& tagText)
     return text;
 }
 
-template <typename Step>
-void Try(Step&& step)
-{
-    try {
-        step();
-    } catch (const Error&) {
-    }
-}
-
 } // namespace
 
 FormatMp3::FormatMp3(Application& app)

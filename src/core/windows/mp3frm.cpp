@@ -38,16 +38,6 @@ namespace {
 const QString Section = QString::fromLatin1(SettingsSection);
 const QString Stopped = QStringLiteral("0:00/0:00");
 
-// Runs one step of a handler whose failing steps are skipped silently.
-template <typename Step>
-void Try(Step&& step)
-{
-    try {
-        step();
-    } catch (const Error&) {
-    }
-}
-
 } // namespace
 
 Mp3Frm::Mp3Frm(Application& app, std::unique_ptr<MediaPlayer> player)
