@@ -137,8 +137,6 @@ protected:
         RunningApp::TearDown();
     }
 
-    MediaPlayer& Sound() { return *Player().MediaPlayer1; }
-
     // A method call over the bus. The player answers from this very thread, so the call
     // waits with the event loop running.
     QDBusMessage Call(const QString& interface, const QString& method,
@@ -172,7 +170,7 @@ protected:
     // Starts a song of the list the way the play button does.
     void PlayEntry(int index)
     {
-        Player().File1->SetListIndex(index);
+        PlayerForm().File1->SetListIndex(index);
         Player().PlayCommand();
         ASSERT_TRUE(WaitFor([&] { return Status() == QStringLiteral("Playing"); }));
     }
@@ -200,12 +198,12 @@ TEST_F(MprisTest, PlayAndPauseFollowThePauseLabel)
     for (const Step& step : steps) {
         const QString command = QString::fromLatin1(step.command);
         if (command == QStringLiteral("label"))
-            emit Player().Label10->Click();
+            emit PlayerForm().Label10->Click();
         else
             Call(PlayerIface, command);
         EXPECT_TRUE(WaitFor([&] { return Status() == QLatin1String(step.status); }))
             << step.command << " gave " << Status().toStdString();
-        EXPECT_EQ(Player().PlayState, QLatin1String(step.playState)) << step.command;
+        EXPECT_EQ(PlayerForm().PlayState, QLatin1String(step.playState)) << step.command;
     }
     // Halted in place: the position holds while paused.
     Call(PlayerIface, QStringLiteral("Pause"));
@@ -245,7 +243,7 @@ TEST_F(MprisTest, NextAndPreviousWrapAndTheMetadataFollows)
         Call(PlayerIface, QString::fromLatin1(step.method));
         const QString song = Songs::Get().Song(step.file);
         ASSERT_TRUE(WaitFor([&] { return Sound().FileName() == song; })) << step.method;
-        EXPECT_EQ(Player().File1->ListIndex(), step.index);
+        EXPECT_EQ(PlayerForm().File1->ListIndex(), step.index);
         ASSERT_TRUE(WaitFor([&] { return !heard.Values(QStringLiteral("Metadata")).isEmpty(); }));
 
         for (const QVariantMap& metadata :
@@ -284,14 +282,14 @@ TEST_F(MprisTest, VolumeRoundTripsThroughTheVolumeBar)
     };
     for (const Case& c : cases) {
         Set(QStringLiteral("Volume"), c.set);
-        EXPECT_EQ(Player().VScroll1->Value(), c.bar) << c.set;
+        EXPECT_EQ(PlayerForm().VScroll1->Value(), c.bar) << c.set;
         EXPECT_EQ(Sound().Volume(), c.bar) << c.set; // the sound follows the bar
         EXPECT_DOUBLE_EQ(Get(QStringLiteral("Volume")).toDouble(), c.read) << c.set;
     }
 
     // The user's bar is announced; a value that does not move it is not.
     heard.changes.clear();
-    Player().VScroll1->SetValue(-229);
+    PlayerForm().VScroll1->SetValue(-229);
     ASSERT_TRUE(WaitFor([&] { return !heard.Values(QStringLiteral("Volume")).isEmpty(); }));
     EXPECT_DOUBLE_EQ(heard.Values(QStringLiteral("Volume")).last().toDouble(), 0.9);
     Set(QStringLiteral("Volume"), 0.9);
@@ -357,8 +355,8 @@ TEST_F(MprisTest, OpenUriPlaysALocalFileAsTheCommandLineDoes)
     Call(PlayerIface, QStringLiteral("OpenUri"),
          {QUrl::fromLocalFile(song).toString(QUrl::FullyEncoded)});
     ASSERT_TRUE(WaitFor([&] { return Sound().FileName() == song; }));
-    EXPECT_EQ(Player().Label7->Caption(), QStringLiteral("elsewhere.mp3    "));
-    EXPECT_EQ(Player().File1->Path(), Songs::Get().OtherFolder());
+    EXPECT_EQ(PlayerForm().Label7->Caption(), QStringLiteral("elsewhere.mp3    "));
+    EXPECT_EQ(PlayerForm().File1->Path(), Songs::Get().OtherFolder());
     EXPECT_TRUE(WaitFor([&] { return Status() == QStringLiteral("Playing"); }));
 
     const QDBusMessage refused = Call(PlayerIface, QStringLiteral("OpenUri"),

@@ -23,6 +23,14 @@ private:
     QString path_;
 };
 
+// A window's controls, for a test that acts on them as the user does. Only tests reach a
+// window's controls; the program's own code uses the window's intent methods.
+template <class Window>
+auto& Form(Window& window)
+{
+    return window.FormForTesting();
+}
+
 // Waits until the condition holds, letting events run; false when the time ran out first.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
 

@@ -53,6 +53,11 @@ Splash::Splash()
                          "Matisse ITC", 14.25, PicMainSkin);
 }
 
+void Splash::SetVersion(const QString& version)
+{
+    TheVer->SetCaption(version);
+}
+
 void Splash::RunAnimation()
 {
     const double width = ProgBar->width();

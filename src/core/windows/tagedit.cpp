@@ -2,7 +2,7 @@
 
 #include "core/application.h"
 #include "core/mediaplayer.h"
-#include "core/windows/mp3frm.h"
+#include "core/windows/formatmp3.h"
 #include "metadata/editortag.h"
 #include "metadata/genres.h"
 #include "metadata/mp3details.h"
@@ -82,8 +82,7 @@ TagEdit::TagEdit(Application& app)
         Timer1Tick();
     });
     // The button state follows the player's song; nothing is polled while it stays.
-    connect(app_.Player().MediaPlayer1, &MediaPlayer::StateChanged, this,
-            [this] { Timer1->SetEnabled(true); });
+    connect(&app_.Sound(), &MediaPlayer::StateChanged, this, [this] { Timer1->SetEnabled(true); });
     connect(cmdAdd, &FormLabel::Click, this, &TagEdit::cmdAddClick);
     connect(cmdSave, &FormLabel::Click, this, &TagEdit::cmdSaveClick);
     connect(cmdCancel, &FormLabel::Click, this, &TagEdit::cmdCancelClick);
@@ -209,7 +208,7 @@ void TagEdit::Load()
 
 bool TagEdit::IsPlaying(const QString& path) const
 {
-    return app_.Player().MediaPlayer1->FileName() == path;
+    return app_.Sound().FileName() == path;
 }
 
 void TagEdit::ShowTagFrames(bool shown)
@@ -252,8 +251,8 @@ void TagEdit::GetMP3Inf()
     } catch (const Error&) {
         length = FormatPlayTime(0);
     }
-    set(labSize, QStringLiteral("Size: ") +
-                     app_.Player().Mp3Info.FormatFileSize(LeadingNumber(details.SizeText)));
+    set(labSize,
+        QStringLiteral("Size: ") + app_.Metadata().FormatFileSize(LeadingNumber(details.SizeText)));
     set(labLength, QStringLiteral("Length: ") + length);
     set(labLayer, details.VersionText + QLatin1Char(' ') + details.LayerText);
     set(labBitRate, details.BitRateText);
@@ -388,10 +387,11 @@ void TagEdit::showEvent(QShowEvent* event)
 void TagEdit::closeEvent(QCloseEvent* event)
 {
     event->accept();
-    QWidget* nameTools = app_.NameToolsWindow();
-    if (nameTools && nameTools->isVisible())
-        CentreForm(nameTools);
-    app_.TagEditClosed(this);
+    if (app_.NameTools().Visible())
+        CentreForm(&app_.NameTools().Get());
+    // Deleted once its close is over; the next use makes a new one.
+    if (app_.TagEditor().Holds(this))
+        app_.TagEditor().Close();
 }
 
 } // namespace zel

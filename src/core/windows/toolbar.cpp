@@ -104,17 +104,15 @@ void ToolBar::CreateControls()
 
 void ToolBar::Load()
 {
-    QString path = app_.Player().File1->Path();
+    QString path = app_.Player().Folder();
     if (!path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
     if (FileExists(path)) {
         try {
             Dir1->SetPath(path);
         } catch (const Error&) {
-            try {
-                Dir1->SetPath(DesktopFolderPath(this));
-            } catch (const Error&) {
-            }
+            // A desktop that cannot be shown either leaves the tree where it started.
+            Try([&] { Dir1->SetPath(DesktopFolderPath(this)); });
         }
     }
     // The count describes the folder shown, also the first one the tree was left on.
@@ -154,27 +152,23 @@ void ToolBar::Picture1Click()
     const QString desktop = DesktopFolderPath(this);
     if (desktop.isEmpty())
         return;
-    try {
-        Dir1->SetPath(desktop);
-    } catch (const Error&) {
-    }
+    Try([&] { Dir1->SetPath(desktop); }); // a desktop that cannot be shown leaves the tree
 }
 
 void ToolBar::SetPathCommand()
 {
-    Mp3Frm& player = app_.Player();
     try {
-        player.File1->SetPath(Dir1->Path());
+        app_.Player().ShowFolder(Dir1->Path());
     } catch (const Error& error) {
         // The folder went away while the window showed it: nothing is changed or stored.
         ShowErrorBox(error, this);
         return;
     }
-    player.FillNameList();
     WriteSetting(QString::fromLatin1(SettingsSection), QStringLiteral("Mp3Path"), Dir1->Path(),
                  SettingsFile());
     app_.ClearSongSearch();
-    app_.CloseFolderChooser();
+    // This handler runs inside the window: it goes once the handler is over.
+    app_.FolderChooser().Close();
 }
 
 void ToolBar::Timer1Tick()
