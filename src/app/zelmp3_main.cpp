@@ -2,6 +2,7 @@
 #include "core/commandline.h"
 #include "core/mpvlibrary.h"
 #include "core/version.h"
+#include "platform/skinlook.h"
 #include "platform/skins.h"
 
 #include <QApplication>

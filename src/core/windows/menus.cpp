@@ -8,6 +8,7 @@
 #include "core/windows/playlist.h"
 #include "core/windows/songsearch.h"
 #include "platform/formcontrols.h"
+#include "platform/skinlook.h"
 #include "platform/twips.h"
 
 namespace zel {
@@ -17,11 +18,7 @@ namespace {
 // Green on black, like the skins.
 void SkinMenu(MenuArray& menu)
 {
-    menu.Menu()->setStyleSheet(
-        QStringLiteral("QMenu { background: black; color: #00ff00; border: 1px solid #00a000; }"
-                       "QMenu::item:selected { background: #00ff00; color: black; }"
-                       "QMenu::item:disabled { color: #006000; }"
-                       "QMenu::separator { height: 1px; background: #006000; margin: 2px 4px; }"));
+    ApplySkinStyle(*menu.Menu());
 }
 
 // Shows a window over the others.

@@ -18,6 +18,7 @@
 #include "platform/listcontrols.h"
 #include "platform/messages.h"
 #include "platform/settings.h"
+#include "platform/skinlook.h"
 #include "platform/skins.h"
 #include "platform/timer.h"
 #include "platform/twips.h"
@@ -120,13 +121,8 @@ void Mp3Frm::CreateControls()
     VScroll1->SetSmallChange(5);
     VScroll1->SetLargeChange(20);
     VScroll1->setFocusPolicy(Qt::NoFocus);
-    const QString barStyle = QStringLiteral(
-        "QScrollBar { background: #001a00; border: 1px solid #006000; }"
-        "QScrollBar::handle { background: #00c000; min-width: 8px; min-height: 8px; }"
-        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }"
-        "QScrollBar::add-page, QScrollBar::sub-page { background: none; }");
-    HScroll1->setStyleSheet(barStyle);
-    VScroll1->setStyleSheet(barStyle);
+    ApplySkinStyle(*HScroll1);
+    ApplySkinStyle(*VScroll1);
 
     // Below the visible area of the window: nobody sees it.
     List1 = new ListBox(this);

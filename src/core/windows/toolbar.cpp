@@ -13,6 +13,7 @@
 #include "platform/listcontrols.h"
 #include "platform/messages.h"
 #include "platform/settings.h"
+#include "platform/skinlook.h"
 #include "platform/skins.h"
 #include "platform/timer.h"
 #include "platform/twips.h"
@@ -70,8 +71,7 @@ void ToolBar::CreateControls()
     Text1->setGeometry(TwipsRect(3480, 840, 975, 255));
     Text1->setFont(SkinFont("Arial", 8.25));
     Text1->setAlignment(Qt::AlignCenter);
-    Text1->setStyleSheet(QStringLiteral(
-        "QLineEdit { background: black; color: #00ff00; border: 1px solid #006000; }"));
+    ApplySkinStyle(*Text1);
 
     Picture1 = new PictureBox(Picture4);
     Picture1->setGeometry(TwipsRect(3480, 1320, 495, 495));
