@@ -165,12 +165,14 @@ DirListBox::DirListBox(QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTextElideMode(Qt::ElideRight);
     model_.SetIcons(FolderIcon(true), FolderIcon(false));
-    // The form's folder list starts on the current folder and cannot fail here.
+    // The form's folder list starts on the current folder; one that cannot be read
+    // leaves the root, which can.
     for (const QString& start : {QDir::currentPath(), QStringLiteral("/")}) {
         try {
             SetPath(start);
             break;
         } catch (const Error&) {
+            continue; // the next start
         }
     }
 }
@@ -200,11 +202,9 @@ void DirListBox::Open(const QModelIndex& index)
     try {
         SetPath(folder);
     } catch (const Error&) {
-        // The folder went away or lost its rights since it was listed: show what is there now.
-        try {
-            SetPath(path_);
-        } catch (const Error&) {
-        }
+        // The folder went away or lost its rights since it was listed: show what is there
+        // now, where that can still be read.
+        Try([&] { SetPath(path_); });
     }
 }
 

@@ -168,7 +168,7 @@ void Menus::mnuSongItemClick(int index)
         OpenNameTools();
         break;
     case Refresh:
-        player.RefreshCommand();
+        player.RefreshSongs();
         break;
     case DeleteSong:
         player.DeleteSongCommand();

@@ -657,11 +657,6 @@ void Mp3Frm::SwitchRepeatAll()
     SetFollowing(Mode == FollowOn::RepeatAll ? FollowOn::None : FollowOn::RepeatAll);
 }
 
-void Mp3Frm::RefreshCommand()
-{
-    RefreshSongs();
-}
-
 void Mp3Frm::DeleteSongCommand()
 {
     if (PointedSong.isEmpty())

@@ -119,7 +119,8 @@ public:
     // "Set Path": the song list shows the folder and the name list is refilled. Raises
     // the list's error for a folder that cannot be shown, and nothing changes then.
     void ShowFolder(const QString& folder);
-    // Reads the music folder again and refills the name list.
+    // Reads the music folder again and refills the name list: the Song menu's "Refresh",
+    // and the name tools' "Done".
     void RefreshSongs();
     // The options window's "Tool Tip Data" hint on the song list, until the pointer
     // next moves over a song.
@@ -146,7 +147,6 @@ public:
     void BringToFront();
 
     // The Song menu's commands on the player.
-    void RefreshCommand();    // "Refresh": the folder read again, the name list refilled
     void DeleteSongCommand(); // "Delete Song": the right-clicked song to the trash
     void SwitchAutoPlay();    // "Auto Play": on starts the next song at once
     void SwitchRepeatSong();  // "Repeat Song": on plays the right-clicked song; off stops
