@@ -43,6 +43,19 @@ QString CommandLineSong(const QStringList& arguments)
     return path;
 }
 
+namespace {
+
+// A window made for the application and loaded.
+template <class Window>
+std::unique_ptr<Window> Loaded(Application& app)
+{
+    auto window = std::make_unique<Window>(app);
+    window->Load();
+    return window;
+}
+
+} // namespace
+
 Application::Application(QStringList arguments)
     : arguments_(std::move(arguments))
     , splash_([] {
@@ -51,22 +64,10 @@ Application::Application(QStringList arguments)
         return splash;
     })
     , menus_([this] { return std::make_unique<Menus>(*this); })
-    , nameTools_([this] {
-        auto tools = std::make_unique<FormatMp3>(*this);
-        tools->Load();
-        return tools;
-    })
-    , tagEdit_([this] {
-        auto editor = std::make_unique<TagEdit>(*this);
-        editor->Load();
-        return editor;
-    })
+    , nameTools_([this] { return Loaded<FormatMp3>(*this); })
+    , tagEdit_([this] { return Loaded<TagEdit>(*this); })
     , songSearch_([this] { return std::make_unique<SongSearch>(*this); })
-    , toolBar_([this] {
-        auto chooser = std::make_unique<ToolBar>(*this);
-        chooser->Load();
-        return chooser;
-    })
+    , toolBar_([this] { return Loaded<ToolBar>(*this); })
 {}
 
 Application::~Application()
@@ -109,12 +110,9 @@ bool Application::Start()
     player_->Load();
     toolBar_.Get();
     nameTools_.Get();
-    playlist_ = std::make_unique<Playlist>(*this);
-    playlist_->Load();
-    about_ = std::make_unique<About>(*this);
-    about_->Load();
-    optionsWindow_ = std::make_unique<frmOptions>(*this);
-    optionsWindow_->Load();
+    playlist_ = Loaded<Playlist>(*this);
+    about_ = Loaded<About>(*this);
+    optionsWindow_ = Loaded<frmOptions>(*this);
     Wire();
 
     if (song.isEmpty() && !BecomeRunningPlayer()) {

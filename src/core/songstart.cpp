@@ -36,8 +36,7 @@ SongStart SongStart::Repeat(const QString& path)
 
 SongStart SongStart::AutoPlay(const QString& path, const QString& entry, int index)
 {
-    SongStart start = Button(path, entry);
-    start.select = index;
+    SongStart start = EnterKey(path, entry, index);
     start.failure = Failure::Silent;
     return start;
 }

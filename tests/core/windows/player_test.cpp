@@ -39,33 +39,23 @@ using test::WaitFor;
 const QString Section = QString::fromLatin1(SettingsSection);
 
 // Three short real songs, made once for the whole test program.
-class Songs {
-public:
-    static const Songs& Get()
-    {
-        static const Songs songs;
-        return songs;
-    }
-    QString Folder() const { return folder_.Path(); }
-    QStringList Names() const { return {"A tone.mp3", "B tone.mp3", "C tone.mp3"}; }
-
-private:
-    Songs()
-    {
+const test::SongFolder& Songs()
+{
+    static const test::SongFolder songs([](const test::TempFolder& folder) {
         double frequency = 440;
-        for (const QString& name : Names()) {
-            test::MakeMp3(folder_.File(name), 1.2, {QStringLiteral("-b"), QStringLiteral("128")},
+        for (const QString name : {"A tone.mp3", "B tone.mp3", "C tone.mp3"}) {
+            test::MakeMp3(folder.File(name), 1.2, {QStringLiteral("-b"), QStringLiteral("128")},
                           frequency);
             frequency *= 1.5;
         }
-    }
-    test::TempFolder folder_;
-};
+    });
+    return songs;
+}
 
 // The player started on the three songs.
 class PlayerTest : public test::RunningApp {
 protected:
-    QString StartFolder() const override { return Songs::Get().Folder(); }
+    QString StartFolder() const override { return Songs().Path(); }
 
     MenuArray& SongMenu() { return *test::Form(app->MenusWindow().Get()).mnuSongItem; }
 
@@ -83,7 +73,7 @@ TEST_F(PlayerTest, FirstRunWritesSettingsOnlyAtExit)
 {
     Start();
     EXPECT_FALSE(QFile::exists(SettingsFile()));
-    EXPECT_EQ(PlayerForm().File1->Path(), Songs::Get().Folder());
+    EXPECT_EQ(PlayerForm().File1->Path(), Songs().Path());
     EXPECT_EQ(PlayerForm().File1->ListCount(), 3);
     EXPECT_EQ(PlayerForm().List1->List(0), QStringLiteral("A tone"));
     EXPECT_TRUE(Player().isVisible());
@@ -93,7 +83,7 @@ TEST_F(PlayerTest, FirstRunWritesSettingsOnlyAtExit)
     Player().ExitCommand();
     EXPECT_TRUE(app->Quitting());
     EXPECT_EQ(QString::fromUtf8(test::ReadBytes(SettingsFile())),
-              QStringLiteral("[VorbyMp3]\nMP3PATH=") + Songs::Get().Folder() +
+              QStringLiteral("[VorbyMp3]\nMP3PATH=") + Songs().Path() +
                   QStringLiteral("\nVOLUME=-500\n"));
     EXPECT_TRUE(QFile::exists(PlayListFile()));
     EXPECT_TRUE(QFile::exists(PlayTimesFile()));
@@ -121,7 +111,7 @@ TEST_F(PlayerTest, StoredVolumeRules)
         {"-500", -500}, {"0", 0}, {"", 0}, {"abc", 0}, {"300", 0}, {"-5000", 0}, {" -20 ", -20},
     };
     for (const Case& c : cases) {
-        MakeSettings(Songs::Get().Folder(), QString::fromLatin1(c.stored));
+        MakeSettings(Songs().Path(), QString::fromLatin1(c.stored));
         Start();
         EXPECT_EQ(PlayerForm().VScroll1->Value(), c.bar) << c.stored;
         EXPECT_EQ(Sound().Volume(), c.bar) << c.stored;
@@ -140,8 +130,8 @@ TEST_F(PlayerTest, StoredFolderIsUsedOnlyWhenItHoldsFiles)
     };
     const Case cases[] = {
         {other.Path(), other.Path()},
-        {empty.Path(), Songs::Get().Folder()},
-        {other.File(QStringLiteral("deleted")), Songs::Get().Folder()},
+        {empty.Path(), Songs().Path()},
+        {other.File(QStringLiteral("deleted")), Songs().Path()},
     };
     for (const Case& c : cases) {
         MakeSettings(c.stored, QStringLiteral("-100"));
@@ -331,10 +321,7 @@ protected:
         test::WriteBytes(folder.File(QStringLiteral("3 empty.wav")), QByteArray());
         PlayerTest::SetUp();
     }
-    static QString SongFile(const char* name)
-    {
-        return SongPath(Songs::Get().Folder(), QString::fromLatin1(name));
-    }
+    static QString SongFile(const char* name) { return Songs().File(QString::fromLatin1(name)); }
     test::TempFolder folder;
 };
 
@@ -464,12 +451,12 @@ TEST_F(PlayerTest, HoverFollowsThePointerUntilTheMenuFreezesIt)
 
 TEST_F(PlayerTest, CommandLineSongPlaysAtOnce)
 {
-    const QString song = SongPath(Songs::Get().Folder(), QStringLiteral("B tone.mp3"));
+    const QString song = SongPath(Songs().Path(), QStringLiteral("B tone.mp3"));
     QDir::setCurrent(QDir::tempPath());
     Start({QStringLiteral("zelmp3"), QLatin1Char('"') + song + QLatin1Char('"')});
     EXPECT_EQ(Sound().FileName(), song);
     EXPECT_EQ(PlayerForm().Label7->Caption(), QStringLiteral("B tone.mp3    "));
-    EXPECT_EQ(PlayerForm().File1->Path(), Songs::Get().Folder());
+    EXPECT_EQ(PlayerForm().File1->Path(), Songs().Path());
     EXPECT_FALSE(app->SplashWindow().Get().isVisible());
     EXPECT_TRUE(PlayerForm().Timer1->Enabled());
 }
@@ -479,7 +466,7 @@ TEST_F(PlayerTest, CommandLineSongPlaysAtOnce)
 // its first sound follows the stored volume.
 TEST_F(PlayerTest, CommandLineSongStartsAtTheStoredVolume)
 {
-    const QString song = SongPath(Songs::Get().Folder(), QStringLiteral("C tone.mp3"));
+    const QString song = SongPath(Songs().Path(), QStringLiteral("C tone.mp3"));
     struct Case {
         const char* stored;
         int volume;
@@ -491,7 +478,7 @@ TEST_F(PlayerTest, CommandLineSongStartsAtTheStoredVolume)
         test::TempFolder out;
         const QString wav = out.File(QStringLiteral("out.wav"));
         const test::ScopedMpvOptions capture(QStringLiteral("ao=pcm,ao-pcm-file=") + wav);
-        MakeSettings(Songs::Get().Folder(), QString::fromLatin1(c.stored));
+        MakeSettings(Songs().Path(), QString::fromLatin1(c.stored));
         Start({QStringLiteral("zelmp3"), song});
         EXPECT_EQ(Sound().Volume(), c.volume);
         EXPECT_EQ(PlayerForm().VScroll1->Value(), c.volume);
@@ -550,9 +537,9 @@ TEST_F(PlayerTest, SecondStartEndsAtOnce)
 TEST_F(PlayerTest, DeleteSongSendsTheRightClickedFileToTheTrash)
 {
     test::TempFolder folder;
-    QFile::copy(SongPath(Songs::Get().Folder(), QStringLiteral("A tone.mp3")),
+    QFile::copy(SongPath(Songs().Path(), QStringLiteral("A tone.mp3")),
                 folder.File(QStringLiteral("doomed.mp3")));
-    QFile::copy(SongPath(Songs::Get().Folder(), QStringLiteral("B tone.mp3")),
+    QFile::copy(SongPath(Songs().Path(), QStringLiteral("B tone.mp3")),
                 folder.File(QStringLiteral("kept.mp3")));
     Start();
     PlayerForm().File1->SetPath(folder.Path());
@@ -586,8 +573,8 @@ TEST_F(PlayerTest, Mp3FolderUsesThePickerAndKeepsTheFolderOnCancel)
     Player().Mp3FolderCommand();                          // cancelled
     ASSERT_EQ(boxes.folderRequests.size(), 1u);
     EXPECT_EQ(boxes.folderRequests[0].title, QStringLiteral("Select Mp3 Path"));
-    EXPECT_EQ(boxes.folderRequests[0].start, Songs::Get().Folder());
-    EXPECT_EQ(PlayerForm().File1->Path(), Songs::Get().Folder());
+    EXPECT_EQ(boxes.folderRequests[0].start, Songs().Path());
+    EXPECT_EQ(PlayerForm().File1->Path(), Songs().Path());
     boxes.QueueFolder(other.Path());
     Player().Mp3FolderCommand();
     EXPECT_EQ(PlayerForm().File1->Path(), other.Path());

@@ -33,31 +33,22 @@ namespace {
 using test::WaitFor;
 
 // Real songs of one, two and three seconds' play time, and a WAV, made once.
-class Songs {
-public:
-    static const Songs& Get()
-    {
-        static const Songs songs;
-        return songs;
-    }
-    QString Folder() const { return folder_.Path(); }
-
-private:
-    Songs()
-    {
+const test::SongFolder& Songs()
+{
+    static const test::SongFolder songs([](const test::TempFolder& folder) {
         const QStringList bitrate{QStringLiteral("-b"), QStringLiteral("128")};
-        test::MakeMp3(folder_.File(QStringLiteral("A tone.mp3")), 1.2, bitrate, 440);
-        test::MakeMp3(folder_.File(QStringLiteral("B tone.mp3")), 2.2, bitrate, 660);
-        test::MakeMp3(folder_.File(QStringLiteral("C tone.mp3")), 3.2, bitrate, 990);
-        test::WriteBytes(folder_.File(QStringLiteral("D tone.wav")), test::ToneWav(1.0, 880));
-    }
-    test::TempFolder folder_;
-};
+        test::MakeMp3(folder.File(QStringLiteral("A tone.mp3")), 1.2, bitrate, 440);
+        test::MakeMp3(folder.File(QStringLiteral("B tone.mp3")), 2.2, bitrate, 660);
+        test::MakeMp3(folder.File(QStringLiteral("C tone.mp3")), 3.2, bitrate, 990);
+        test::WriteBytes(folder.File(QStringLiteral("D tone.wav")), test::ToneWav(1.0, 880));
+    });
+    return songs;
+}
 
 // The program started on the songs folder.
 class PlaylistTest : public test::RunningApp {
 protected:
-    QString StartFolder() const override { return Songs::Get().Folder(); }
+    QString StartFolder() const override { return Songs().Path(); }
 
     // The play-list files as the window's load will find them.
     void WriteLists(const QByteArray& names, const QByteArray& times)
@@ -254,7 +245,7 @@ TEST_F(PlaylistTest, DoubleClickPlaysTheEntryAsAnMp3OfThePlayersFolder)
     Names().SetListIndex(0);
     QTest::mouseDClick(Names().viewport(), Qt::LeftButton, {},
                        Names().visualRect(Names().model()->index(0, 0)).center());
-    EXPECT_EQ(Sound().FileName(), Songs::Get().Folder() + "/B tone.mp3");
+    EXPECT_EQ(Sound().FileName(), Songs().Path() + "/B tone.mp3");
     EXPECT_EQ(PlayerForm().Label7->Caption(), QStringLiteral("B tone    "));
     EXPECT_TRUE(PlayerForm().Timer1->Enabled());
     EXPECT_TRUE(PlayerForm().Timer4->Enabled());
