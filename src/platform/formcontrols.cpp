@@ -28,6 +28,33 @@ void CheckInteger(int value, const char* control)
                     QStringLiteral("Overflow"));
 }
 
+// The Click of the labels and picture boxes: the left button pressed on the control and
+// released over it.
+void PressForClick(QMouseEvent* event, bool& pressed)
+{
+    pressed = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+bool ReleaseMakesClick(QMouseEvent* event, bool& pressed, const QWidget& control)
+{
+    event->accept();
+    if (!pressed || event->button() != Qt::LeftButton)
+        return false;
+    pressed = false;
+    return control.rect().contains(event->position().toPoint());
+}
+
+// The second press of a double-click comes as a double-click event, which Qt's default
+// hands on as one more press. Taken as one, it would run the command twice, or run
+// another: the first click of a double-click on "Remove ID3" shows "Add ID3" in its
+// place, and the second would land on that.
+void IgnoreSecondPress(QMouseEvent* event, bool& pressed)
+{
+    pressed = false;
+    event->accept();
+}
+
 } // namespace
 
 FormLabel::FormLabel(const QString& caption, QWidget* parent)
@@ -49,18 +76,18 @@ void FormLabel::ApplySkinLook(const QFont& font, Qt::Alignment alignment)
 
 void FormLabel::mousePressEvent(QMouseEvent* event)
 {
-    pressed_ = event->button() == Qt::LeftButton;
-    event->accept();
+    PressForClick(event, pressed_);
 }
 
 void FormLabel::mouseReleaseEvent(QMouseEvent* event)
 {
-    event->accept();
-    if (pressed_ && event->button() == Qt::LeftButton) {
-        pressed_ = false;
-        if (rect().contains(event->position().toPoint()))
-            emit Click();
-    }
+    if (ReleaseMakesClick(event, pressed_, *this))
+        emit Click();
+}
+
+void FormLabel::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    IgnoreSecondPress(event, pressed_);
 }
 
 TextBox::TextBox(QWidget* parent)
@@ -328,20 +355,20 @@ void PictureBox::resizeEvent(QResizeEvent*)
 
 void PictureBox::mousePressEvent(QMouseEvent* event)
 {
-    pressed_ = event->button() == Qt::LeftButton;
-    event->accept();
+    PressForClick(event, pressed_);
     emit MouseDown(MouseButtonCode(event->button()), ShiftState(event->modifiers()),
                    event->position().toPoint());
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event)
 {
-    event->accept();
-    if (pressed_ && event->button() == Qt::LeftButton) {
-        pressed_ = false;
-        if (rect().contains(event->position().toPoint()))
-            emit Click();
-    }
+    if (ReleaseMakesClick(event, pressed_, *this))
+        emit Click();
+}
+
+void PictureBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    IgnoreSecondPress(event, pressed_);
 }
 
 MenuArray::MenuArray(const QString& caption, const QStringList& captions, QWidget* parent)

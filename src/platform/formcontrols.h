@@ -12,8 +12,9 @@
 namespace zel {
 
 // A label that can act as a button: it takes its own presses (so they never start a
-// drag of the skin beneath) and raises Click when the press is released over it. With
-// no caption and no background it is an invisible hot spot.
+// drag of the skin beneath) and raises Click when the press is released over it; a
+// double-click is one Click. With no caption and no background it is an invisible hot
+// spot.
 class FormLabel : public QLabel {
     Q_OBJECT
 public:
@@ -31,6 +32,7 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     bool pressed_ = false;
@@ -130,7 +132,8 @@ private:
 };
 
 // A picture box: shows a picture at its top-left corner and keeps a persistent drawing
-// surface that the program paints on and whose pixels can be read back.
+// surface that the program paints on and whose pixels can be read back. Click and
+// MouseDown come as a label's do: once for a double-click.
 class PictureBox : public QWidget {
     Q_OBJECT
 public:
@@ -156,6 +159,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void Redraw();
