@@ -10,7 +10,6 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <limits>
 
 namespace zel {
 
@@ -19,13 +18,6 @@ namespace {
 Error OutOfRange(const char* control)
 {
     return Error(380, QString::fromLatin1(control), QStringLiteral("Invalid property value"));
-}
-
-void CheckInteger(int value, const char* control)
-{
-    if (value < std::numeric_limits<qint16>::min() || value > std::numeric_limits<qint16>::max())
-        throw Error(ErrorNumber::Overflow, QString::fromLatin1(control),
-                    QStringLiteral("Overflow"));
 }
 
 // The Click of the labels and picture boxes: the left button pressed on the control and
@@ -223,7 +215,6 @@ void ScrollBar::ApplyRange(int previous)
 
 void ScrollBar::SetMin(int min)
 {
-    CheckInteger(min, "ScrollBar");
     if (min == min_)
         return;
     const int previous = Value();
@@ -233,7 +224,6 @@ void ScrollBar::SetMin(int min)
 
 void ScrollBar::SetMax(int max)
 {
-    CheckInteger(max, "ScrollBar");
     if (max == max_)
         return;
     const int previous = Value();

@@ -88,10 +88,11 @@ private:
 };
 
 // A scroll bar with the form's value range: Min and Max may run either way (a volume bar
-// with 0 at the top and -2290 at the bottom), values are 16-bit, a value set outside
-// the range is refused with an error. Change is raised when the value changes by a click
-// on the arrows or the track, by the end of a drag, or from code; Scroll while the thumb
-// is dragged.
+// with 0 at the top and -2290 at the bottom), a value set outside the range is refused
+// with an error. The range is not held to 16 bits: the seek bar's maximum is a song's
+// length in seconds, and a recording of more than nine hours must fit too. Change is raised when
+// the value changes by a click on the arrows or the track, by the end of a drag, or from code;
+// Scroll while the thumb is dragged.
 class ScrollBar : public QScrollBar {
     Q_OBJECT
 public:
@@ -99,7 +100,6 @@ public:
 
     int Min() const { return min_; }
     int Max() const { return max_; }
-    // Outside -32768 to 32767: an overflow error, the range unchanged.
     void SetMin(int min);
     void SetMax(int max);
     int Value() const;

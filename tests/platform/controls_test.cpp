@@ -350,13 +350,16 @@ TEST(ScrollBarTest, BackwardsRangeKeepsTheFormValues)
     EXPECT_EQ(bar.Value(), -500);
 }
 
-TEST(ScrollBarTest, SixteenBitRangeAndClamping)
+TEST(ScrollBarTest, RangeBeyondSixteenBitsAndClamping)
 {
     ScrollBar bar(Qt::Horizontal);
     bar.SetMax(100);
     bar.SetValue(90);
-    EXPECT_THROW(bar.SetMax(40000), Error);
-    EXPECT_EQ(bar.Max(), 100);
+    // A song of eleven hours after a short one: the range follows it.
+    bar.SetMax(40000);
+    EXPECT_EQ(bar.Max(), 40000);
+    bar.SetValue(39000);
+    EXPECT_EQ(bar.Value(), 39000);
     QSignalSpy changes(&bar, &ScrollBar::Change);
     bar.SetMax(50); // the value follows the shrinking range
     EXPECT_EQ(bar.Value(), 50);
