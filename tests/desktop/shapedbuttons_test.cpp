@@ -209,15 +209,21 @@ TEST(WindowDragTest, PressOnTheSkinMovesTheWindowWherePlatformCannot)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
-    // The offscreen platform has no move of its own, so the window follows the pointer.
+    // The offscreen platform has no move of its own, so the window follows the pointer,
+    // until the button that started the drag is released.
+    const auto moveTo = [&](QPointF point, Qt::MouseButtons held) {
+        QMouseEvent move(QEvent::MouseMove, point, skin->mapToGlobal(point), Qt::NoButton, held,
+                         {});
+        QCoreApplication::sendEvent(skin, &move);
+    };
     for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
         const QPoint before = window.pos();
         QTest::mousePress(skin, button, {}, QPoint(20, 20));
-        QMouseEvent move(QEvent::MouseMove, QPointF(50, 60), skin->mapToGlobal(QPointF(50, 60)),
-                         Qt::NoButton, button, {});
-        QCoreApplication::sendEvent(skin, &move);
+        moveTo(QPointF(50, 60), button);
         QTest::mouseRelease(skin, button, {}, QPoint(50, 60));
         EXPECT_FALSE(drag.UsedSystemMove());
+        EXPECT_EQ(window.pos(), before + QPoint(30, 40)) << button;
+        moveTo(QPointF(90, 90), Qt::NoButton);
         EXPECT_EQ(window.pos(), before + QPoint(30, 40)) << button;
     }
 
