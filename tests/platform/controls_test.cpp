@@ -17,10 +17,21 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <functional>
+#include <initializer_list>
 #include <unistd.h>
 
 namespace zel {
 namespace {
+
+// Shows the list with the given entries and room to spare below them; whether it came up.
+bool ShowWith(ListBox& list, std::initializer_list<const char*> entries, QSize size = {200, 200})
+{
+    list.resize(size);
+    for (const char* name : entries)
+        list.AddItem(QString::fromLatin1(name));
+    list.show();
+    return QTest::qWaitForWindowExposed(&list);
+}
 
 TEST(ListBoxTest, SettingTheSelectionFromCodeRaisesClick)
 {
@@ -41,11 +52,7 @@ TEST(ListBoxTest, SettingTheSelectionFromCodeRaisesClick)
 TEST(ListBoxTest, UserClickSelectsWithTheLeftButtonOnly)
 {
     ListBox list;
-    list.resize(200, 200);
-    for (const char* name : {"a", "b", "c"})
-        list.AddItem(QString::fromLatin1(name));
-    list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(ShowWith(list, {"a", "b", "c"}));
     QSignalSpy clicks(&list, &ListBox::Click);
     QSignalSpy presses(&list, &ListBox::MouseDown);
     const QPoint second = list.visualRect(list.model()->index(1, 0)).center();
@@ -85,11 +92,7 @@ TEST(ListBoxTest, EveryLeftPressOnAnEntryIsOneClickAndTheEmptyAreaKeepsTheSelect
     };
     for (const Case& c : cases) {
         ListBox list;
-        list.resize(200, 200);
-        for (const char* name : {"a", "b", "c"})
-            list.AddItem(QString::fromLatin1(name));
-        list.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        ASSERT_TRUE(ShowWith(list, {"a", "b", "c"}));
         list.SetListIndex(1);
         QSignalSpy clicks(&list, &ListBox::Click);
         QSignalSpy dblClicks(&list, &ListBox::DblClick);
@@ -129,14 +132,10 @@ TEST(ListBoxTest, EveryLeftPressOnAnEntryIsOneClickAndTheEmptyAreaKeepsTheSelect
 TEST(ListBoxTest, CommandKeysNeverSearchTheList)
 {
     ListBox list;
-    list.resize(200, 200);
-    for (const char* name :
-         {" leading space.mp3", "+plus.mp3", "-dash.mp3", "/slash.mp3", "delta.mp3", "song.mp3"})
-        list.AddItem(QString::fromLatin1(name));
     list.SetCommandKeys(
         {VKey::Return, VKey::Space, VKey::NumpadPlus, VKey::NumpadMinus, VKey::Slash});
-    list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(ShowWith(list, {" leading space.mp3", "+plus.mp3", "-dash.mp3", "/slash.mp3",
+                                "delta.mp3", "song.mp3"}));
     list.setFocus();
     const int song = 5;
     list.SetListIndex(song);
@@ -173,11 +172,7 @@ TEST(ListBoxTest, CommandKeysNeverSearchTheList)
 TEST(ListBoxTest, ItemFromPointGivesTheNearestEntry)
 {
     ListBox list;
-    list.resize(200, 300);
-    for (const char* name : {"a", "b", "c"})
-        list.AddItem(QString::fromLatin1(name));
-    list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(ShowWith(list, {"a", "b", "c"}, QSize(200, 300)));
     const QRect first = list.visualRect(list.model()->index(0, 0));
     const QRect third = list.visualRect(list.model()->index(2, 0));
     EXPECT_EQ(list.ItemFromPoint(first.center()), 0);
