@@ -113,6 +113,7 @@ void Mp3Frm::CreateControls()
     File1 = new FileListBox(QStringLiteral("*.mp3;*.wav;*.wma"), PicMainSkin);
     File1->setGeometry(TwipsRect(450, 1680, 6315, 2670));
     File1->ApplySkinLook(SkinFont("Arial", 9.75));
+    File1->SetCommandKeys({VKey::Return, VKey::Space});
 
     VScroll1 = new ScrollBar(Qt::Vertical, this);
     VScroll1->setGeometry(TwipsRect(6765, 1695, 195, 2685));

@@ -18,6 +18,7 @@
 #include "support/runningapp.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -149,6 +150,23 @@ TEST_F(PlaylistTest, ANameWithALineBreakIsRefused)
     EXPECT_EQ(Names().ListCount(), 0);
     EXPECT_EQ(Times().ListCount(), 0);
     EXPECT_FALSE(Window().isVisible());
+}
+
+// Space adds the selected song and selects nothing itself, not even a song whose name
+// begins with a space.
+TEST_F(PlaylistTest, SpaceAgainAddsTheSameSongAgain)
+{
+    test::TempFolder folder;
+    for (const char* name : {" leading space.mp3", "song.mp3"})
+        QFile::copy(Songs::Get().Folder() + QStringLiteral("/A tone.mp3"),
+                    folder.File(QString::fromLatin1(name)));
+    Start();
+    Player().File1->SetPath(folder.Path());
+    Player().File1->setFocus();
+    AddWithSpace(QStringLiteral("song.mp3"));
+    QTest::keyClick(Player().File1, Qt::Key_Space);
+    EXPECT_EQ(Items(Names()), (QStringList{"song", "song"}));
+    EXPECT_EQ(Player().File1->FileName(), QStringLiteral("song.mp3"));
 }
 
 TEST_F(PlaylistTest, LoadTotalsTheThreeTimeForms)
