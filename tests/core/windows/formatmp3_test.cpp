@@ -200,13 +200,13 @@ TEST_F(NameToolsTest, CommandKeysKeepTheSelectedSong)
     Open();
     const QString selected = QStringLiteral("01 - artist - title.mp3");
     Select(selected);
-    Tools().File1->setFocus();
+    ToolsForm().File1->setFocus();
     Key(Qt::Key_Space);
-    EXPECT_EQ(Tools().Text1->Text(), QStringLiteral("Artist - 01 - Title.mp3"));
+    EXPECT_EQ(ToolsForm().Text1->Text(), QStringLiteral("Artist - 01 - Title.mp3"));
     Key(Qt::Key_Plus, Qt::KeypadModifier);
     Key(Qt::Key_Minus, Qt::KeypadModifier);
-    EXPECT_EQ(Tools().File1->FileName(), selected);
-    EXPECT_EQ(Tools().Text1->Text(), QStringLiteral("Artist - 01 - Title.mp3"));
+    EXPECT_EQ(ToolsForm().File1->FileName(), selected);
+    EXPECT_EQ(ToolsForm().Text1->Text(), QStringLiteral("Artist - 01 - Title.mp3"));
     EXPECT_EQ(app->SelectedSongPath, songs.File(selected));
     EXPECT_TRUE(boxes.boxes.empty());
 }
@@ -219,22 +219,22 @@ TEST_F(NameToolsTest, ClicksOnTheSelectedSongAndBelowTheLast)
         test::WriteBytes(songs.File(QString::fromLatin1(name)), name);
     Start();
     Open();
-    FileListBox* list = Tools().File1;
+    FileListBox* list = ToolsForm().File1;
     const QPoint second = list->visualRect(list->model()->index(1, 0)).center();
     test::ClickAt(list->viewport(), second);
-    ASSERT_TRUE(app->HasTagEdit());
-    app->TagEditWindow().close();
+    ASSERT_TRUE(app->TagEditor().Exists());
+    app->TagEditor().Get().close();
     QTest::qWait(1);
-    ASSERT_FALSE(app->HasTagEdit());
+    ASSERT_FALSE(app->TagEditor().Exists());
     test::ClickAt(list->viewport(), second);
-    ASSERT_TRUE(app->HasTagEdit());
-    EXPECT_TRUE(app->TagEditWindow().isVisible());
-    EXPECT_EQ(app->TagEditWindow().SongPath(), songs.File(QStringLiteral("b-song.mp3")));
+    ASSERT_TRUE(app->TagEditor().Exists());
+    EXPECT_TRUE(app->TagEditor().Get().isVisible());
+    EXPECT_EQ(app->TagEditor().Get().SongPath(), songs.File(QStringLiteral("b-song.mp3")));
 
     test::ClickAt(list->viewport(), second + QPoint(0, 60));
     EXPECT_EQ(list->FileName(), QStringLiteral("b-song.mp3"));
-    EXPECT_EQ(Tools().Text1->Text(), QStringLiteral("B - Song.mp3"));
-    QTest::mouseClick(Tools().Label1, Qt::LeftButton); // "Rename"
+    EXPECT_EQ(ToolsForm().Text1->Text(), QStringLiteral("B - Song.mp3"));
+    QTest::mouseClick(ToolsForm().Label1, Qt::LeftButton); // "Rename"
     EXPECT_EQ(Entries(), (QStringList{"a-song.mp3", "B - Song.mp3"}));
     EXPECT_TRUE(boxes.boxes.empty());
 }

@@ -158,15 +158,15 @@ TEST_F(PlaylistTest, SpaceAgainAddsTheSameSongAgain)
 {
     test::TempFolder folder;
     for (const char* name : {" leading space.mp3", "song.mp3"})
-        QFile::copy(Songs::Get().Folder() + QStringLiteral("/A tone.mp3"),
+        QFile::copy(Songs().Path() + QStringLiteral("/A tone.mp3"),
                     folder.File(QString::fromLatin1(name)));
     Start();
-    Player().File1->SetPath(folder.Path());
-    Player().File1->setFocus();
+    PlayerForm().File1->SetPath(folder.Path());
+    PlayerForm().File1->setFocus();
     AddWithSpace(QStringLiteral("song.mp3"));
-    QTest::keyClick(Player().File1, Qt::Key_Space);
+    QTest::keyClick(PlayerForm().File1, Qt::Key_Space);
     EXPECT_EQ(Items(Names()), (QStringList{"song", "song"}));
-    EXPECT_EQ(Player().File1->FileName(), QStringLiteral("song.mp3"));
+    EXPECT_EQ(PlayerForm().File1->FileName(), QStringLiteral("song.mp3"));
 }
 
 TEST_F(PlaylistTest, LoadTotalsTheThreeTimeForms)

@@ -345,7 +345,8 @@ TEST_F(TagEditTest, ADoubleClickOnRemoveOrAddRunsItOnce)
         TagEdit& w = Open(path);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         // The middle of "Remove ID3", which the wide "Add ID3" covers too.
-        test::DoubleClickAt(&w, w.cmdRemove->mapTo(&w, w.cmdRemove->rect().center()));
+        test::DoubleClickAt(
+            &w, test::Form(w).cmdRemove->mapTo(&w, test::Form(w).cmdRemove->rect().center()));
         EXPECT_EQ(test::ReadBytes(path), c.after) << c.name;
         EXPECT_EQ(ShowsTag(w), c.after.size() > audio.size()) << c.name;
     }
