@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace zel {
 
@@ -193,10 +194,11 @@ void Mp3Frm::Load()
     Label7->SetCaption(QString());
 
     if (!FileExists(SettingsFile())) {
-        WriteSetting(Section, QStringLiteral("Mp3Path"), File1->Path(), SettingsFile());
-        WriteSetting(Section, QStringLiteral("Volume"), QString::number(VScroll1->Value()),
-                     SettingsFile());
-        WriteSetting(Section, QStringLiteral("ShortCut"), QStringLiteral("1"), SettingsFile());
+        WriteSettings(Section,
+                      {{QStringLiteral("Mp3Path"), File1->Path()},
+                       {QStringLiteral("Volume"), QString::number(VScroll1->Value())},
+                       {QStringLiteral("ShortCut"), QStringLiteral("1")}},
+                      SettingsFile());
     }
     const QString mp3Path = ReadSetting(Section, QStringLiteral("Mp3Path"), SettingsFile());
     const QString volume = ReadSetting(Section, QStringLiteral("Volume"), SettingsFile());
@@ -564,16 +566,21 @@ void Mp3Frm::Mp3FolderCommand()
 
 void Mp3Frm::SaveFolderAndVolume()
 {
-    WriteSetting(Section, QStringLiteral("Mp3Path"), File1->Path(), SettingsFile());
-    WriteSetting(Section, QStringLiteral("Volume"), QString::number(VScroll1->Value()),
-                 SettingsFile());
+    WriteSettings(Section,
+                  {{QStringLiteral("Mp3Path"), File1->Path()},
+                   {QStringLiteral("Volume"), QString::number(VScroll1->Value())}},
+                  SettingsFile());
 }
 
 void Mp3Frm::ExitCommand()
 {
+    // A second way out (a signal, the window manager, "X") during the exit's pause waits
+    // for the first.
+    if (std::exchange(exiting_, true))
+        return;
     emit Exiting();
     SaveFolderAndVolume();
-    SaveListFiles(PlayListFile(), app_.PlayListNames(), PlayTimesFile(), app_.PlayListTimes());
+    SavePlayList(app_.PlayListNames(), app_.PlayListTimes());
     TrayRemove(this);
     for (int i = 0; i < 2; ++i) {
         QThread::msleep(100);
@@ -587,7 +594,8 @@ void Mp3Frm::Unload()
     if (unloaded_)
         return;
     unloaded_ = true;
-    SaveFolderAndVolume();
+    if (!exiting_) // the exit has written them already
+        SaveFolderAndVolume();
     app_.Quit();
 }
 
