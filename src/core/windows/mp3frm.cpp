@@ -602,7 +602,7 @@ void Mp3Frm::Unload()
 void Mp3Frm::closeEvent(QCloseEvent* event)
 {
     event->accept();
-    Unload();
+    ExitCommand();
 }
 
 void Mp3Frm::MinimiseCommand()
