@@ -392,6 +392,47 @@ TEST_F(ProgramTest, EndSignalsSaveWhatTheCloseLabelSaves)
     }
 }
 
+// A first start from the desktop's menu runs in the home folder, which holds no songs: the
+// list shows the desktop's Music folder, wherever the user's folder names put it.
+TEST_F(ProgramTest, AFirstStartInTheHomeFolderShowsTheMusicFolder)
+{
+    const struct {
+        const char* userDirs; // the user's folder names, or none
+        const char* music;
+    } cases[] = {
+        {nullptr, "Music"},
+        {"XDG_MUSIC_DIR=\"$HOME/Musik\"\n", "Musik"},
+    };
+    for (const auto& c : cases) {
+        test::TempFolder userHome;
+        const QString music = userHome.File(QString::fromLatin1(c.music));
+        QDir().mkpath(music);
+        ASSERT_TRUE(test::MakeMp3(music + QStringLiteral("/song.mp3"), 0.5));
+        test::WriteBytes(userHome.File(QStringLiteral("notes.txt")), "not a song");
+        if (c.userDirs) {
+            QDir().mkpath(userHome.File(QStringLiteral(".config")));
+            test::WriteBytes(userHome.File(QStringLiteral(".config/user-dirs.dirs")), c.userDirs);
+        }
+        const test::TempFolder data; // nothing stored yet
+        QProcessEnvironment env = Environment();
+        env.insert(QStringLiteral("HOME"), userHome.Path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), userHome.File(QStringLiteral(".config")));
+        env.insert(QStringLiteral("ZELMP3_HOME"), data.Path());
+        QProcess player;
+        player.setProcessEnvironment(env);
+        player.setWorkingDirectory(userHome.Path());
+        player.start(QStringLiteral(ZELMP3_BINARY));
+        ASSERT_TRUE(WaitForPlayer()) << c.music;
+        ASSERT_EQ(::kill(static_cast<pid_t>(player.processId()), SIGTERM), 0);
+        ASSERT_TRUE(player.waitForFinished(10000));
+        const QString settings = QString::fromUtf8(
+            test::ReadBytes(data.File(QStringLiteral("Setting Files/Settings.Zel"))));
+        EXPECT_TRUE(settings.contains(QStringLiteral("MP3PATH=") + music + QLatin1Char('\n')))
+            << settings.toStdString();
+        ASSERT_TRUE(WaitForLock(false));
+    }
+}
+
 TEST_F(ProgramTest, HelpAndVersionNeedNoWindow)
 {
     // No display at all: a window system would be the first thing to fail.

@@ -4,6 +4,7 @@
 #include "core/mediaplayer.h"
 #include "core/windows/menus.h"
 #include "core/windows/toolbar.h"
+#include "desktop/musicfolder.h"
 #include "desktop/shapedbuttons.h"
 #include "desktop/shellops.h"
 #include "desktop/skinnedwindow.h"
@@ -193,6 +194,14 @@ void Mp3Frm::Load()
     TrayAdd(this, app_.RestoreHooks());
     Label7->SetCaption(QString());
 
+    // With no folder stored yet the list starts where the songs are, which for a start from
+    // the desktop's menu (in the home folder) is the Music folder.
+    if (ReadSetting(Section, QStringLiteral("Mp3Path"), SettingsFile()).isEmpty()) {
+        const QString first =
+            FirstStartFolder(File1->Path(), DesktopMusicFolder(), File1->Pattern());
+        if (first != File1->Path())
+            Try([&] { File1->SetPath(first); });
+    }
     if (!FileExists(SettingsFile())) {
         WriteSettings(Section,
                       {{QStringLiteral("Mp3Path"), File1->Path()},
