@@ -4,6 +4,7 @@
 #include "core/mpvlibrary.h"
 #include "core/version.h"
 #include "core/windows/mp3frm.h"
+#include "desktop/windowsystem.h"
 #include "platform/skins.h"
 
 #include <QApplication>
@@ -59,6 +60,11 @@ int main(int argc, char* argv[])
         app = std::make_unique<zel::Application>(QStringList{raw[0], rawLine.song});
         app->StartCommandLineSong();
     }
+
+    // Asked before Qt reads it: the skinned windows need X11 (Xwayland) on a Wayland session.
+    if (const QByteArray platform = zel::PreferredPlatform(zel::CurrentSessionEnvironment());
+        !platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
 
     QApplication qapp(argc, argv);
     // libmpv needs the C number format, which QApplication has set from the user's locale.
