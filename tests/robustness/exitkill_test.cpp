@@ -10,12 +10,12 @@
 #include "platform/foldercontrols.h"
 #include "platform/formcontrols.h"
 #include "platform/listcontrols.h"
-#include "platform/messages.h"
 #include "platform/settings.h"
 #include "playlist/liststore.h"
 
 #include "support/childprocess.h"
 #include "support/fixtures.h"
+#include "support/runningapp.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -51,16 +51,7 @@ QByteArray ListBytes(const QString& prefix)
 
 class ExitKillTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static const test::TempFolder start;
-        QDir::setCurrent(start.Path());
-        MessageRecorder boxes;
-        ScopedMessageService scope(boxes);
-        program = std::make_unique<Application>(QStringList{QStringLiteral("zelmp3")});
-        if (!program->Start())
-            ADD_FAILURE() << "the program did not start";
-    }
+    static void SetUpTestSuite() { program = test::StartProgramInEmptyFolder(); }
     static void TearDownTestSuite() { program.reset(); }
 
     static std::unique_ptr<Application> program;
