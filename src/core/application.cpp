@@ -166,33 +166,30 @@ bool Application::BecomeRunningPlayer()
     // The running player's folder is not this start's.
     if (!song.isEmpty())
         song = QFileInfo(song).absoluteFilePath();
-    const QDeadlineTimer deadline(HandOffTimeoutMs);
     const auto fail = [this](const char* why) {
         std::fprintf(stderr, "zelmp3: %s\n", why);
         endStatus_ = 1;
         return false;
     };
-    for (;;) {
-        if (instanceLock_.Acquire()) {
-            handOff_ = std::make_unique<HandOffServer>();
-            connect(handOff_.get(), &HandOffServer::Received, this, &Application::TakeHandedSong);
-            handOff_->Listen(HandOffPath());
-            return true;
+    switch (ClaimPlayer(instanceLock_, HandOffPath(), song, HandOffTimeoutMs)) {
+    case StartRole::Player:
+        // Taking over from a player that no longer listens, the song has not started yet.
+        if (!song.isEmpty() && !sound_) {
+            sound_ = std::make_unique<MediaPlayer>();
+            songError_ = StartEarlySong(*sound_, song);
         }
-        switch (HandOff(HandOffPath(), song, static_cast<int>(deadline.remainingTime()))) {
-        case HandOffResult::Delivered:
-            return false;
-        case HandOffResult::Refused:
-            return fail("the player's socket belongs to another user; nothing was handed over");
-        case HandOffResult::NoAnswer:
-            return fail("the running player did not answer");
-        case HandOffResult::NoPlayer:
-            break; // still starting, or on its way out: soon it listens or the lock is free
-        }
-        if (deadline.hasExpired())
-            return fail("the running player did not answer");
-        QThread::msleep(50);
+        handOff_ = std::make_unique<HandOffServer>();
+        connect(handOff_.get(), &HandOffServer::Received, this, &Application::TakeHandedSong);
+        handOff_->Listen(HandOffPath());
+        return true;
+    case StartRole::HandedOver:
+        return false;
+    case StartRole::Refused:
+        return fail("the player's socket belongs to another user; nothing was handed over");
+    case StartRole::NoAnswer:
+        break;
     }
+    return fail("the running player did not answer");
 }
 
 void Application::TakeHandedSong(const QString& song)
@@ -236,6 +233,10 @@ std::optional<Error> Application::StartEarlySong(MediaPlayer& sound, const QStri
 
 void Application::Exit()
 {
+    // A second way out (a signal, the window manager, "X") during the exit's pause waits
+    // for the first.
+    if (std::exchange(exiting_, true))
+        return;
     StopListening(); // nothing from outside should start anything now
     player_->SaveFolderAndVolume();
     playlist_->Save();

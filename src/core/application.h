@@ -63,7 +63,8 @@ public:
 
     // The exit sequence, as the player's "X" runs it: the music folder and the volume
     // are stored, the play-list saved, the tray icon removed, and the process ends. For
-    // anything that ends the program on the user's behalf.
+    // anything that ends the program on the user's behalf: the window manager's close,
+    // the session's signals, MPRIS. A second call while the first pauses does nothing.
     void Exit();
     // Ends the process: every window goes, the event loop ends.
     void Quit();
@@ -138,6 +139,7 @@ private:
     QStringList handedSongs_; // handed over before the player was shown
     bool started_ = false;
     int endStatus_ = 0;
+    bool exiting_ = false;
     bool quitting_ = false;
 };
 

@@ -85,12 +85,11 @@ void PlayListModel::Clear()
     seconds_ = 0;
 }
 
-void PlayListModel::Load(const QString& namesPath, const QString& timesPath)
+void PlayListModel::Load()
 {
     StringListItems names;
     StringListItems times;
-    LoadListFile(namesPath, names);
-    LoadListFile(timesPath, times);
+    LoadPlayList(names, times);
     const int count = std::max(names.ListCount(), times.ListCount());
     entries_.clear();
     entries_.reserve(static_cast<std::size_t>(count));
@@ -104,9 +103,9 @@ void PlayListModel::Load(const QString& namesPath, const QString& timesPath)
     }
 }
 
-void PlayListModel::Save(const QString& namesPath, const QString& timesPath) const
+void PlayListModel::Save() const
 {
-    SaveListFiles(namesPath, StringListItems(Names()), timesPath, StringListItems(Times()));
+    SavePlayList(StringListItems(Names()), StringListItems(Times()));
 }
 
 } // namespace zel

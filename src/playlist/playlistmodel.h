@@ -55,13 +55,13 @@ public:
     // No entries, and a total of 0.
     void Clear();
 
-    // The entries of the names file and the times file, paired by line, in place of the
-    // entries held; the total is left as it was. A file that cannot be read gives no
-    // lines. Pending window events run while the files are read (see LoadListFile).
-    void Load(const QString& namesPath, const QString& timesPath);
-    // Replaces both files with the two columns at once (see SaveListFiles): when either
-    // cannot be written in full, neither changes.
-    void Save(const QString& namesPath, const QString& timesPath) const;
+    // The entries of the play-list's names file and times file, paired by line, in place
+    // of the entries held; the total is left as it was. A file that cannot be read gives
+    // no lines. Pending window events run while the files are read (see LoadPlayList).
+    void Load();
+    // Replaces both play-list files with the two columns as one step (see SavePlayList):
+    // both new, or both as they were.
+    void Save() const;
 
 private:
     int ColumnLength(std::optional<QString> PlayListEntry::*half) const;

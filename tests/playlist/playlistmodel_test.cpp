@@ -1,8 +1,10 @@
 #include "playlist/playlistmodel.h"
 
+#include "platform/datapaths.h"
 #include "platform/error.h"
 #include "support/fixtures.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -10,11 +12,20 @@
 namespace zel {
 namespace {
 
+// The play-list's files in a data folder of the test's own.
 class PlayListModelTest : public ::testing::Test {
 protected:
+    void SetUp() override
+    {
+        qputenv("ZELMP3_HOME", QFile::encodeName(folder.Path()));
+        QDir().mkpath(SettingsFolder());
+        names = PlayListFile();
+        times = PlayTimesFile();
+    }
+
     test::TempFolder folder;
-    QString names = folder.File(QStringLiteral("PlayList.zel"));
-    QString times = folder.File(QStringLiteral("PlayTimes.zel"));
+    QString names;
+    QString times;
 
     // A play-list loaded from the two files and totalled, as the window's load makes it.
     PlayListModel Loaded(const QByteArray& nameBytes, const QByteArray& timeBytes)
@@ -22,7 +33,7 @@ protected:
         test::WriteBytes(names, nameBytes);
         test::WriteBytes(times, timeBytes);
         PlayListModel model;
-        model.Load(names, times);
+        model.Load();
         model.ReCalcPlayTime();
         return model;
     }
@@ -109,11 +120,11 @@ TEST_F(PlayListModelTest, ASongAddedAfterUnevenFilesKeepsItsOwnTime)
     model.ReCalcPlayTime();
     EXPECT_EQ(model.Seconds(), 35); // the missing time is passed over, not an end
 
-    model.Save(names, times);
+    model.Save();
     EXPECT_EQ(test::ReadBytes(names), QByteArray("a\r\nb\r\nc\r\nnew\r\n"));
     EXPECT_EQ(test::ReadBytes(times), QByteArray("0:10\r\n0:20\r\n\r\n0:05\r\n"));
     PlayListModel reloaded;
-    reloaded.Load(names, times);
+    reloaded.Load();
     EXPECT_EQ(reloaded.Times(), model.Times());
 }
 
@@ -142,12 +153,12 @@ TEST_F(PlayListModelTest, SaveWritesBothFilesAsTheyLoad)
 {
     PlayListModel model = Loaded("A tone\r\n", "0:01\r\n");
     model.Add(QStringLiteral("B tone"), 2);
-    model.Save(names, times);
+    model.Save();
     EXPECT_EQ(test::ReadBytes(names), QByteArray("A tone\r\nB tone\r\n"));
     EXPECT_EQ(test::ReadBytes(times), QByteArray("0:01\r\n0:02\r\n"));
 
     model.Clear();
-    model.Save(names, times);
+    model.Save();
     EXPECT_EQ(test::ReadBytes(names), QByteArray());
     EXPECT_EQ(test::ReadBytes(times), QByteArray());
     EXPECT_TRUE(QFile::exists(names) && QFile::exists(times));

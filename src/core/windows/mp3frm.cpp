@@ -5,6 +5,7 @@
 #include "core/songstart.h"
 #include "core/windows/menus.h"
 #include "core/windows/toolbar.h"
+#include "desktop/musicfolder.h"
 #include "desktop/shapedbuttons.h"
 #include "desktop/shellops.h"
 #include "desktop/skinnedwindow.h"
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace zel {
 
@@ -199,11 +201,20 @@ void Mp3Frm::Load()
     TrayAdd(this, app_.RestoreHooks());
     Label7->SetCaption(QString());
 
+    // With no folder stored yet the list starts where the songs are, which for a start from
+    // the desktop's menu (in the home folder) is the Music folder.
+    if (ReadSetting(Section, QStringLiteral("Mp3Path"), SettingsFile()).isEmpty()) {
+        const QString first =
+            FirstStartFolder(File1->Path(), DesktopMusicFolder(), File1->Pattern());
+        if (first != File1->Path())
+            Try([&] { File1->SetPath(first); });
+    }
     if (!FileExists(SettingsFile())) {
-        WriteSetting(Section, QStringLiteral("Mp3Path"), File1->Path(), SettingsFile());
-        WriteSetting(Section, QStringLiteral("Volume"), QString::number(VScroll1->Value()),
-                     SettingsFile());
-        WriteSetting(Section, QStringLiteral("ShortCut"), QStringLiteral("1"), SettingsFile());
+        WriteSettings(Section,
+                      {{QStringLiteral("Mp3Path"), File1->Path()},
+                       {QStringLiteral("Volume"), QString::number(VScroll1->Value())},
+                       {QStringLiteral("ShortCut"), QStringLiteral("1")}},
+                      SettingsFile());
     }
     const QString mp3Path = ReadSetting(Section, QStringLiteral("Mp3Path"), SettingsFile());
     const QString volume = ReadSetting(Section, QStringLiteral("Volume"), SettingsFile());
@@ -686,9 +697,10 @@ void Mp3Frm::Mp3FolderCommand()
 
 void Mp3Frm::SaveFolderAndVolume()
 {
-    WriteSetting(Section, QStringLiteral("Mp3Path"), File1->Path(), SettingsFile());
-    WriteSetting(Section, QStringLiteral("Volume"), QString::number(VScroll1->Value()),
-                 SettingsFile());
+    WriteSettings(Section,
+                  {{QStringLiteral("Mp3Path"), File1->Path()},
+                   {QStringLiteral("Volume"), QString::number(VScroll1->Value())}},
+                  SettingsFile());
 }
 
 void Mp3Frm::ExitCommand()
@@ -701,14 +713,14 @@ void Mp3Frm::Unload()
     if (unloaded_)
         return;
     unloaded_ = true;
-    SaveFolderAndVolume();
     app_.Quit();
 }
 
 void Mp3Frm::closeEvent(QCloseEvent* event)
 {
+    // The window manager's close leaves as "X" does.
     event->accept();
-    Unload();
+    ExitCommand();
 }
 
 void Mp3Frm::MinimiseCommand()

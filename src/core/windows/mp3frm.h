@@ -140,7 +140,7 @@ public:
     void PreviousCommand();
     void NextCommand();
     void Mp3FolderCommand();
-    // "X": the application's exit sequence.
+    // "X", and the window manager's close: the application's exit sequence.
     void ExitCommand();
     void MinimiseCommand();
     // Brings the player back to the front, as a left press on the tray icon does.
@@ -155,7 +155,8 @@ public:
 
     // The exit's settings: the music folder and the volume bar's value.
     void SaveFolderAndVolume();
-    // The unload: saves the folder and volume and ends the process.
+    // The unload, the exit's last step: ends the process (the exit has written the
+    // settings).
     void Unload();
 
     // For tests, which act on the controls as the user does.

@@ -85,7 +85,7 @@ void Playlist::Load()
 {
     PrepareSettingsFolder();
     CreateMissingListFiles();
-    Entries.Load(PlayListFile(), PlayTimesFile());
+    Entries.Load();
     ShowEntries();
     ResetPlayTime();
 }
@@ -244,7 +244,7 @@ void Playlist::LoadCommand()
     Entries.Clear();
     ShowEntries();
     PrepareSettingsFolder();
-    Entries.Load(PlayListFile(), PlayTimesFile());
+    Entries.Load();
     ShowEntries();
     ResetPlayTime();
 }
@@ -257,7 +257,7 @@ void Playlist::SaveCommand()
 
 void Playlist::Save()
 {
-    Entries.Save(PlayListFile(), PlayTimesFile());
+    Entries.Save();
 }
 
 void Playlist::SwitchRandom()

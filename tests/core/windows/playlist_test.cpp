@@ -443,6 +443,17 @@ TEST_F(PlaylistTest, SaveWritesBothLists)
     EXPECT_EQ(QFileInfo(PlayTimesFile()).size(), 0);
 }
 
+// The window manager's close (its title bar's button, a session's end) leaves as "X" does.
+TEST_F(PlaylistTest, TheWindowManagersCloseSavesThePlayListToo)
+{
+    Start();
+    AddWithSpace(QStringLiteral("B tone.mp3"));
+    Player().close();
+    EXPECT_TRUE(app->Quitting());
+    EXPECT_EQ(test::ReadBytes(PlayListFile()), QByteArray("B tone\r\n"));
+    EXPECT_EQ(test::ReadBytes(PlayTimesFile()), QByteArray("0:02\r\n"));
+}
+
 TEST_F(PlaylistTest, ExitSavesBothListsAndTheNextStartShowsThem)
 {
     Start();
