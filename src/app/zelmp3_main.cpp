@@ -3,8 +3,8 @@
 #include "core/exitsignals.h"
 #include "core/mpvlibrary.h"
 #include "core/version.h"
-#include "core/windows/mp3frm.h"
 #include "desktop/windowsystem.h"
+#include "platform/skinlook.h"
 #include "platform/skins.h"
 
 #include <QApplication>
@@ -98,8 +98,8 @@ int main(int argc, char* argv[])
     if (app->Start()) {
         // The end of the desktop session, Ctrl+C and a closed terminal leave as "X" does.
         zel::ExitSignals exitSignals;
-        QObject::connect(&exitSignals, &zel::ExitSignals::ExitRequested, &app->Player(),
-                         &zel::Mp3Frm::ExitCommand);
+        QObject::connect(&exitSignals, &zel::ExitSignals::ExitRequested, app.get(),
+                         &zel::Application::Exit);
         status = QApplication::exec();
     } else {
         status = app->EndStatus();

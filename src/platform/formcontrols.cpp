@@ -1,6 +1,7 @@
 #include "platform/formcontrols.h"
 
 #include "platform/error.h"
+#include "platform/skinlook.h"
 #include "platform/vkeys.h"
 
 #include <QFontMetricsF>
@@ -59,11 +60,7 @@ void FormLabel::ApplySkinLook(const QFont& font, Qt::Alignment alignment)
 {
     setFont(font);
     setAlignment(alignment);
-    // A palette rather than a style sheet: a label drawn through the style sheet engine
-    // costs several times as much, and the title line redraws ten times a second.
-    QPalette green = palette();
-    green.setColor(QPalette::WindowText, QColor(0, 255, 0));
-    setPalette(green);
+    setPalette(SkinLabelPalette(palette()));
 }
 
 void FormLabel::mousePressEvent(QMouseEvent* event)
@@ -93,9 +90,7 @@ void TextBox::ApplySkinLook(const QFont& font, Qt::Alignment alignment)
 {
     setFont(font);
     setAlignment(alignment);
-    setStyleSheet(QStringLiteral("QLineEdit { background: black; color: #00ff00; border: none; "
-                                 "selection-background-color: #00ff00; "
-                                 "selection-color: black; }"));
+    ApplySkinStyle(*this);
 }
 
 void TextBox::keyPressEvent(QKeyEvent* event)

@@ -21,10 +21,11 @@ public:
     explicit FormLabel(const QString& caption = QString(), QWidget* parent = nullptr);
 
     QString Caption() const { return text(); }
-    void SetCaption(const QString& caption) { setText(caption); }
+    // Virtual, as a label that fits its caption to its box does more.
+    virtual void SetCaption(const QString& caption) { setText(caption); }
 
     // Green text in the given font on the skin beneath: the skins' label look.
-    void ApplySkinLook(const QFont& font, Qt::Alignment alignment);
+    virtual void ApplySkinLook(const QFont& font, Qt::Alignment alignment);
 
 signals:
     void Click();
@@ -72,9 +73,9 @@ class FitLabel : public FormLabel {
 public:
     using FormLabel::FormLabel;
 
-    void SetCaption(const QString& caption);
+    void SetCaption(const QString& caption) override;
     // The skins' label look; `font` is the largest size the caption is shown in.
-    void ApplySkinLook(const QFont& font, Qt::Alignment alignment);
+    void ApplySkinLook(const QFont& font, Qt::Alignment alignment) override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

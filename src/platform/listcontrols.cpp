@@ -2,6 +2,7 @@
 
 #include "platform/dirsearch.h"
 #include "platform/error.h"
+#include "platform/skinlook.h"
 #include "platform/vkeys.h"
 
 #include <QDir>
@@ -227,12 +228,7 @@ void ListBox::SetToolTipText(const QString& text)
 void ListBox::ApplySkinLook(const QFont& font)
 {
     setFont(font);
-    setStyleSheet(QStringLiteral(
-        "QListView { background: black; color: #00ff00; border: none; outline: none; }"
-        "QListView::item:selected { background: #00ff00; color: black; }"
-        "QScrollBar:vertical { background: #001a00; width: 10px; }"
-        "QScrollBar::handle:vertical { background: #00a000; min-height: 16px; }"
-        "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"));
+    ApplySkinStyle(*this);
 }
 
 void ListBox::SetCommandKeys(std::initializer_list<int> keyCodes)

@@ -7,9 +7,8 @@
 #include "core/windows/mp3frm.h"
 #include "core/windows/playlist.h"
 #include "platform/datapaths.h"
-#include "platform/foldercontrols.h"
-#include "platform/formcontrols.h"
 #include "platform/listcontrols.h"
+#include "platform/listitems.h"
 #include "platform/settings.h"
 #include "playlist/liststore.h"
 
@@ -78,20 +77,14 @@ TEST_F(ExitKillTest, WhatAKillLeavesIsOneExitOrTheOther)
     const QByteArray newNames = ListBytes(QStringLiteral("New song "));
     const QByteArray newTimes = ListBytes(QStringLiteral("2:"));
 
-    // The state the exit saves, the same in every round.
+    // The state the exit saves, the same in every round: the play-list as "Load" reads it.
     Mp3Frm& player = program->Player();
-    player.File1->SetPath(newFolder);
-    player.VScroll1->SetValue(-700);
-    Playlist& window = *program->PlaylistWindow();
-    window.ClearCommand();
-    for (const QByteArray& line : newNames.split('\n')) {
-        if (!line.isEmpty())
-            window.List1->AddItem(QString::fromUtf8(line.chopped(1)));
-    }
-    for (const QByteArray& line : newTimes.split('\n')) {
-        if (!line.isEmpty())
-            window.List2->AddItem(QString::fromUtf8(line.chopped(1)));
-    }
+    test::Form(player).File1->SetPath(newFolder);
+    player.MoveVolumeBar(-700);
+    Playlist& window = program->PlaylistWindow();
+    WriteBytes(PlayListFile(), newNames);
+    WriteBytes(PlayTimesFile(), newTimes);
+    window.LoadCommand();
 
     const auto arrange = [&] {
         WriteBytes(SettingsFile(), oldSettings);
@@ -105,7 +98,7 @@ TEST_F(ExitKillTest, WhatAKillLeavesIsOneExitOrTheOther)
     WriteSettings(QStringLiteral("VorbyMp3"),
                   {{QStringLiteral("Mp3Path"), newFolder}, {QStringLiteral("Volume"), "-700"}},
                   SettingsFile());
-    SavePlayList(*window.List1, *window.List2);
+    window.Save();
     const qint64 saveUs = qMax<qint64>(clock.nsecsElapsed() / 1000, 200);
 
     std::map<std::string, int> seen;

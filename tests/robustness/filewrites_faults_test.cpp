@@ -23,6 +23,7 @@
 #include "platform/messages.h"
 #include "platform/settings.h"
 #include "playlist/liststore.h"
+#include "playlist/playtimes.h"
 #include "tools/toolcommand.h"
 
 #include "support/faults.h"
@@ -166,7 +167,7 @@ Application& Program()
 TagEdit& OpenTagEditor(const QString& song)
 {
     Program().SelectedSongPath = song;
-    TagEdit& editor = Program().TagEditWindow();
+    TagEdit& editor = Program().TagEditor().Get();
     editor.show();
     return editor;
 }
@@ -175,10 +176,10 @@ TagEdit& OpenTagEditor(const QString& song)
 // (its "Cancel"): the program goes on working, and agrees with the file.
 void AddEditorState(ChildReport& report, TagEdit& editor)
 {
-    report.Add(QStringLiteral("shows-tag"), editor.frmID3->isVisible());
+    report.Add(QStringLiteral("shows-tag"), test::Form(editor).frmID3->isVisible());
     report.Add(QStringLiteral("caption"), editor.windowTitle());
     editor.cmdCancelClick();
-    report.Add(QStringLiteral("reread-shows-tag"), editor.frmID3->isVisible());
+    report.Add(QStringLiteral("reread-shows-tag"), test::Form(editor).frmID3->isVisible());
 }
 
 void ExpectEditorAgreesWithTheFile(const FaultScene& scene, const ChildReport& report)
@@ -219,9 +220,9 @@ EditorTag EditedTag()
 // The name tools window on the music folder.
 FormatMp3& OpenNameTools(const FaultScene& scene)
 {
-    FormatMp3& tools = Program().NameTools();
+    FormatMp3& tools = Program().NameTools().Get();
     tools.show();
-    tools.File1->SetPath(scene.Folder());
+    test::Form(tools).File1->SetPath(scene.Folder());
     return tools;
 }
 
@@ -275,12 +276,10 @@ void UseSceneAsDataFolder(const FaultScene& scene)
 
 void FillPlayList()
 {
-    Playlist& window = *Program().PlaylistWindow();
+    Playlist& window = Program().PlaylistWindow();
     window.ClearCommand();
-    for (qsizetype i = 0; i < SavedNames.size(); ++i) {
-        window.List1->AddItem(SavedNames[i]);
-        window.List2->AddItem(SavedTimes[i]);
-    }
+    for (qsizetype i = 0; i < SavedNames.size(); ++i)
+        test::Form(window).Entries.Add(SavedNames[i], *PlayTimeSeconds(SavedTimes[i]));
 }
 
 // Names and times stay paired: both files the new ones, or both the old ones.
@@ -360,7 +359,7 @@ std::vector<WriteCase> WindowCases()
             MessageRecorder boxes;
             ScopedMessageService scope(boxes);
             TagEdit& editor = OpenTagEditor(scene.target);
-            editor.Title->setText(QString::fromLatin1(NewTitle));
+            test::Form(editor).Title->setText(QString::fromLatin1(NewTitle));
             between();
             editor.cmdSaveClick();
             ChildReport report;
@@ -396,7 +395,7 @@ std::vector<WriteCase> WindowCases()
             editor.cmdAddClick();
             ChildReport report;
             test::AddBoxes(report, boxes);
-            report.Add(QStringLiteral("comment"), editor.Comment->text());
+            report.Add(QStringLiteral("comment"), test::Form(editor).Comment->text());
             AddEditorState(report, editor);
             return report;
         },
@@ -461,16 +460,16 @@ std::vector<WriteCase> WindowCases()
             MessageRecorder boxes;
             ScopedMessageService scope(boxes);
             FormatMp3& tools = OpenNameTools(scene);
-            for (int i = 0; i < tools.File1->ListCount(); ++i) {
-                if (tools.File1->List(i) == Song)
-                    tools.File1->SetListIndex(i); // the tag editor opens on it too
+            for (int i = 0; i < test::Form(tools).File1->ListCount(); ++i) {
+                if (test::Form(tools).File1->List(i) == Song)
+                    test::Form(tools).File1->SetListIndex(i); // the tag editor opens on it too
             }
-            tools.Text1->SetText(QStringLiteral("renamed.mp3"));
+            test::Form(tools).Text1->SetText(QStringLiteral("renamed.mp3"));
             between();
             tools.RenameCommand();
             ChildReport report;
             test::AddBoxes(report, boxes);
-            AddListed(report, *tools.File1);
+            AddListed(report, *test::Form(tools).File1);
             return report;
         },
         {{Fault::ReadOnlyFolder, Outcome::Refused}, {Fault::Deleted, Outcome::Refused}},
@@ -506,11 +505,11 @@ std::vector<WriteCase> WindowCases()
             boxes.QueueAnswer(MsgResult::Yes);
             ScopedMessageService scope(boxes);
             FormatMp3& tools = OpenNameTools(scene);
-            tools.HoverName = Song; // the song under the pointer as the menu opened
+            test::Form(tools).HoverName = Song; // the song under the pointer as the menu opened
             tools.MoveCommand();
             ChildReport report;
             test::AddBoxes(report, boxes);
-            AddListed(report, *tools.File1);
+            AddListed(report, *test::Form(tools).File1);
             return report;
         },
         {{Fault::ReadOnlyFolder, Outcome::Refused},
@@ -571,7 +570,7 @@ std::vector<WriteCase> WindowCases()
             UseSceneAsDataFolder(scene);
             FillPlayList();
             between();
-            Program().PlaylistWindow()->SaveCommand();
+            Program().PlaylistWindow().SaveCommand();
             ChildReport report;
             test::AddBoxes(report, boxes);
             return report;
@@ -597,8 +596,8 @@ std::vector<WriteCase> WindowCases()
             FillPlayList();
             Mp3Frm& player = Program().Player();
             ChildReport report;
-            report.Add(QStringLiteral("folder"), player.File1->Path());
-            report.Add(QStringLiteral("volume"), QString::number(player.VScroll1->Value()));
+            report.Add(QStringLiteral("folder"), player.Folder());
+            report.Add(QStringLiteral("volume"), QString::number(player.VolumeBar()));
             between();
             player.ExitCommand();
             test::AddBoxes(report, boxes);
@@ -633,13 +632,13 @@ std::vector<WriteCase> WindowCases()
             MessageRecorder boxes;
             ScopedMessageService scope(boxes);
             UseSceneAsDataFolder(scene);
-            ToolBar& chooser = Program().FolderChooser();
-            chooser.Dir1->SetPath(scene.Base() + QStringLiteral("/new music"));
+            ToolBar& chooser = Program().FolderChooser().Get();
+            test::Form(chooser).Dir1->SetPath(scene.Base() + QStringLiteral("/new music"));
             between();
             chooser.SetPathCommand();
             ChildReport report;
             test::AddBoxes(report, boxes);
-            report.Add(QStringLiteral("player-folder"), Program().Player().File1->Path());
+            report.Add(QStringLiteral("player-folder"), Program().Player().Folder());
             return report;
         },
         writeRefusals,
@@ -663,8 +662,8 @@ std::vector<WriteCase> WindowCases()
             UseSceneAsDataFolder(scene);
             frmOptions& options = Program().OptionsWindow();
             options.show();
-            options.Check2->SetValue(1);
-            options.Check3->SetValue(1);
+            test::Form(options).Check2->SetValue(1);
+            test::Form(options).Check3->SetValue(1);
             between();
             options.OkCommand();
             ChildReport report;

@@ -27,6 +27,26 @@ private:
     QString path_;
 };
 
+// A folder of songs that a test program makes the first time a test asks for it and keeps
+// to its end, as real songs take a moment to encode: `make` fills it.
+class SongFolder {
+public:
+    explicit SongFolder(const std::function<void(const TempFolder&)>& make) { make(folder_); }
+    const QString& Path() const { return folder_.Path(); }
+    QString File(const QString& name) const { return folder_.File(name); }
+
+private:
+    TempFolder folder_;
+};
+
+// A window's controls, for a test that acts on them as the user does. Only tests reach a
+// window's controls; the program's own code uses the window's intent methods.
+template <class Window>
+auto& Form(Window& window)
+{
+    return window.FormForTesting();
+}
+
 // Waits until the condition holds, letting events run; false when the time ran out first.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
 

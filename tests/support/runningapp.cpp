@@ -46,7 +46,7 @@ void RunningApp::Start(const QStringList& arguments)
     app = std::make_unique<Application>(arguments);
     ASSERT_TRUE(app->Start());
     ended.clear();
-    QObject::connect(Player().MediaPlayer1, &MediaPlayer::EndOfStream, &Player(),
+    QObject::connect(&Sound(), &MediaPlayer::EndOfStream, &Player(),
                      [this] { ended << Playing(); });
 }
 
@@ -62,9 +62,19 @@ Mp3Frm& RunningApp::Player()
     return app->Player();
 }
 
+Mp3FrmForm& RunningApp::PlayerForm()
+{
+    return Form(app->Player());
+}
+
+MediaPlayer& RunningApp::Sound()
+{
+    return app->Sound();
+}
+
 QString RunningApp::Playing()
 {
-    return FileNameOf(Player().MediaPlayer1->FileName());
+    return FileNameOf(Sound().FileName());
 }
 
 QString RunningApp::Song(const QString& name, double seconds)

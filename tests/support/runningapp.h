@@ -17,7 +17,9 @@
 
 namespace zel {
 class Application;
+class MediaPlayer;
 class Mp3Frm;
+struct Mp3FrmForm;
 } // namespace zel
 
 namespace zel::test {
@@ -45,6 +47,8 @@ protected:
     void Restart();
 
     Mp3Frm& Player();
+    Mp3FrmForm& PlayerForm();
+    MediaPlayer& Sound();
     // The file name of the song the playback component has open.
     QString Playing();
 
