@@ -1,6 +1,7 @@
 #include "platform/error.h"
 #include "platform/formcontrols.h"
 #include "platform/listcontrols.h"
+#include "platform/skinlook.h"
 #include "platform/vkeys.h"
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include "support/fixtures.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -359,6 +361,35 @@ TEST(ScrollBarTest, RangeBeyondSixteenBitsAndClamping)
     bar.SetMax(50); // the value follows the shrinking range
     EXPECT_EQ(bar.Value(), 50);
     EXPECT_EQ(changes.count(), 1);
+}
+
+// A seek bar with no song has a range of one value: its track shows no thumb, where Qt
+// would fill the whole track with one. Any longer range shows the thumb.
+TEST(ScrollBarTest, ARangeOfOneValueShowsNoThumb)
+{
+    ScrollBar bar(Qt::Horizontal);
+    ApplySkinStyle(bar);
+    bar.resize(300, 12);
+    const auto thumbPixels = [&bar] {
+        const QImage image = bar.grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixelColor(x, y) == SkinColour::Handle;
+        return count;
+    };
+    struct Case {
+        int max;
+        bool thumb;
+    };
+    for (const Case c : {Case{100, true}, Case{0, false}, Case{1, true}, Case{0, false}}) {
+        bar.SetMax(c.max);
+        const int pixels = thumbPixels();
+        EXPECT_EQ(pixels > 0, c.thumb) << c.max << ": " << pixels;
+        if (c.thumb) {
+            EXPECT_LT(pixels, bar.width() * bar.height() / 4) << c.max;
+        }
+    }
 }
 
 TEST(ScrollBarTest, ArrowClickIsAChangeNotAScroll)

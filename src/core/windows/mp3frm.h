@@ -84,6 +84,9 @@ public:
     // The volume bar's ends: its bottom, the quietest, and its top.
     static constexpr int QuietestBarVolume = -2290;
     static constexpr int LoudestBarVolume = 0;
+    // How long auto-play rests after an entry that would not play before it tries the
+    // next, so that a folder of songs that cannot play does not keep a core busy.
+    static constexpr int AutoPlayRestMs = 1000;
 
     Mp3Frm(Application& app, MediaPlayer& sound, zel::Mp3Info& metadata);
     ~Mp3Frm() override;
@@ -188,9 +191,17 @@ private:
     // The failure of a start, as its Failure says.
     void ReportFailedStart(const SongStart& start, const Error& error);
     // After start steps that failed: the component stopped, the time display "0:00" and
-    // still, the position bar at its start.
+    // nothing shown as playing.
     void ResetAfterFailedStart();
     void ResetTimeDisplay();
+    // A start that failed has stopped whatever played before (opening a song does): the
+    // time display stopped, the seek bar empty, the title line cleared and still.
+    void ShowNothingPlaying();
+    // Auto-play looks for the next song that plays, from the entry after CurrentIndex.
+    void StartAutoPlay();
+    // An entry auto-play tried would not play: the next one after a rest, until every
+    // entry of the list has been tried once.
+    void AutoPlayMissed();
     // Refills the hidden name list from the song list.
     void FillNameList();
 
@@ -214,6 +225,8 @@ private:
     bool unloaded_ = false;
     // The whole second the seek bar was last set to by Timer1.
     int shownPosition_ = -1;
+    // The entries auto-play has tried in vain since it began to look.
+    int autoPlayMisses_ = 0;
 };
 
 } // namespace zel
