@@ -5,6 +5,7 @@
 #include "support/xdesktop.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSet>
 #include <QTest>
@@ -72,6 +73,23 @@ protected:
     static const test::XDesktop& Desktop() { return shared_->desktop; }
     static const QString& Window() { return shared_->window; }
     static QPoint Position() { return Desktop().WindowPosition(Window()); }
+    // The window's place once the window manager has stopped moving it: the same for a
+    // fifth of a second.
+    static QPoint SettledPosition()
+    {
+        QPoint last = Position();
+        QElapsedTimer still;
+        still.start();
+        WaitFor([&] {
+            const QPoint now = Position();
+            if (now != last) {
+                last = now;
+                still.restart();
+            }
+            return still.elapsed() >= 200;
+        });
+        return last;
+    }
 
     // Runs xdotool, pausing between its steps as a hand does.
     static void Pointer(const QStringList& steps)
@@ -117,20 +135,23 @@ private:
 
 // The window manager's own move ends on the release of the left button only: a drag
 // with another button must end on that button's release, not at the next left click.
+// The first drag comes right after the window showed, while Qt may not yet know where
+// the window manager put it (most often on a loaded machine), and must move the window
+// from where it is seen. It stays the suite's first test for that.
 TEST_F(DesktopTest, ASkinDragEndsOnTheReleaseOfItsButton)
 {
     for (int button : {1, 2, 3}) {
-        const QPoint before = Position();
+        const QPoint before = SettledPosition();
         // The skin below the song list, in the window's pixels.
         const QPoint grip = before + QPoint(100, 300);
         const QString b = QString::number(button);
         Pointer({At(grip), QStringLiteral("mousedown ") + b, At(grip + QPoint(20, 15)),
                  At(grip + QPoint(40, 30)), QStringLiteral("mouseup ") + b});
-        EXPECT_TRUE(WaitFor([&] { return Position() == before + QPoint(40, 30); }, 3000))
+        EXPECT_TRUE(WaitFor([&] { return Position() == before + QPoint(40, 30); }, 5000))
             << "button " << button << ": " << Position().x() << "," << Position().y();
         Pointer({At(grip + QPoint(140, 90)), At(grip + QPoint(160, 100))});
         QTest::qWait(300);
-        EXPECT_EQ(Position(), before + QPoint(40, 30)) << "button " << button;
+        EXPECT_EQ(SettledPosition(), before + QPoint(40, 30)) << "button " << button;
     }
 }
 
