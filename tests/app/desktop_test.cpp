@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace zel {
@@ -117,9 +118,39 @@ protected:
         return windows;
     }
 
+    // The visible window of the player's process with this caption, "" for none.
+    static QString Shown(const QString& caption)
+    {
+        bool found = false;
+        const QByteArray ids = Desktop().Xdotool(
+            {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+             QStringLiteral("--pid"), QString::number(shared_->player.processId()),
+             QStringLiteral("--name"), QLatin1Char('^') + caption + QLatin1Char('$')},
+            &found);
+        return found ? QString::fromLatin1(ids.split('\n').first()) : QString();
+    }
+    static bool IsShown(const QString& caption) { return !Shown(caption).isEmpty(); }
+
+    // The first song of the player's list, in screen pixels.
+    static QPoint FirstSong() { return Position() + QPoint(60, 119); }
+
+    // Picks the Song menu's item that lies `downs` steps down, as the keyboard does.
+    static void SongMenuItem(int downs)
+    {
+        const QSet<QByteArray> before = PlayerWindows();
+        Pointer({At(FirstSong()), QStringLiteral("click 3")});
+        EXPECT_TRUE(WaitFor([&] { return PlayerWindows().size() > before.size(); }))
+            << "no Song menu";
+        QStringList keys{QStringLiteral("key")};
+        for (int i = 0; i < downs; ++i)
+            keys << QStringLiteral("Down");
+        keys << QStringLiteral("Return");
+        Desktop().Xdotool(keys);
+    }
+
 private:
     struct Shared {
-        test::XDesktop desktop;
+        test::XDesktop desktop{test::XDesktop::Panel::Tray};
         test::TempFolder home;
         test::TempFolder songs;
         QProcess player;
@@ -187,6 +218,119 @@ TEST_F(DesktopTest, HoverDetailsShowWhileAnotherProgramIsActive)
         << "no hover details shown";
     other.kill();
     other.waitForFinished();
+}
+
+// "_" hides the player, and with it the play-list goes to the minimised state; the
+// tray icon brings the player back and hides the play-list. The hidden play-list must
+// not lie unseen over the desktop, catching the clicks meant for what is beneath it.
+TEST_F(DesktopTest, ATrayRestoreLeavesNoUnseenPlayListOverTheDesktop)
+{
+    const QString playerCaption = QStringLiteral("Vorby of Quenwick Mp3");
+    const QString listCaption = QStringLiteral("PlayList");
+    Pointer({At(FirstSong()), QStringLiteral("click 1"), QStringLiteral("key space")});
+    ASSERT_TRUE(WaitFor([&] { return IsShown(listCaption); }));
+    const QPoint listCentre =
+        Desktop().WindowPosition(Shown(listCaption)) + QPoint(245, 96); // its list
+
+    Pointer({At(Position() + QPoint(430, 45)), QStringLiteral("click 1")}); // "_"
+    ASSERT_TRUE(WaitFor([&] { return !IsShown(playerCaption) && !IsShown(listCaption); }));
+
+    // The icon in the notification area: the program's small window docked there.
+    QPoint iconCentre;
+    ASSERT_TRUE(WaitFor([&] {
+        bool found = false;
+        const QByteArray ids =
+            Desktop().Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                               QStringLiteral("--classname"), QStringLiteral("^zelmp3$")},
+                              &found);
+        for (const QByteArray& id : ids.split('\n')) {
+            if (!found || id.isEmpty())
+                continue;
+            const QByteArray shell =
+                Desktop().Xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
+                                   QString::fromLatin1(id)});
+            QSize size;
+            for (const QByteArray& line : shell.split('\n')) {
+                if (line.startsWith("WIDTH="))
+                    size.setWidth(line.mid(6).toInt());
+                else if (line.startsWith("HEIGHT="))
+                    size.setHeight(line.mid(7).toInt());
+            }
+            if (size.width() < 64 && size.height() < 64) {
+                iconCentre = Desktop().WindowPosition(QString::fromLatin1(id)) +
+                             QPoint(size.width() / 2, size.height() / 2);
+                return true;
+            }
+        }
+        return false;
+    }));
+    Pointer({At(iconCentre), QStringLiteral("click 1")});
+    ASSERT_TRUE(WaitFor([&] { return IsShown(playerCaption); }));
+
+    QTest::qWait(500); // the play-list follows the player at its timer's next ticks
+    EXPECT_FALSE(IsShown(listCaption)) << "the hidden play-list is on the screen";
+    // A right press where it was opens no menu of it.
+    const QSet<QByteArray> before = PlayerWindows();
+    Pointer({At(listCentre), QStringLiteral("click 3")});
+    QTest::qWait(500);
+    EXPECT_EQ(PlayerWindows(), before);
+    Desktop().Xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+}
+
+// Closed by the window manager (Alt+F4), each window leaves the user a window to come
+// back to: those that take the player's place bring it back, the tag editor leaves the
+// name tools it belongs to.
+TEST_F(DesktopTest, EveryWindowClosedByTheWindowManagerLeavesAWindowToComeBackTo)
+{
+    const QString player = QStringLiteral("Vorby of Quenwick Mp3");
+    const QString nameTools = QStringLiteral("Mp3Tools");
+    struct Case {
+        const char* window;
+        std::function<void()> open;
+        QString caption;
+        QString back; // the window shown once it is closed
+    };
+    const Case cases[] = {
+        {"about", [] { SongMenuItem(9); }, QStringLiteral("About Zel Mp3"), player},
+        {"name tools", [] { SongMenuItem(1); }, nameTools, player},
+        {"options", [] { SongMenuItem(4); }, QStringLiteral("Form1"), player},
+        {"play-list", [] { SongMenuItem(7); }, QStringLiteral("PlayList"), player},
+        {"song search", [] { SongMenuItem(8); }, QStringLiteral("Search Song"), player},
+        {"folder chooser",
+         [] {
+             Pointer({At(Position() + QPoint(368, 56)), QStringLiteral("click 1")});
+         },
+         QStringLiteral("Form1"), player},
+        {"tag editor",
+         [&] {
+             SongMenuItem(1);
+             ASSERT_TRUE(WaitFor([&] { return IsShown(nameTools); }));
+             // The first song of the name tools' list opens the tag editor.
+             const QPoint tools = Desktop().WindowPosition(Shown(nameTools));
+             Pointer({At(tools + QPoint(60, 70)), QStringLiteral("click 1")});
+         },
+         QStringLiteral("Vorby MP3 ID3 Tag Editor"), nameTools},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        c.open();
+        QString shown;
+        ASSERT_TRUE(WaitFor([&] {
+            shown = Shown(c.caption);
+            return !shown.isEmpty();
+        }));
+        // As a click on it would, so that the keys go to it.
+        Desktop().Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), shown});
+        Desktop().Xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
+        EXPECT_TRUE(WaitFor([&] { return !IsShown(c.caption) && IsShown(c.back); }))
+            << "still shown: " << IsShown(c.caption) << ", back: " << IsShown(c.back);
+        if (c.back != player) { // the name tools, closed the same way
+            Desktop().Xdotool(
+                {QStringLiteral("windowactivate"), QStringLiteral("--sync"), Shown(c.back)});
+            Desktop().Xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
+        }
+        ASSERT_TRUE(WaitFor([&] { return IsShown(player); }));
+    }
 }
 
 } // namespace

@@ -48,5 +48,18 @@ TEST_F(AboutTest, OpensInPlaceOfThePlayerAndOnlyADoubleClickClosesIt)
     EXPECT_TRUE(Player().isVisible());
 }
 
+// The window manager's close (Alt+F4, its menu, a taskbar) reaches the window as a close
+// event: the player it took the place of comes back, as after the double-click.
+TEST_F(AboutTest, ClosedByTheWindowManagerItBringsThePlayerBack)
+{
+    Start();
+    About& about = app->AboutWindow();
+    app->MenusWindow().Get().mnuSongItemClick(Menus::About);
+    ASSERT_FALSE(Player().isVisible());
+    EXPECT_TRUE(about.close());
+    EXPECT_FALSE(about.isVisible());
+    EXPECT_TRUE(Player().isVisible());
+}
+
 } // namespace
 } // namespace zel
