@@ -6,6 +6,7 @@
 #include "platform/dirsearch.h"
 #include "platform/helpers.h"
 
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -233,40 +234,67 @@ bool Mp3Info::HasTag() const
     return FilePresent(file, fileName_) && file.IsOpen() && FileTagState(file) == TagState::Present;
 }
 
+bool Mp3Info::OpenForWriting(MusicFile& file)
+{
+    lastError_ = 0;
+    if (fileName_.isEmpty())
+        return false;
+    if (!FilePresent(file, fileName_, true) || !file.IsOpen()) {
+        lastError_ = file.Error();
+        return false;
+    }
+    return true;
+}
+
+bool Mp3Info::Failed(int error)
+{
+    lastError_ = error != 0 ? error : EIO;
+    return false;
+}
+
 bool Mp3Info::WriteTag()
 {
     MusicFile file;
-    if (!FilePresent(file, fileName_, true) || !file.IsOpen())
+    if (!OpenForWriting(file))
         return false;
     const qint64 size = file.Size();
     // Not knowing whether there is a tag, appending could put a second one behind it.
+    errno = 0;
     const TagState state = FileTagState(file);
     if (state == TagState::Unreadable)
-        return false;
+        return Failed(errno);
     const bool replace = state == TagState::Present;
 
     std::array<char, TagSize> tag;
     std::memcpy(tag.data(), "TAG", 3);
     std::memcpy(tag.data() + 3, tagRecord_.data(), tagRecord_.size());
 
+    errno = 0;
     if (replace)
-        return file.WriteAt(size - TagSize, tag.data(), TagSize);
+        return file.WriteAt(size - TagSize, tag.data(), TagSize) || Failed(errno);
     if (file.WriteAt(size, tag.data(), TagSize))
         return true;
+    const int error = errno;
     // A part of a tag after the audio would be taken for audio by every player, and the
     // next write would append a second tag behind it.
     file.Truncate(size);
-    return false;
+    return Failed(error);
 }
 
 bool Mp3Info::ClearTag()
 {
     MusicFile file;
-    if (!FilePresent(file, fileName_, true) || !file.IsOpen() ||
-        FileTagState(file) != TagState::Present)
+    if (!OpenForWriting(file))
+        return false;
+    errno = 0;
+    const TagState state = FileTagState(file);
+    if (state == TagState::Unreadable)
+        return Failed(errno);
+    if (state == TagState::Absent)
         return false;
     const std::array<char, TagSize - 1> zeros{};
-    return file.WriteAt(file.Size() - TagSize, zeros.data(), zeros.size());
+    errno = 0;
+    return file.WriteAt(file.Size() - TagSize, zeros.data(), zeros.size()) || Failed(errno);
 }
 
 QString Mp3Info::GenreText(qint16 position) const

@@ -94,6 +94,11 @@ public:
     // the length. False when there is no file or no tag, or on a failure.
     bool ClearTag();
 
+    // The system's error code (errno) behind the last WriteTag or ClearTag that answered
+    // false, for a caller that says why; 0 when it succeeded or had no such cause (no
+    // file was named, the file has no tag to clear).
+    int LastError() const { return lastError_; }
+
     // The name at a position of the genre list: 0 is "", n is genre n - 1, so 13 gives
     // "Other". Positions outside 0 to 148 give "".
     QString GenreText(qint16 position) const;
@@ -118,11 +123,16 @@ private:
     // Whether the path names an existing regular file whose name does not begin with ".";
     // opens such a file for the caller when it can, so that the path is looked up once.
     static bool FilePresent(MusicFile& file, const QString& path, bool forWriting = false);
+    // Opens FileName for a write, noting why it could not be.
+    bool OpenForWriting(MusicFile& file);
+    // Notes the error of a failed step (EIO when the system gave none) and answers false.
+    bool Failed(int error);
 
     QString TagText(qsizetype offset, qsizetype width) const;
     void SetTagText(qsizetype offset, qsizetype width, const QString& text);
 
     QString fileName_;
+    int lastError_ = 0;
     TagRecord tagRecord_{};
     bool tagRead_ = false;
     MpegInfo mpeg_;

@@ -233,6 +233,15 @@ void ReportNotPresent(const QString& path, QTextStream& err)
                        : QStringLiteral("%1: no such file").arg(path));
 }
 
+// ": " and the system's reason for an errno value ("No space left on device"), as
+// command-line programs give it; "" for none.
+QString Because(int error)
+{
+    if (error == 0)
+        return QString();
+    return QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+}
+
 // Reports a FILE argument that names no ordinary file; true when the file is usable.
 bool CheckFile(const QString& path, QTextStream& err)
 {
@@ -360,7 +369,8 @@ int Tag(const QString& path, const QMap<QString, QString>& values, QTextStream& 
     if (genre)
         info.SetGenre(*genre);
     if (!info.WriteTag()) {
-        err << Message(QStringLiteral("%1: cannot write the tag").arg(path));
+        err << Message(QStringLiteral("%1: cannot write the tag").arg(path) +
+                       Because(info.LastError()));
         return StatusFileFailed;
     }
     return StatusOk;
@@ -377,7 +387,8 @@ int ClearTag(const QString& path, QTextStream& err)
         return StatusFileFailed;
     }
     if (!info.ClearTag()) {
-        err << Message(QStringLiteral("%1: cannot clear the tag").arg(path));
+        err << Message(QStringLiteral("%1: cannot clear the tag").arg(path) +
+                       Because(info.LastError()));
         return StatusFileFailed;
     }
     return StatusOk;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "support/childprocess.h"
 #include "support/fixtures.h"
 
 #include <QFontMetricsF>
@@ -20,6 +21,8 @@
 #include <fcntl.h>
 #include <functional>
 #include <initializer_list>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zel {
@@ -321,6 +324,45 @@ TEST(FileListBoxTest, MissingFolderIsRefusedAndTheListStays)
     EXPECT_EQ(list.ListCount(), 1);
     list.SetPath(QString()); // empty keeps the folder
     EXPECT_EQ(list.Path(), folder.Path());
+}
+
+// A folder that has gone since it was listed empties the list on Refresh, and the error
+// says which folder; one that cannot be read gives the system's reason as well.
+TEST(FileListBoxTest, AFolderThatCannotBeListedSaysWhichAndWhy)
+{
+    test::TempFolder root;
+    test::OpenToEverybody(root.Path());
+    const QString music = root.File(QStringLiteral("music"));
+    ASSERT_TRUE(QDir().mkpath(music));
+    test::WriteBytes(music + QStringLiteral("/a.mp3"), "x");
+    FileListBox list(QStringLiteral("*.mp3"));
+    list.SetPath(music);
+    EXPECT_FALSE(list.Refresh());
+    EXPECT_EQ(list.ListCount(), 1);
+    ASSERT_TRUE(QDir(music).removeRecursively());
+    const std::optional<Error> failure = list.Refresh();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->Number(), ErrorNumber::PathNotFound);
+    EXPECT_EQ(failure->Description(), QStringLiteral("Path not found: ") + music);
+    EXPECT_EQ(list.ListCount(), 0);
+
+    // Root reads every folder, so the list is made as somebody else.
+    const QString locked = root.File(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+    const QString report = test::RunAsNobody([&] {
+        FileListBox other;
+        try {
+            other.SetPath(locked);
+        } catch (const Error& error) {
+            const QString expected = QStringLiteral("Path/File access error: ") + locked +
+                                     QStringLiteral(" (Permission denied)");
+            return error.Description() == expected ? QString() : error.Description();
+        }
+        return QStringLiteral("listed");
+    });
+    EXPECT_EQ(report, QString());
+    ::chmod(QFile::encodeName(locked).constData(), 0700);
 }
 
 TEST(FileListBoxTest, RootKeepsItsSlash)

@@ -327,7 +327,9 @@ void FormatMp3::MoveCommand()
 
 void FormatMp3::RefreshCommand()
 {
-    File1->Refresh();
+    // A folder that has gone says so, rather than leaving an empty list without a word.
+    if (const std::optional<Error> failure = File1->Refresh())
+        ShowErrorBox(*failure, this);
 }
 
 void FormatMp3::BringPlayerBack()

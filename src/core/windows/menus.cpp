@@ -168,7 +168,7 @@ void Menus::mnuSongItemClick(int index)
         OpenNameTools();
         break;
     case Refresh:
-        player.RefreshSongs();
+        player.RefreshCommand();
         break;
     case DeleteSong:
         player.DeleteSongCommand();

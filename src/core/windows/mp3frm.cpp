@@ -291,6 +291,14 @@ void Mp3Frm::RefreshSongs()
     FillNameList();
 }
 
+void Mp3Frm::RefreshCommand()
+{
+    const std::optional<Error> failure = File1->Refresh();
+    FillNameList();
+    if (failure)
+        ShowErrorBox(*failure, this);
+}
+
 void Mp3Frm::ShowToolTipHint(bool on)
 {
     File1->SetToolTipText(on ? QStringLiteral("Click Song To Start Display Data.") : QString());

@@ -85,8 +85,9 @@ public:
     static constexpr int QuietestBarVolume = -2290;
     static constexpr int LoudestBarVolume = 0;
     // How long auto-play rests after an entry that would not play before it tries the
-    // next, so that a folder of songs that cannot play does not keep a core busy.
-    static constexpr int AutoPlayRestMs = 1000;
+    // next: a folder of songs that cannot play does not keep a core busy, and a broken
+    // song among good ones costs a moment of silence, not seconds.
+    static constexpr int AutoPlayRestMs = 100;
 
     Mp3Frm(Application& app, MediaPlayer& sound, zel::Mp3Info& metadata);
     ~Mp3Frm() override;
@@ -122,9 +123,12 @@ public:
     // "Set Path": the song list shows the folder and the name list is refilled. Raises
     // the list's error for a folder that cannot be shown, and nothing changes then.
     void ShowFolder(const QString& folder);
-    // Reads the music folder again and refills the name list: the Song menu's "Refresh",
-    // and the name tools' "Done".
+    // Reads the music folder again and refills the name list: the name tools' "Done". A
+    // folder that has gone leaves the list empty.
     void RefreshSongs();
+    // The Song menu's "Refresh": as RefreshSongs, and a folder that has gone or can no
+    // longer be read says so, where an empty list alone would leave the user guessing.
+    void RefreshCommand();
     // The options window's "Tool Tip Data" hint on the song list, until the pointer
     // next moves over a song.
     void ShowToolTipHint(bool on);
