@@ -279,7 +279,8 @@ TEST_F(DesktopTest, ATrayRestoreLeavesNoUnseenPlayListOverTheDesktop)
 
 // Closed by the window manager (Alt+F4), each window leaves the user a window to come
 // back to: those that take the player's place bring it back, the tag editor leaves the
-// name tools it belongs to.
+// name tools it belongs to. So does the about window minimised by the window manager,
+// which would have no taskbar button to come back by.
 TEST_F(DesktopTest, EveryWindowClosedByTheWindowManagerLeavesAWindowToComeBackTo)
 {
     const QString player = QStringLiteral("Vorby of Quenwick Mp3");
@@ -289,9 +290,12 @@ TEST_F(DesktopTest, EveryWindowClosedByTheWindowManagerLeavesAWindowToComeBackTo
         std::function<void()> open;
         QString caption;
         QString back; // the window shown once it is closed
+        bool minimise = false;
     };
     const Case cases[] = {
         {"about", [] { SongMenuItem(9); }, QStringLiteral("About Zel Mp3"), player},
+        {"about, minimised", [] { SongMenuItem(9); }, QStringLiteral("About Zel Mp3"), player,
+         true},
         {"name tools", [] { SongMenuItem(1); }, nameTools, player},
         {"options", [] { SongMenuItem(4); }, QStringLiteral("Form1"), player},
         {"play-list", [] { SongMenuItem(7); }, QStringLiteral("PlayList"), player},
@@ -321,7 +325,9 @@ TEST_F(DesktopTest, EveryWindowClosedByTheWindowManagerLeavesAWindowToComeBackTo
         }));
         // As a click on it would, so that the keys go to it.
         Desktop().Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), shown});
-        Desktop().Xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
+        Desktop().Xdotool(c.minimise
+                              ? QStringList{QStringLiteral("windowminimize"), shown}
+                              : QStringList{QStringLiteral("key"), QStringLiteral("alt+F4")});
         EXPECT_TRUE(WaitFor([&] { return !IsShown(c.caption) && IsShown(c.back); }))
             << "still shown: " << IsShown(c.caption) << ", back: " << IsShown(c.back);
         if (c.back != player) { // the name tools, closed the same way

@@ -82,6 +82,15 @@ void About::closeEvent(QCloseEvent* event)
     BackToPlayer();
 }
 
+void About::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Minimised by the window manager, the window has no taskbar button to come back by,
+    // and the player it took the place of is hidden: it goes as a close does.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && isVisible())
+        BackToPlayer();
+}
+
 void About::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

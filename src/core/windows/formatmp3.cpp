@@ -106,9 +106,7 @@ void FormatMp3::Load()
 
 void FormatMp3::ShowFromPlayer(const QString& pointedSong, const QString& folder, int index)
 {
-    show();
-    raise();
-    activateWindow();
+    Present(*this);
     Text1->SetText(pointedSong);
     // The folder list follows too, so that both lists show one folder.
     Try([&] { Dir1->SetPath(folder); });

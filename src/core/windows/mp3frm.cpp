@@ -736,10 +736,7 @@ void Mp3Frm::DeleteSongCommand()
 void Mp3Frm::Mp3FolderCommand()
 {
     if (!app_.Options().Browse4Dialog) {
-        ToolBar& chooser = app_.FolderChooser().Get();
-        chooser.show();
-        chooser.raise();
-        chooser.activateWindow();
+        Present(app_.FolderChooser().Get());
         return;
     }
     const QString folder = BrowseForFolder(this, QStringLiteral("Select Mp3 Path"), File1->Path());
