@@ -75,7 +75,12 @@ bool LooksLikeSong(const QByteArray& head)
 
 std::variant<QString, SongRefusal> SongPathOfUri(const QString& uri)
 {
-    if (uri.contains(QChar(0)) || uri.contains(QLatin1String("%00")))
+    if (uri.contains(QChar(0)))
+        return Refuse(InvalidArgs, QStringLiteral("A song's URI cannot hold a NUL"));
+    // playerctl hands on a file's absolute name as it is when there is no such file.
+    if (uri.startsWith(QLatin1Char('/')))
+        return uri;
+    if (uri.contains(QLatin1String("%00")))
         return Refuse(InvalidArgs, QStringLiteral("A song's URI cannot hold a NUL"));
     const QUrl url(uri);
     if (!url.isValid() || url.scheme().isEmpty())

@@ -15,7 +15,8 @@ struct SongRefusal {
     QString message;
 };
 
-// The local file an absolute file: URI of this machine names, or why it is refused. A
+// The local file an absolute file: URI of this machine names (or an absolute file name,
+// as some callers send one), or why it is refused. A
 // relative name would be read against the player's own working folder, which the caller
 // knows nothing of; a NUL (also as %00) would cut the name short on its way to the
 // system, so that another file played. Neither is ever guessed at.

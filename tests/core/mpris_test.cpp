@@ -394,6 +394,9 @@ TEST_F(MprisTest, OpenUriOpensOnlyWhatThePlayerCanPlay)
     const Row rows[] = {
         {"a missing file", url(folder.File(QStringLiteral("gone.mp3"))),
          QStringLiteral("org.freedesktop.DBus.Error.FileNotFound")},
+        // playerctl sends the name as it is when there is no such file.
+        {"a missing file's name", folder.File(QStringLiteral("gone.mp3")),
+         QStringLiteral("org.freedesktop.DBus.Error.FileNotFound")},
         {"a folder", url(folder.File(QStringLiteral("a folder"))), invalid},
         {"a pipe, never waited on", url(pipe), invalid},
         {"a file that is no song", url(words), unsupported},
@@ -408,6 +411,7 @@ TEST_F(MprisTest, OpenUriOpensOnlyWhatThePlayerCanPlay)
         {"a song, its name written out", url(song), QString(), song},
         {"a WAV", url(wav), QString(), wav},
         {"a WMA", url(wma), QString(), wma},
+        {"a song's name", song, QString(), song},
     };
     PlayEntry(0);
     for (const Row& row : rows) {
