@@ -86,13 +86,10 @@ protected:
         return Write(name, test::ReadBytes(RealSong()) + tail);
     }
 
-    // Bytes that the MPEG frame reads as a song: a frame header, then a pattern.
+    // Bytes that the MPEG frame reads as a song: 128 kbit/s frames, cut at the size.
     static QByteArray Audio(qsizetype size = 1000)
     {
-        QByteArray bytes = Bytes(size, {{0, Cbr128}});
-        for (qsizetype i = 4; i < size; ++i)
-            bytes[i] = static_cast<char>(i * 13);
-        return bytes;
+        return test::Frames(int(size / test::Cbr128Length) + 1).left(size);
     }
 
     // The upper frames of the pairs are shown and cover the lower ones.
@@ -347,13 +344,31 @@ TEST_F(TagEditTest, TheMpegFrame)
     EXPECT_EQ(w.labNoMPEG->Caption(), QStringLiteral("Probably not a MP3 file..."));
     EXPECT_TRUE(boxes.boxes.empty());
 
-    // The details reader's failure shows its box: an MPEG-2 header with bit rate index 0.
-    Open(Write(QStringLiteral("bad.mp3"), Bytes(2000, {{0, QByteArray::fromHex("fff30044")}})));
-    ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Error - 11"));
-    EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Critical);
+    // Behind cover art, and of other versions.
+    const QString picture = songs.File(QStringLiteral("cover.png"));
+    const QString covered = songs.File(QStringLiteral("covered.mp3"));
+    const QString low = songs.File(QStringLiteral("low.mp3"));
+    ASSERT_TRUE(test::MakePicture(picture));
+    ASSERT_TRUE(test::MakeMp3(low, 2.0,
+                              {QStringLiteral("--resample"), QStringLiteral("8"),
+                               QStringLiteral("-b"), QStringLiteral("16")}));
+    ASSERT_TRUE(test::AddCoverPicture(low, picture, covered));
+    Open(covered);
     EXPECT_TRUE(w.frmMPEG->isVisible());
-    EXPECT_EQ(w.labLayer->Caption(), QStringLiteral("MPEG 2.0 Layer 3"));
+    EXPECT_EQ(w.labLength->Caption(), QStringLiteral("Length: 0:02"));
+    EXPECT_EQ(w.labLayer->Caption(), QStringLiteral("MPEG 2.5 Layer 3"));
+    EXPECT_EQ(w.labBitRate->Caption(), QStringLiteral("16Kbit"));
+    EXPECT_EQ(w.labFreqChan->Caption(), QStringLiteral("8000 Hz  Joint Stereo"));
+
+    // A WAV file shows what its headers tell; it has no MPEG header.
+    Open(Write(QStringLiteral("tone.wav"), test::ToneWav(3.0, 440.0, 22050, 1)));
+    EXPECT_TRUE(w.frmMPEG->isVisible());
+    EXPECT_EQ(w.labLength->Caption(), QStringLiteral("Length: 0:03"));
+    EXPECT_EQ(w.labLayer->Caption(), QStringLiteral(" "));
+    EXPECT_EQ(w.labBitRate->Caption(), QStringLiteral("353Kbit"));
+    EXPECT_EQ(w.labFreqChan->Caption(), QStringLiteral("22050 Hz  Mono"));
+    EXPECT_EQ(w.labCRC->Caption(), QStringLiteral("CRCs: "));
+    EXPECT_TRUE(boxes.boxes.empty());
 }
 
 TEST_F(TagEditTest, ThePlayersSongIsNotChanged)
