@@ -16,6 +16,7 @@
 #include "support/runningapp.h"
 
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -286,6 +287,71 @@ TEST_F(TagEditTest, AnEditedTagReadsBackWithTagLib)
     info.SetFileName(path);
     EXPECT_EQ(info.Title(), QStringLiteral("New Title"));
     EXPECT_EQ(info.Genre(), 8);
+}
+
+// Other players read the ID3v2 tag: a save keeps it in step, and "Add ID3" on a song
+// tagged only there starts from its fields.
+TEST_F(TagEditTest, TheId3v2TagIsKeptInStep)
+{
+    const QString picture = songs.File(QStringLiteral("cover.png"));
+    ASSERT_TRUE(test::MakePicture(picture));
+    const QString pictureLine =
+        QStringLiteral("=") +
+        QString::fromLatin1(
+            QCryptographicHash::hash(test::ReadBytes(picture), QCryptographicHash::Sha1).toHex());
+
+    const QString both = songs.File(QStringLiteral("both.mp3"));
+    ASSERT_TRUE(test::MakeMp3(both, 1.0,
+                              {QStringLiteral("--tt"), QStringLiteral("Old Title"),
+                               QStringLiteral("--ta"), QStringLiteral("Band"),
+                               QStringLiteral("--ti"), picture}));
+    TagEdit& w = Open(both);
+    EXPECT_EQ(w.Title->text(), QStringLiteral("Old Title"));
+    w.Title->setText(QStringLiteral("New Title"));
+    w.cmdSaveClick();
+    EXPECT_TRUE(boxes.boxes.empty());
+    QStringList frames = test::ReadWithMutagen(both);
+    EXPECT_TRUE(frames.contains(QStringLiteral("TIT2=New Title")))
+        << frames.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(frames.contains(QStringLiteral("TPE1=Band")));
+    EXPECT_EQ(frames.filter(pictureLine).size(), 1);
+
+    const QString plain = songs.File(QStringLiteral("plain.mp3"));
+    const QString only = songs.File(QStringLiteral("the name - not this.mp3"));
+    ASSERT_TRUE(test::MakeMp3(plain, 1.0));
+    ASSERT_EQ(test::RunProgram(QStringLiteral("ffmpeg"),
+                               {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                                QStringLiteral("error"), QStringLiteral("-i"), plain,
+                                QStringLiteral("-i"), picture, QStringLiteral("-map"),
+                                QStringLiteral("0:a"), QStringLiteral("-map"),
+                                QStringLiteral("1:v"), QStringLiteral("-c"), QStringLiteral("copy"),
+                                QStringLiteral("-id3v2_version"), QStringLiteral("4"),
+                                QStringLiteral("-metadata"), QStringLiteral("title=Tagged Title"),
+                                QStringLiteral("-metadata"), QStringLiteral("artist=Tagged Band"),
+                                QStringLiteral("-metadata"), QStringLiteral("genre=Jazz"),
+                                QStringLiteral("-disposition:v:0"),
+                                QStringLiteral("attached_pic"), only}),
+              0);
+    Open(only);
+    EXPECT_TRUE(ShowsNoTag(w));
+    w.cmdAddClick();
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(w.Title->text(), QStringLiteral("Tagged Title"));
+    EXPECT_EQ(w.Artist->text(), QStringLiteral("Tagged Band"));
+    EXPECT_EQ(w.Genre->currentText(), QStringLiteral("Jazz"));
+    EXPECT_EQ(w.Comment->text(), QStringLiteral("Tagged With ZEL Mp3"));
+    w.cmdSaveClick();
+    EXPECT_TRUE(boxes.boxes.empty());
+    frames = test::ReadWithMutagen(only);
+    EXPECT_TRUE(frames.contains(QStringLiteral("TIT2=Tagged Title")))
+        << frames.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(frames.contains(QStringLiteral("TPE1=Tagged Band")));
+    EXPECT_TRUE(frames.contains(QStringLiteral("TCON=Jazz")));
+    EXPECT_TRUE(frames.contains(QStringLiteral("COMM::eng=Tagged With ZEL Mp3")));
+    EXPECT_EQ(frames.filter(pictureLine).size(), 1);
+    Mp3Info info;
+    info.SetFileName(only);
+    EXPECT_EQ(info.Title(), QStringLiteral("Tagged Title"));
 }
 
 TEST_F(TagEditTest, CancelReadsTheSongAgain)
