@@ -132,6 +132,33 @@ void ArrangeSong(FaultScene& scene, bool tagged)
     scene.room = bytes.size() + 60;
 }
 
+// `zelmp3-tool tag SONG --title NewTitle`, with its status and what it told.
+ChildReport ToolTagTitle(FaultScene& scene, const test::Between& between)
+{
+    between();
+    QString out;
+    QString err;
+    QTextStream outStream(&out);
+    QTextStream errStream(&err);
+    const int status = RunToolCommand({QStringLiteral("tag"), scene.target,
+                                       QStringLiteral("--title"), QString::fromLatin1(NewTitle)},
+                                      outStream, errStream);
+    errStream.flush();
+    ChildReport report;
+    report.Add(QStringLiteral("status"), QString::number(status));
+    report.Add(QStringLiteral("err"), err);
+    return report;
+}
+
+// A song behind an ID3v2 tag with `padding` bytes of room, and an ID3v1 tag.
+void ArrangeSongWithId3v2(FaultScene& scene, int padding)
+{
+    const QByteArray bytes = test::SongWithId3v2Bytes(20000, 1, padding);
+    scene.target = scene.Add(Song, bytes);
+    scene.replacement = test::SongBytes(15000, 2, true);
+    scene.room = bytes.size() + 60;
+}
+
 // A tag write: every byte before the tag's place as it was, and the new tag there.
 void CheckTagWrite(const FaultScene& scene, Fault fault, Outcome outcome, bool hadTag)
 {
@@ -222,6 +249,21 @@ EditorTag EditedTag()
     tag.Comment = QStringLiteral("Comment");
     tag.Genre = 17;
     return tag;
+}
+
+// The tag editor's "Save" of the song with the title edited.
+ChildReport EditorSaveTitle(FaultScene& scene, const test::Between& between)
+{
+    MessageRecorder boxes;
+    ScopedMessageService scope(boxes);
+    TagEdit& editor = OpenTagEditor(scene.target);
+    editor.Title->setText(QString::fromLatin1(NewTitle));
+    between();
+    editor.cmdSaveClick();
+    ChildReport report;
+    test::AddBoxes(report, boxes);
+    AddEditorState(report, editor);
+    return report;
 }
 
 // The name tools window on the music folder.
@@ -364,18 +406,7 @@ std::vector<WriteCase> WindowCases()
     cases.push_back({
         "TagEditorSave",
         [](FaultScene& scene) { ArrangeSong(scene, true); },
-        [](FaultScene& scene, const test::Between& between) {
-            MessageRecorder boxes;
-            ScopedMessageService scope(boxes);
-            TagEdit& editor = OpenTagEditor(scene.target);
-            editor.Title->setText(QString::fromLatin1(NewTitle));
-            between();
-            editor.cmdSaveClick();
-            ChildReport report;
-            test::AddBoxes(report, boxes);
-            AddEditorState(report, editor);
-            return report;
-        },
+        EditorSaveTitle,
         tagRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             ExpectEditorAgreesWithTheFile(scene, report);
@@ -396,24 +427,8 @@ std::vector<WriteCase> WindowCases()
     // A title longer than the ID3v2 tag's room: the song is written anew beside itself.
     cases.push_back({
         "TagEditorSaveGrowingId3v2",
-        [](FaultScene& scene) {
-            const QByteArray bytes = test::SongWithId3v2Bytes(20000, 1, 0);
-            scene.target = scene.Add(Song, bytes);
-            scene.replacement = test::SongBytes(15000, 2, true);
-            scene.room = bytes.size() + 60;
-        },
-        [](FaultScene& scene, const test::Between& between) {
-            MessageRecorder boxes;
-            ScopedMessageService scope(boxes);
-            TagEdit& editor = OpenTagEditor(scene.target);
-            editor.Title->setText(QString::fromLatin1(NewTitle));
-            between();
-            editor.cmdSaveClick();
-            ChildReport report;
-            test::AddBoxes(report, boxes);
-            AddEditorState(report, editor);
-            return report;
-        },
+        [](FaultScene& scene) { ArrangeSongWithId3v2(scene, 0); },
+        EditorSaveTitle,
         {{Fault::ReadOnlyFile, Outcome::Refused},
          {Fault::ReadOnlyFolder, Outcome::Refused},
          {Fault::Deleted, Outcome::Refused},
@@ -806,28 +821,8 @@ std::vector<WriteCase> Cases()
     // The ID3v2 tag takes the new title in its padding, the ID3v1 tag in its place.
     cases.push_back({
         "ToolTagId3v2InItsRoom",
-        [](FaultScene& scene) {
-            const QByteArray bytes = test::SongWithId3v2Bytes(20000, 1, 200);
-            scene.target = scene.Add(Song, bytes);
-            scene.replacement = test::SongBytes(15000, 2, true);
-            scene.room = bytes.size() + 60;
-        },
-        [](FaultScene& scene, const test::Between& between) {
-            between();
-            QString out;
-            QString err;
-            QTextStream outStream(&out);
-            QTextStream errStream(&err);
-            const int status =
-                RunToolCommand({QStringLiteral("tag"), scene.target, QStringLiteral("--title"),
-                                QString::fromLatin1(NewTitle)},
-                               outStream, errStream);
-            errStream.flush();
-            ChildReport report;
-            report.Add(QStringLiteral("status"), QString::number(status));
-            report.Add(QStringLiteral("err"), err);
-            return report;
-        },
+        [](FaultScene& scene) { ArrangeSongWithId3v2(scene, 200); },
+        ToolTagTitle,
         {{Fault::ReadOnlyFile, Outcome::Refused}, {Fault::Deleted, Outcome::Refused}},
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             EXPECT_EQ(report.Value(QStringLiteral("status")),
@@ -881,22 +876,7 @@ std::vector<WriteCase> Cases()
     cases.push_back({
         "ToolTagAppend",
         [](FaultScene& scene) { ArrangeSong(scene, false); },
-        [](FaultScene& scene, const test::Between& between) {
-            between();
-            QString out;
-            QString err;
-            QTextStream outStream(&out);
-            QTextStream errStream(&err);
-            const int status =
-                RunToolCommand({QStringLiteral("tag"), scene.target, QStringLiteral("--title"),
-                                QString::fromLatin1(NewTitle)},
-                               outStream, errStream);
-            errStream.flush();
-            ChildReport report;
-            report.Add(QStringLiteral("status"), QString::number(status));
-            report.Add(QStringLiteral("err"), err);
-            return report;
-        },
+        ToolTagTitle,
         {{Fault::ReadOnlyFile, Outcome::Refused},
          {Fault::Deleted, Outcome::Refused},
          {Fault::DiskFull, Outcome::Refused}},
