@@ -1,7 +1,10 @@
 #include "core/application.h"
 #include "core/commandline.h"
+#include "core/exitsignals.h"
 #include "core/mpvlibrary.h"
 #include "core/version.h"
+#include "core/windows/mp3frm.h"
+#include "desktop/windowsystem.h"
 #include "platform/skins.h"
 
 #include <QApplication>
@@ -58,6 +61,11 @@ int main(int argc, char* argv[])
         app->StartCommandLineSong();
     }
 
+    // Asked before Qt reads it: the skinned windows need X11 (Xwayland) on a Wayland session.
+    if (const QByteArray platform = zel::PreferredPlatform(zel::CurrentSessionEnvironment());
+        !platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
+
     QApplication qapp(argc, argv);
     // libmpv needs the C number format, which QApplication has set from the user's locale.
     std::setlocale(LC_NUMERIC, "C");
@@ -86,7 +94,16 @@ int main(int argc, char* argv[])
             arguments << line.song;
         app = std::make_unique<zel::Application>(arguments);
     }
-    const int status = app->Start() ? QApplication::exec() : app->EndStatus();
+    int status = 0;
+    if (app->Start()) {
+        // The end of the desktop session, Ctrl+C and a closed terminal leave as "X" does.
+        zel::ExitSignals exitSignals;
+        QObject::connect(&exitSignals, &zel::ExitSignals::ExitRequested, &app->Player(),
+                         &zel::Mp3Frm::ExitCommand);
+        status = QApplication::exec();
+    } else {
+        status = app->EndStatus();
+    }
     app.reset(); // the windows go before the application object
     return status;
 }

@@ -145,33 +145,30 @@ bool Application::BecomeRunningPlayer()
     // The running player's folder is not this start's.
     if (!song.isEmpty())
         song = QFileInfo(song).absoluteFilePath();
-    const QDeadlineTimer deadline(HandOffTimeoutMs);
     const auto fail = [this](const char* why) {
         std::fprintf(stderr, "zelmp3: %s\n", why);
         endStatus_ = 1;
         return false;
     };
-    for (;;) {
-        if (instanceLock_.Acquire()) {
-            handOff_ = std::make_unique<HandOffServer>();
-            connect(handOff_.get(), &HandOffServer::Received, this, &Application::TakeHandedSong);
-            handOff_->Listen(HandOffPath());
-            return true;
+    switch (ClaimPlayer(instanceLock_, HandOffPath(), song, HandOffTimeoutMs)) {
+    case StartRole::Player:
+        // Taking over from a player that no longer listens, the song has not started yet.
+        if (!song.isEmpty() && !earlyPlayer_ && !player_) {
+            earlyPlayer_ = std::make_unique<MediaPlayer>();
+            songError_ = StartSong(*earlyPlayer_, song);
         }
-        switch (HandOff(HandOffPath(), song, static_cast<int>(deadline.remainingTime()))) {
-        case HandOffResult::Delivered:
-            return false;
-        case HandOffResult::Refused:
-            return fail("the player's socket belongs to another user; nothing was handed over");
-        case HandOffResult::NoAnswer:
-            return fail("the running player did not answer");
-        case HandOffResult::NoPlayer:
-            break; // still starting, or on its way out: soon it listens or the lock is free
-        }
-        if (deadline.hasExpired())
-            return fail("the running player did not answer");
-        QThread::msleep(50);
+        handOff_ = std::make_unique<HandOffServer>();
+        connect(handOff_.get(), &HandOffServer::Received, this, &Application::TakeHandedSong);
+        handOff_->Listen(HandOffPath());
+        return true;
+    case StartRole::HandedOver:
+        return false;
+    case StartRole::Refused:
+        return fail("the player's socket belongs to another user; nothing was handed over");
+    case StartRole::NoAnswer:
+        break;
     }
+    return fail("the running player did not answer");
 }
 
 void Application::TakeHandedSong(const QString& song)

@@ -29,6 +29,7 @@
 
 #include "support/faults.h"
 #include "support/fixtures.h"
+#include "support/runningapp.h"
 
 #include <QDir>
 #include <QFile>
@@ -182,13 +183,7 @@ std::unique_ptr<Application> program;
 
 void StartProgram()
 {
-    static const test::TempFolder start; // the program's current folder: empty
-    QDir::setCurrent(start.Path());
-    MessageRecorder boxes;
-    ScopedMessageService scope(boxes);
-    program = std::make_unique<Application>(QStringList{QStringLiteral("zelmp3")});
-    if (!program->Start())
-        ADD_FAILURE() << "the program did not start";
+    program = test::StartProgramInEmptyFolder();
 }
 
 Application& Program()

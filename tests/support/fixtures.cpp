@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <QWidget>
+#include <QWindow>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -39,6 +41,27 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
         QTest::qWait(5);
     }
     return true;
+}
+
+namespace {
+
+QPoint InWindow(QWidget* widget, QPoint point)
+{
+    return widget->mapTo(widget->window(), point);
+}
+
+} // namespace
+
+void ClickAt(QWidget* widget, QPoint point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    QTest::mouseClick(widget->window()->windowHandle(), button, modifiers, InWindow(widget, point));
+    QCoreApplication::processEvents();
+}
+
+void DoubleClickAt(QWidget* widget, QPoint point, Qt::MouseButton button)
+{
+    QTest::mouseDClick(widget->window()->windowHandle(), button, {}, InWindow(widget, point));
+    QCoreApplication::processEvents();
 }
 
 QString WriteBytes(const QString& path, const QByteArray& bytes)

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <Qt>
 
 #include <functional>
 #include <vector>
+
+class QWidget;
 
 namespace zel::test {
 
@@ -25,6 +29,14 @@ private:
 
 // Waits until the condition holds, letting events run; false when the time ran out first.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// Mouse gestures as the window system delivers them: the presses and releases go to the
+// widget's window at the point, so the widget under the point by then receives each one,
+// and Qt turns the second press of a double-click into a double-click event. A press
+// sent straight to a widget bypasses all of that.
+void ClickAt(QWidget* widget, QPoint point, Qt::MouseButton button = Qt::LeftButton,
+             Qt::KeyboardModifiers modifiers = {});
+void DoubleClickAt(QWidget* widget, QPoint point, Qt::MouseButton button = Qt::LeftButton);
 
 // Writes the bytes to the path (creating or replacing the file) and returns the path.
 QString WriteBytes(const QString& path, const QByteArray& bytes);

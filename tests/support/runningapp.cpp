@@ -13,6 +13,18 @@
 
 namespace zel::test {
 
+std::unique_ptr<Application> StartProgramInEmptyFolder()
+{
+    static const TempFolder start;
+    QDir::setCurrent(start.Path());
+    MessageRecorder boxes;
+    ScopedMessageService scope(boxes);
+    auto program = std::make_unique<Application>(QStringList{QStringLiteral("zelmp3")});
+    if (!program->Start())
+        ADD_FAILURE() << "the program did not start";
+    return program;
+}
+
 RunningApp::RunningApp() = default;
 RunningApp::~RunningApp() = default;
 

@@ -22,6 +22,11 @@ class Mp3Frm;
 
 namespace zel::test {
 
+// The program started once for a whole suite whose cases each act in a forked child: in an
+// empty current folder, the boxes of its start answered. Fails the test when it does not
+// start.
+std::unique_ptr<Application> StartProgramInEmptyFolder();
+
 class RunningApp : public ::testing::Test {
 protected:
     RunningApp();

@@ -68,6 +68,8 @@ FormatMp3::FormatMp3(Application& app)
     File1 = new FileListBox(QStringLiteral("*.mp3"), Picture1);
     File1->setGeometry(TwipsRect(0, 510, 5175, 2760));
     File1->ApplySkinLook(SkinFont("MS Sans Serif", 8.25));
+    File1->SetCommandKeys({VKey::Return, VKey::Escape, VKey::Space, VKey::Delete, VKey::NumpadPlus,
+                           VKey::NumpadMinus, VKey::Slash});
 
     Dir1 = new DirListBox(Picture1);
     Dir1->setGeometry(TwipsRect(5175, 1110, 2055, 2115));

@@ -4,6 +4,7 @@
 #include "core/mediaplayer.h"
 #include "core/windows/menus.h"
 #include "core/windows/toolbar.h"
+#include "desktop/musicfolder.h"
 #include "desktop/shapedbuttons.h"
 #include "desktop/shellops.h"
 #include "desktop/skinnedwindow.h"
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace zel {
 
@@ -112,6 +114,7 @@ void Mp3Frm::CreateControls()
     File1 = new FileListBox(QStringLiteral("*.mp3;*.wav;*.wma"), PicMainSkin);
     File1->setGeometry(TwipsRect(450, 1680, 6315, 2670));
     File1->ApplySkinLook(SkinFont("Arial", 9.75));
+    File1->SetCommandKeys({VKey::Return, VKey::Space});
 
     VScroll1 = new ScrollBar(Qt::Vertical, this);
     VScroll1->setGeometry(TwipsRect(6765, 1695, 195, 2685));
@@ -192,11 +195,20 @@ void Mp3Frm::Load()
     TrayAdd(this, app_.RestoreHooks());
     Label7->SetCaption(QString());
 
+    // With no folder stored yet the list starts where the songs are, which for a start from
+    // the desktop's menu (in the home folder) is the Music folder.
+    if (ReadSetting(Section, QStringLiteral("Mp3Path"), SettingsFile()).isEmpty()) {
+        const QString first =
+            FirstStartFolder(File1->Path(), DesktopMusicFolder(), File1->Pattern());
+        if (first != File1->Path())
+            Try([&] { File1->SetPath(first); });
+    }
     if (!FileExists(SettingsFile())) {
-        WriteSetting(Section, QStringLiteral("Mp3Path"), File1->Path(), SettingsFile());
-        WriteSetting(Section, QStringLiteral("Volume"), QString::number(VScroll1->Value()),
-                     SettingsFile());
-        WriteSetting(Section, QStringLiteral("ShortCut"), QStringLiteral("1"), SettingsFile());
+        WriteSettings(Section,
+                      {{QStringLiteral("Mp3Path"), File1->Path()},
+                       {QStringLiteral("Volume"), QString::number(VScroll1->Value())},
+                       {QStringLiteral("ShortCut"), QStringLiteral("1")}},
+                      SettingsFile());
     }
     const QString mp3Path = ReadSetting(Section, QStringLiteral("Mp3Path"), SettingsFile());
     const QString volume = ReadSetting(Section, QStringLiteral("Volume"), SettingsFile());
@@ -564,16 +576,21 @@ void Mp3Frm::Mp3FolderCommand()
 
 void Mp3Frm::SaveFolderAndVolume()
 {
-    WriteSetting(Section, QStringLiteral("Mp3Path"), File1->Path(), SettingsFile());
-    WriteSetting(Section, QStringLiteral("Volume"), QString::number(VScroll1->Value()),
-                 SettingsFile());
+    WriteSettings(Section,
+                  {{QStringLiteral("Mp3Path"), File1->Path()},
+                   {QStringLiteral("Volume"), QString::number(VScroll1->Value())}},
+                  SettingsFile());
 }
 
 void Mp3Frm::ExitCommand()
 {
+    // A second way out (a signal, the window manager, "X") during the exit's pause waits
+    // for the first.
+    if (std::exchange(exiting_, true))
+        return;
     emit Exiting();
     SaveFolderAndVolume();
-    SaveListFiles(PlayListFile(), app_.PlayListNames(), PlayTimesFile(), app_.PlayListTimes());
+    SavePlayList(app_.PlayListNames(), app_.PlayListTimes());
     TrayRemove(this);
     for (int i = 0; i < 2; ++i) {
         QThread::msleep(100);
@@ -587,14 +604,15 @@ void Mp3Frm::Unload()
     if (unloaded_)
         return;
     unloaded_ = true;
-    SaveFolderAndVolume();
+    if (!exiting_) // the exit has written them already
+        SaveFolderAndVolume();
     app_.Quit();
 }
 
 void Mp3Frm::closeEvent(QCloseEvent* event)
 {
     event->accept();
-    Unload();
+    ExitCommand();
 }
 
 void Mp3Frm::MinimiseCommand()

@@ -136,6 +136,7 @@ private:
     void PlayerError();
 
     Application& app_;
+    bool exiting_ = false;
     bool unloaded_ = false;
     // The whole second the seek bar was last set to by Timer1.
     int shownPosition_ = -1;

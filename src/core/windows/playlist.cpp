@@ -93,8 +93,7 @@ void Playlist::Load()
     List1->Clear();
     PrepareSettingsFolder();
     CreateMissingListFiles();
-    LoadListFile(PlayListFile(), *List1);
-    LoadListFile(PlayTimesFile(), *List2);
+    LoadPlayList(*List1, *List2);
     SetPlayListSeconds(0);
     ReCalcPlayTime();
     StatusChanged();
@@ -222,8 +221,7 @@ void Playlist::LoadCommand()
     List1->Clear();
     List2->Clear();
     PrepareSettingsFolder();
-    LoadListFile(PlayListFile(), *List1);
-    LoadListFile(PlayTimesFile(), *List2);
+    LoadPlayList(*List1, *List2);
     SetPlayListSeconds(0);
     ReCalcPlayTime();
 }
@@ -231,7 +229,7 @@ void Playlist::LoadCommand()
 void Playlist::SaveCommand()
 {
     PrepareSettingsFolder();
-    SaveListFiles(PlayListFile(), *List1, PlayTimesFile(), *List2);
+    SavePlayList(*List1, *List2);
 }
 
 void Playlist::Timer3Tick()

@@ -187,6 +187,56 @@ TEST_F(NameToolsTest, SpaceMovesTheTrackNumberBehindTheArtist)
     EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("ZEL Mp3 - Invalid procedure call or argument"));
 }
 
+// The list's command keys act on the selected song and select nothing themselves, not
+// even a song whose name begins with the key's text.
+TEST_F(NameToolsTest, CommandKeysKeepTheSelectedSong)
+{
+    for (const char* name :
+         {" leading space.mp3", "+plus.mp3", "-dash.mp3", "/slash.mp3", "01 - artist - title.mp3"})
+        test::WriteBytes(songs.File(QString::fromLatin1(name)), "x");
+    Start();
+    Open();
+    const QString selected = QStringLiteral("01 - artist - title.mp3");
+    Select(selected);
+    Tools().File1->setFocus();
+    Key(Qt::Key_Space);
+    EXPECT_EQ(Tools().Text1->Text(), QStringLiteral("Artist - 01 - Title.mp3"));
+    Key(Qt::Key_Plus, Qt::KeypadModifier);
+    Key(Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_EQ(Tools().File1->FileName(), selected);
+    EXPECT_EQ(Tools().Text1->Text(), QStringLiteral("Artist - 01 - Title.mp3"));
+    EXPECT_EQ(app->SelectedSongPath, songs.File(selected));
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// A click on the song already selected runs the click again, so a closed tag editor
+// opens on it anew; a click below the last entry keeps the song the proposal is for.
+TEST_F(NameToolsTest, ClicksOnTheSelectedSongAndBelowTheLast)
+{
+    for (const char* name : {"a-song.mp3", "b-song.mp3"})
+        test::WriteBytes(songs.File(QString::fromLatin1(name)), name);
+    Start();
+    Open();
+    FileListBox* list = Tools().File1;
+    const QPoint second = list->visualRect(list->model()->index(1, 0)).center();
+    test::ClickAt(list->viewport(), second);
+    ASSERT_TRUE(app->HasTagEdit());
+    app->TagEditWindow().close();
+    QTest::qWait(1);
+    ASSERT_FALSE(app->HasTagEdit());
+    test::ClickAt(list->viewport(), second);
+    ASSERT_TRUE(app->HasTagEdit());
+    EXPECT_TRUE(app->TagEditWindow().isVisible());
+    EXPECT_EQ(app->TagEditWindow().SongPath(), songs.File(QStringLiteral("b-song.mp3")));
+
+    test::ClickAt(list->viewport(), second + QPoint(0, 60));
+    EXPECT_EQ(list->FileName(), QStringLiteral("b-song.mp3"));
+    EXPECT_EQ(Tools().Text1->Text(), QStringLiteral("B - Song.mp3"));
+    QTest::mouseClick(Tools().Label1, Qt::LeftButton); // "Rename"
+    EXPECT_EQ(Entries(), (QStringList{"a-song.mp3", "B - Song.mp3"}));
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
 TEST_F(NameToolsTest, RenameTakesTheTextAndKeepsTheListPosition)
 {
     for (const char* name : {"a song.mp3", "b song.mp3", "c song.mp3"})

@@ -18,6 +18,7 @@
 #include "support/runningapp.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -158,6 +159,23 @@ TEST_F(PlaylistTest, ANameWithALineBreakIsRefused)
     EXPECT_EQ(Names().ListCount(), 0);
     EXPECT_EQ(Times().ListCount(), 0);
     EXPECT_FALSE(Window().isVisible());
+}
+
+// Space adds the selected song and selects nothing itself, not even a song whose name
+// begins with a space.
+TEST_F(PlaylistTest, SpaceAgainAddsTheSameSongAgain)
+{
+    test::TempFolder folder;
+    for (const char* name : {" leading space.mp3", "song.mp3"})
+        QFile::copy(Songs::Get().Folder() + QStringLiteral("/A tone.mp3"),
+                    folder.File(QString::fromLatin1(name)));
+    Start();
+    Player().File1->SetPath(folder.Path());
+    Player().File1->setFocus();
+    AddWithSpace(QStringLiteral("song.mp3"));
+    QTest::keyClick(Player().File1, Qt::Key_Space);
+    EXPECT_EQ(Items(Names()), (QStringList{"song", "song"}));
+    EXPECT_EQ(Player().File1->FileName(), QStringLiteral("song.mp3"));
 }
 
 TEST_F(PlaylistTest, LoadTotalsTheThreeTimeForms)
@@ -432,6 +450,17 @@ TEST_F(PlaylistTest, SaveWritesBothLists)
     EXPECT_TRUE(QFile::exists(PlayListFile()));
     EXPECT_EQ(QFileInfo(PlayListFile()).size(), 0);
     EXPECT_EQ(QFileInfo(PlayTimesFile()).size(), 0);
+}
+
+// The window manager's close (its title bar's button, a session's end) leaves as "X" does.
+TEST_F(PlaylistTest, TheWindowManagersCloseSavesThePlayListToo)
+{
+    Start();
+    AddWithSpace(QStringLiteral("B tone.mp3"));
+    Player().close();
+    EXPECT_TRUE(app->Quitting());
+    EXPECT_EQ(test::ReadBytes(PlayListFile()), QByteArray("B tone\r\n"));
+    EXPECT_EQ(test::ReadBytes(PlayTimesFile()), QByteArray("0:02\r\n"));
 }
 
 TEST_F(PlaylistTest, ExitSavesBothListsAndTheNextStartShowsThem)

@@ -383,6 +383,32 @@ TEST_F(TagEditTest, RemoveCutsTheTagOnly)
     EXPECT_EQ(w.labSize->Caption(), size); // the MPEG frame is not read again
 }
 
+// "Remove ID3" and the wide "Add ID3" take each other's place: the second click of a
+// double-click on one lands on the other, and must not run it.
+TEST_F(TagEditTest, ADoubleClickOnRemoveOrAddRunsItOnce)
+{
+    const QByteArray audio = Audio(5000);
+    struct Case {
+        const char* name;
+        QByteArray before;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"Remove ID3", audio + Tag({.title = "Song"}), audio},
+        {"Add ID3", audio, audio + Tag({.pad = '\0'})},
+    };
+    for (const Case& c : cases) {
+        const QString path = Write(QStringLiteral("song.mp3"), c.before);
+        TagEdit& w = Open(path);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        // The middle of "Remove ID3", which the wide "Add ID3" covers too.
+        test::DoubleClickAt(&w, w.cmdRemove->mapTo(&w, w.cmdRemove->rect().center()));
+        EXPECT_EQ(test::ReadBytes(path), c.after) << c.name;
+        EXPECT_EQ(ShowsTag(w), c.after.size() > audio.size()) << c.name;
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
 TEST_F(TagEditTest, TheMpegFrame)
 {
     TagEdit& w = Open(Write(QStringLiteral("song.mp3"), Audio(16000)));
