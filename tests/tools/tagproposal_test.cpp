@@ -60,7 +60,7 @@ TEST(ProposeNewTagTest, FromTheId3v2TagThenTheFileName)
     const QByteArray full =
         test::Id3v2(4, TextFrame("TIT2", "Whole Title", 4) + TextFrame("TPE1", "Band", 4) +
                            TextFrame("TALB", "Album", 4) + TextFrame("TDRC", "2004-05-01", 4) +
-                           test::Id3v2Frame("COMM", QByteArray("\0eng\0A comment", 16), 4) +
+                           test::Id3v2Frame("COMM", QByteArray("\0eng\0A comment", 14), 4) +
                            TextFrame("TCON", "Jazz", 4));
     const QByteArray titleOnly =
         test::Id3v2(3, TextFrame("TIT2", "Only Title") + TextFrame("TCON", "Progressive Metal"));
