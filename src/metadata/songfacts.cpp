@@ -172,22 +172,6 @@ void SetFrameCount(SongFacts& facts, quint32 frames, bool variable)
 // Reads the header an encoder puts in the first frame: Xing (LAME's VBR) or Info (its
 // constant rate) behind the side information, VBRI (Fraunhofer's) 32 bytes in. False when
 // the frame holds none.
-bool FindFrameCount(ByteSource& source, SongFacts& facts);
-
-void ReadFrameCount(ByteSource& source, SongFacts& facts)
-{
-    if (!FindFrameCount(source, facts))
-        return;
-    // That frame holds no sound, and an encoder may give it a higher bit rate than the
-    // stream's, to make room: the frame behind it tells the stream's header.
-    char bytes[4];
-    if (!source.Get(facts.FrameOffset + facts.Frame.Length, bytes, 4))
-        return;
-    if (const std::optional<MpegFrame> audio = ParseFrameHeader(HeaderAt(bytes));
-        audio && audio->SameStream(facts.Frame))
-        facts.Frame = *audio;
-}
-
 bool FindFrameCount(ByteSource& source, SongFacts& facts)
 {
     const MpegFrame& frame = facts.Frame;
@@ -215,6 +199,20 @@ bool FindFrameCount(ByteSource& source, SongFacts& facts)
         return true;
     }
     return false;
+}
+
+void ReadFrameCount(ByteSource& source, SongFacts& facts)
+{
+    if (!FindFrameCount(source, facts))
+        return;
+    // That frame holds no sound, and an encoder may give it a higher bit rate than the
+    // stream's, to make room: the frame behind it tells the stream's header.
+    char bytes[4];
+    if (!source.Get(facts.FrameOffset + facts.Frame.Length, bytes, 4))
+        return;
+    if (const std::optional<MpegFrame> audio = ParseFrameHeader(HeaderAt(bytes));
+        audio && audio->SameStream(facts.Frame))
+        facts.Frame = *audio;
 }
 
 bool ReadMpeg(ByteSource& source, SongFacts& facts)
