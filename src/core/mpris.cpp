@@ -161,24 +161,30 @@ const std::vector<Mpris::Property>& Mpris::Properties()
     return properties;
 }
 
-const Mpris::Method* Mpris::FindMethod(const QString& interface, const QString& name)
+namespace {
+
+// The method or property of that name, in the interface or, for none named, in any.
+template <class Entry>
+const Entry* Find(const std::vector<Entry>& entries, const QString& interface, const QString& name)
 {
-    for (const Method& method : Methods()) {
-        if ((interface.isEmpty() || interface == QLatin1String(method.interface)) &&
-            name == QLatin1String(method.name))
-            return &method;
+    for (const Entry& entry : entries) {
+        if ((interface.isEmpty() || interface == QLatin1String(entry.interface)) &&
+            name == QLatin1String(entry.name))
+            return &entry;
     }
     return nullptr;
 }
 
+} // namespace
+
+const Mpris::Method* Mpris::FindMethod(const QString& interface, const QString& name)
+{
+    return Find(Methods(), interface, name);
+}
+
 const Mpris::Property* Mpris::FindProperty(const QString& interface, const QString& name)
 {
-    for (const Property& property : Properties()) {
-        if ((interface.isEmpty() || interface == QLatin1String(property.interface)) &&
-            name == QLatin1String(property.name))
-            return &property;
-    }
-    return nullptr;
+    return Find(Properties(), interface, name);
 }
 
 Mpris::Mpris(MediaPlayer& sound, Mp3Frm& player, QDBusConnection bus)
