@@ -21,12 +21,10 @@
 #include "support/runningapp.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -518,6 +516,44 @@ TEST_F(PlayerTest, CommandLineSongThatCannotOpenIsReported)
     EXPECT_FALSE(PlayerForm().Timer1->Enabled());
 }
 
+// Later starts of the program handing their songs over one after the other, as other
+// processes do: each song a connection of its own, waiting for the player's answer.
+class LaterStarts {
+public:
+    explicit LaterStarts(const QStringList& songs)
+    {
+        const QString socket = HandOffPath();
+        pid_ = test::StartChild([socket, songs] {
+            for (const QString& song : songs) {
+                const int fd = test::ConnectLocal(socket);
+                if (fd < 0)
+                    std::_Exit(1);
+                test::SendAll(fd, test::HandOffRequest(QFile::encodeName(song)));
+                const QByteArray answer = test::ReadUntilClosed(fd, 5000);
+                ::close(fd);
+                if (answer.size() != 1)
+                    std::_Exit(2);
+            }
+        });
+    }
+
+    // Whether all of them have ended, asked without waiting: the player that answers them
+    // runs in this process.
+    bool Ended()
+    {
+        int status = 0;
+        if (!status_ && pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_)
+            status_ = status;
+        return status_.has_value();
+    }
+    // Whether each was answered.
+    bool Answered() const { return status_ && WIFEXITED(*status_) && WEXITSTATUS(*status_) == 0; }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
 // A song from outside (the command line, a later start) becomes the list's place, so that
 // play, previous and next go on from it.
 TEST_F(PlayerTest, ASongFromOutsideBecomesTheListsPlace)
@@ -532,7 +568,9 @@ TEST_F(PlayerTest, ASongFromOutsideBecomesTheListsPlace)
             Start({QStringLiteral("zelmp3"), song});
         } else if (how == QStringLiteral("hand-off")) {
             Start();
-            ASSERT_EQ(HandOff(HandOffPath(), song, 5000), HandOffResult::Delivered);
+            LaterStarts later({song});
+            ASSERT_TRUE(WaitFor([&] { return later.Ended(); }));
+            ASSERT_TRUE(later.Answered());
             ASSERT_TRUE(WaitFor([&] { return Sound().FileName() == song; }));
         } else {
             // The list would show the stored folder, were the name not taken as the
@@ -561,9 +599,7 @@ public:
         ++open_;
         deepest = std::max(deepest, open_);
         do {
-            QEventLoop loop;
-            QTimer::singleShot(20, &loop, &QEventLoop::quit);
-            loop.exec();
+            QTest::qWait(20);
         } while (keepOpen && keepOpen());
         --open_;
         return MsgResult::Ok;
@@ -586,35 +622,18 @@ TEST_F(PlayerTest, UnplayableHandOffsOpenOneBoxAtATime)
     BoxesThatStayOpen slow;
     const ScopedMessageService scope(slow);
     Start();
-    const QString socket = HandOffPath();
-    const QString missing = Songs().File(QStringLiteral("gone %1.mp3"));
-    // The later starts, one after the other, while the player shows its boxes.
-    const pid_t starts = test::StartChild([&] {
-        for (int i = 1; i <= count; ++i) {
-            const int fd = test::ConnectLocal(socket);
-            if (fd < 0)
-                std::_Exit(1);
-            test::SendAll(fd, test::HandOffRequest(QFile::encodeName(missing.arg(i))));
-            test::ReadUntilClosed(fd, 5000);
-            ::close(fd);
-        }
-    });
-    ASSERT_GT(starts, 0);
-    std::optional<int> status;
-    slow.keepOpen = [&] {
-        if (!status) {
-            int waited = 0;
-            if (::waitpid(starts, &waited, WNOHANG) == starts)
-                status = waited;
-        }
-        return !status;
-    };
+    QStringList missing;
+    for (int i = 1; i <= count; ++i)
+        missing << Songs().File(QStringLiteral("gone %1.mp3").arg(i));
+    // The first box stays open until every later start has been answered.
+    LaterStarts later(missing);
+    slow.keepOpen = [&] { return !later.Ended(); };
     ASSERT_TRUE(WaitFor([&] { return !slow.texts.empty(); }, 10000));
-    ASSERT_TRUE(WaitFor([&] { return status.has_value(); }, 60000));
+    ASSERT_TRUE(WaitFor([&] { return later.Ended(); }, 60000));
     slow.keepOpen = nullptr;
     QTest::qWait(300); // the last requests taken, the last box closed
 
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_TRUE(later.Answered());
     EXPECT_EQ(slow.deepest, 1);
     // The first box, then one for all that failed while it was open.
     ASSERT_EQ(slow.texts.size(), 2u);
@@ -628,8 +647,8 @@ TEST_F(PlayerTest, UnplayableHandOffsOpenOneBoxAtATime)
 
     // The player is still itself: it takes a song, and it leaves saving as "X" does.
     const QString song = SongPath(Songs().Path(), QStringLiteral("A tone.mp3"));
-    ASSERT_EQ(HandOff(socket, song, 5000), HandOffResult::Delivered);
-    EXPECT_TRUE(WaitFor([&] { return Sound().FileName() == song; }));
+    LaterStarts one({song});
+    EXPECT_TRUE(WaitFor([&] { return one.Ended() && Sound().FileName() == song; }));
     Player().MoveVolumeBar(-300);
     Player().ExitCommand();
     EXPECT_EQ(Stored(QStringLiteral("Mp3Path")), Songs().Path());
