@@ -211,18 +211,12 @@ Mpris::Mpris(MediaPlayer& sound, Mp3Frm& player, QDBusConnection bus)
     if (!bus_.registerVirtualObject(QString::fromLatin1(ObjectPath), this))
         return;
     objectRegistered_ = true;
-    QDBusConnectionInterface* names = bus_.interface();
-    const QString name = QString::fromLatin1(ServiceName);
-    connect(names, &QDBusConnectionInterface::serviceRegistered, this,
-            [this, name](const QString& acquired) {
-                if (acquired == name && nameAsked_)
-                    named_ = true;
-            });
+    // In the queue, the bus hands the name over once its holder lets go of it.
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
-        names->registerService(name, QDBusConnectionInterface::QueueService,
-                               QDBusConnectionInterface::DontAllowReplacement);
+        bus_.interface()->registerService(QString::fromLatin1(ServiceName),
+                                          QDBusConnectionInterface::QueueService,
+                                          QDBusConnectionInterface::DontAllowReplacement);
     nameAsked_ = reply.isValid() && reply.value() != QDBusConnectionInterface::ServiceNotRegistered;
-    named_ = reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered;
 }
 
 Mpris::~Mpris()
@@ -239,7 +233,6 @@ void Mpris::Unregister()
     if (nameAsked_) // also leaves the queue, when the name never came
         bus_.interface()->unregisterService(QString::fromLatin1(ServiceName));
     nameAsked_ = false;
-    named_ = false;
     if (objectRegistered_)
         bus_.unregisterObject(QString::fromLatin1(ObjectPath));
     objectRegistered_ = false;

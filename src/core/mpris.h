@@ -49,8 +49,6 @@ public:
     Mpris(MediaPlayer& sound, Mp3Frm& player, QDBusConnection bus = QDBusConnection::sessionBus());
     ~Mpris() override;
 
-    // Whether the player owns its name on the bus.
-    bool IsRegistered() const { return named_; }
     // Leaves the bus: the exit has begun, nothing should reach the player any more.
     void Unregister();
 
@@ -134,8 +132,7 @@ private:
     Mp3Frm& player_;
     QDBusConnection bus_;
     bool objectRegistered_ = false;
-    bool nameAsked_ = false;
-    bool named_ = false;
+    bool nameAsked_ = false; // the name is ours, or asked for in the bus's queue
     std::shared_ptr<Mailbox> mailbox_;
     int fileChecks_ = 0;
     // The values last announced.
