@@ -1,21 +1,12 @@
 #include "desktop/windowdrag.h"
 
-#include <QGuiApplication>
+#include "desktop/windowsystem.h"
+
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
 
 namespace zel {
-
-namespace {
-
-// Under Wayland a window cannot place itself: only the compositor's move serves.
-bool OnlySystemMoves()
-{
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
-} // namespace
 
 WindowDrag::WindowDrag(QWidget* skin)
     : QObject(skin)
@@ -39,7 +30,9 @@ bool WindowDrag::eventFilter(QObject* watched, QEvent* event)
         // button started it: after a right or middle press the window would follow the
         // pointer until the next left click. Those buttons move the window here instead.
         QWindow* handle = window->windowHandle();
-        usedSystemMove_ = handle && (press->button() == Qt::LeftButton || OnlySystemMoves()) &&
+        // Where a window cannot place itself, only the compositor's move serves.
+        usedSystemMove_ = handle &&
+                          (press->button() == Qt::LeftButton || !WindowsPlaceThemselves()) &&
                           handle->startSystemMove();
         if (!usedSystemMove_) {
             dragging_ = true;
