@@ -72,6 +72,17 @@ SongStart SongStart::NameToolsSlash(const QString& path, int index, QWidget* own
     return start;
 }
 
+SongStart SongStart::Cued(const QString& path, const QString& entry, bool stopped)
+{
+    SongStart start = Button(path, entry);
+    start.then = stopped ? Then::Stop : Then::Halt;
+    if (stopped) {
+        start.title.reset();
+        start.scroll = false;
+    }
+    return start;
+}
+
 SongStart SongStart::HandedOver(const QString& path)
 {
     SongStart start;

@@ -26,7 +26,15 @@ struct SongStart {
         TryNext,         // nothing shown; auto-play tries the following entry after a rest
     };
 
+    // What follows the opening of the song.
+    enum class Then {
+        Play, // it plays
+        Halt, // it stays halted at its start, as if paused there
+        Stop, // it stays stopped, and nothing of it is shown until it plays
+    };
+
     QString path;
+    Then then = Then::Play;
     // The title line's text before its four spaces; none leaves the line as it is.
     std::optional<QString> title;
     // Whether the title starts to scroll (and the tray tip follows the song).
@@ -66,6 +74,10 @@ struct SongStart {
     // "/" in the name tools: plays without touching the title or its scroll, the
     // player's list following by position; a failure ends in the name tools' report.
     static SongStart NameToolsSlash(const QString& path, int index, QWidget* owner);
+    // The desktop's next and previous (MPRIS) while the player is paused or stopped: the
+    // neighbour becomes the song at hand, but the player stays paused or stopped, as media
+    // controls expect; a stopped player shows nothing of it until it plays.
+    static SongStart Cued(const QString& path, const QString& entry, bool stopped);
     // A song from outside: the command line, a later start or the desktop (MPRIS). The
     // title keeps the extension, and the song list shows the song's folder, so that the
     // song and its neighbours are at hand.

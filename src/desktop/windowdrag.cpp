@@ -1,21 +1,12 @@
 #include "desktop/windowdrag.h"
 
-#include <QGuiApplication>
+#include "desktop/windowsystem.h"
+
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
 
 namespace zel {
-
-namespace {
-
-// Under Wayland a window cannot place itself: only the compositor's move serves.
-bool OnlySystemMoves()
-{
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
-} // namespace
 
 WindowDrag::WindowDrag(QWidget* skin)
     : QObject(skin)
@@ -48,8 +39,10 @@ bool WindowDrag::eventFilter(QObject* watched, QEvent* event)
         // button started it: after a right or middle press the window would follow the
         // pointer until the next left click. Those buttons move the window here instead.
         QWindow* handle = window->windowHandle();
+        // Where a window cannot place itself, only the compositor's move serves.
         usedSystemMove_ =
-            handle && (OnlySystemMoves() || (press->button() == Qt::LeftButton && placeKnown)) &&
+            handle &&
+            (!WindowsPlaceThemselves() || (press->button() == Qt::LeftButton && placeKnown)) &&
             handle->startSystemMove();
         if (!usedSystemMove_) {
             dragging_ = true;

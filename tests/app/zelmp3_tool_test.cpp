@@ -69,9 +69,9 @@ TEST(ZelMp3ToolTest, NamesComeOutEscapedInUtf8)
     }
 }
 
-// A write that fails says why, as the system gives the reason, and leaves the file as it
-// was. The file may not be written, or may not grow by the tag (a full disk; here a
-// limit on the size of files, which the system reports in the same way).
+// A write that fails says why and leaves the file as it was. The file may not be
+// written, or may not grow by the tag (a full disk; here a limit on the size of files,
+// which the system reports in the same way).
 TEST(ZelMp3ToolTest, AFailedWriteSaysWhyAndLeavesTheFile)
 {
     test::TempFolder folder;
@@ -82,8 +82,7 @@ TEST(ZelMp3ToolTest, AFailedWriteSaysWhyAndLeavesTheFile)
         const char* fault;
         const char* reason;
     };
-    for (const Case c :
-         {Case{"read-only", "Permission denied"}, Case{"no room", "File too large"}}) {
+    for (const Case c : {Case{"read-only", "Permission denied"}, Case{"no room", "Disk full"}}) {
         SCOPED_TRACE(c.fault);
         const QString song = test::WriteBytes(folder.File(QStringLiteral("song.mp3")), bytes);
         QString program = Tool;

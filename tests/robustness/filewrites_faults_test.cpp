@@ -13,6 +13,8 @@
 #include "core/windows/toolbar.h"
 #include "desktop/shellops.h"
 #include "metadata/editortag.h"
+#include "metadata/id3v2tag.h"
+#include "metadata/mp3bytes.h"
 #include "metadata/mp3info.h"
 #include "platform/datapaths.h"
 #include "platform/foldercontrols.h"
@@ -132,6 +134,33 @@ void ArrangeSong(FaultScene& scene, bool tagged)
     scene.room = bytes.size() + 60;
 }
 
+// `zelmp3-tool tag SONG --title NewTitle`, with its status and what it told.
+ChildReport ToolTagTitle(FaultScene& scene, const test::Between& between)
+{
+    between();
+    QString out;
+    QString err;
+    QTextStream outStream(&out);
+    QTextStream errStream(&err);
+    const int status = RunToolCommand({QStringLiteral("tag"), scene.target,
+                                       QStringLiteral("--title"), QString::fromLatin1(NewTitle)},
+                                      outStream, errStream);
+    errStream.flush();
+    ChildReport report;
+    report.Add(QStringLiteral("status"), QString::number(status));
+    report.Add(QStringLiteral("err"), err);
+    return report;
+}
+
+// A song behind an ID3v2 tag with `padding` bytes of room, and an ID3v1 tag.
+void ArrangeSongWithId3v2(FaultScene& scene, int padding)
+{
+    const QByteArray bytes = test::SongWithId3v2Bytes(20000, 1, padding);
+    scene.target = scene.Add(Song, bytes);
+    scene.replacement = test::SongBytes(15000, 2, true);
+    scene.room = bytes.size() + 60;
+}
+
 // A tag write: every byte before the tag's place as it was, and the new tag there.
 void CheckTagWrite(const FaultScene& scene, Fault fault, Outcome outcome, bool hadTag)
 {
@@ -197,9 +226,10 @@ void ExpectEditorFailureBox(const FaultScene& scene, const ChildReport& report, 
 {
     const QStringList boxes = report.Values(QStringLiteral("box"));
     ASSERT_EQ(boxes.size(), 1) << boxes.join(QLatin1Char('\n')).toStdString();
-    const QString cause = fault == Fault::ReadOnlyFile ? QStringLiteral("Permission denied")
-                          : fault == Fault::Deleted    ? QStringLiteral("File not found")
-                                                       : QStringLiteral("Disk full");
+    const QString cause = fault == Fault::ReadOnlyFile || fault == Fault::ReadOnlyFolder
+                              ? QStringLiteral("Permission denied")
+                          : fault == Fault::Deleted ? QStringLiteral("File not found")
+                                                    : QStringLiteral("Disk full");
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("ZEL Mp3|ZEL Mp3 - ")))
         << boxes[0].toStdString();
     EXPECT_TRUE(
@@ -218,6 +248,21 @@ EditorTag EditedTag()
     tag.Comment = QStringLiteral("Comment");
     tag.Genre = 17;
     return tag;
+}
+
+// The tag editor's "Save" of the song with the title edited.
+ChildReport EditorSaveTitle(FaultScene& scene, const test::Between& between)
+{
+    MessageRecorder boxes;
+    ScopedMessageService scope(boxes);
+    TagEdit& editor = OpenTagEditor(scene.target);
+    test::Form(editor).Title->setText(QString::fromLatin1(NewTitle));
+    between();
+    editor.cmdSaveClick();
+    ChildReport report;
+    test::AddBoxes(report, boxes);
+    AddEditorState(report, editor);
+    return report;
 }
 
 // The name tools window on the music folder.
@@ -358,18 +403,7 @@ std::vector<WriteCase> WindowCases()
     cases.push_back({
         "TagEditorSave",
         [](FaultScene& scene) { ArrangeSong(scene, true); },
-        [](FaultScene& scene, const test::Between& between) {
-            MessageRecorder boxes;
-            ScopedMessageService scope(boxes);
-            TagEdit& editor = OpenTagEditor(scene.target);
-            test::Form(editor).Title->setText(QString::fromLatin1(NewTitle));
-            between();
-            editor.cmdSaveClick();
-            ChildReport report;
-            test::AddBoxes(report, boxes);
-            AddEditorState(report, editor);
-            return report;
-        },
+        EditorSaveTitle,
         tagRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             ExpectEditorAgreesWithTheFile(scene, report);
@@ -384,6 +418,43 @@ std::vector<WriteCase> WindowCases()
             const qsizetype audio = before.size() - TagSize;
             EXPECT_EQ(ReadBytes(scene.target), before.left(audio) + EditorTagBytes(EditedTag()));
             ExpectNames(scene, {Song});
+        },
+    });
+
+    // A title longer than the ID3v2 tag's room: the song is written anew beside itself.
+    cases.push_back({
+        "TagEditorSaveGrowingId3v2",
+        [](FaultScene& scene) { ArrangeSongWithId3v2(scene, 0); },
+        EditorSaveTitle,
+        {{Fault::ReadOnlyFile, Outcome::Refused},
+         {Fault::ReadOnlyFolder, Outcome::Refused},
+         {Fault::Deleted, Outcome::Refused},
+         {Fault::DiskFull, Outcome::Refused}},
+        [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
+            ExpectEditorAgreesWithTheFile(scene, report);
+            if (outcome == Outcome::Refused) {
+                ExpectEditorFailureBox(scene, report, fault);
+                ExpectSongKept(scene, fault);
+                ExpectNames(scene,
+                            scene.TargetExistsBefore(fault) ? QStringList{Song} : QStringList{});
+                return;
+            }
+            EXPECT_FALSE(report.Contains(QStringLiteral("box")));
+            ExpectNames(scene, {Song});
+            const QByteArray before = scene.TargetBefore(fault);
+            const QByteArray after = ReadBytes(scene.target);
+            ASSERT_GE(after.size(), TagSize);
+            EXPECT_EQ(after.right(TagSize), EditorTagBytes(EditedTag()));
+            if (fault == Fault::Replaced) {
+                EXPECT_EQ(after.left(after.size() - TagSize), before.left(before.size() - TagSize));
+                return;
+            }
+            // The new tag, then the audio as it was.
+            const std::optional<Id3v2Fields> fields = ReadId3v2Fields(scene.target);
+            ASSERT_TRUE(fields);
+            EXPECT_EQ(fields->Title, QString::fromLatin1(NewTitle));
+            const QByteArray audio = test::SongBytes(20000, 1, false);
+            EXPECT_EQ(after.mid(after.size() - TagSize - audio.size(), audio.size()), audio);
         },
     });
 
@@ -744,25 +815,65 @@ std::vector<WriteCase> Cases()
         },
     });
 
+    // The ID3v2 tag takes the new title in its padding, the ID3v1 tag in its place.
+    cases.push_back({
+        "ToolTagId3v2InItsRoom",
+        [](FaultScene& scene) { ArrangeSongWithId3v2(scene, 200); },
+        ToolTagTitle,
+        {{Fault::ReadOnlyFile, Outcome::Refused}, {Fault::Deleted, Outcome::Refused}},
+        [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
+            EXPECT_EQ(report.Value(QStringLiteral("status")),
+                      outcome == Outcome::Done ? QStringLiteral("0") : QStringLiteral("1"));
+            if (outcome == Outcome::Refused) {
+                ExpectSongKept(scene, fault);
+                return;
+            }
+            const QByteArray before = scene.TargetBefore(fault);
+            const QByteArray after = ReadBytes(scene.target);
+            ASSERT_EQ(after.size(), before.size());
+            EXPECT_EQ(after.mid(after.size() - TagSize, 3 + 30),
+                      "TAG" + NewTitle.leftJustified(30, ' '));
+            if (fault != Fault::Replaced) {
+                EXPECT_EQ(ReadId3v2Fields(scene.target)->Title, QString::fromLatin1(NewTitle));
+                const qsizetype audio = 20000;
+                EXPECT_EQ(after.mid(after.size() - TagSize - audio, audio),
+                          before.mid(before.size() - TagSize - audio, audio));
+            }
+            ExpectNames(scene, {Song});
+        },
+    });
+
+    // A blanked tag's place is used again: the song does not grow.
+    cases.push_back({
+        "TagWriteOverABlankedTag",
+        [](FaultScene& scene) {
+            const QByteArray bytes = test::Frames(40) + QByteArray(127, '\0') + char(17);
+            scene.target = scene.Add(Song, bytes);
+            scene.replacement = test::SongBytes(15000, 2, false);
+            scene.room = bytes.size() + 60;
+        },
+        [](FaultScene& scene, const test::Between& between) {
+            Mp3Info info;
+            info.SetFileName(scene.target);
+            info.SetTitle(QString::fromLatin1(NewTitle));
+            between();
+            ChildReport report;
+            report.Add(QStringLiteral("result"), info.WriteTag());
+            return report;
+        },
+        {{Fault::ReadOnlyFile, Outcome::Refused}, {Fault::Deleted, Outcome::Refused}},
+        [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
+            ExpectResult(report, outcome);
+            // The replacement has no blanked tag: it gets one behind its end.
+            CheckTagWrite(scene, fault, outcome, fault != Fault::Replaced);
+            ExpectNames(scene, scene.TargetExistsBefore(fault) ? QStringList{Song} : QStringList{});
+        },
+    });
+
     cases.push_back({
         "ToolTagAppend",
         [](FaultScene& scene) { ArrangeSong(scene, false); },
-        [](FaultScene& scene, const test::Between& between) {
-            between();
-            QString out;
-            QString err;
-            QTextStream outStream(&out);
-            QTextStream errStream(&err);
-            const int status =
-                RunToolCommand({QStringLiteral("tag"), scene.target, QStringLiteral("--title"),
-                                QString::fromLatin1(NewTitle)},
-                               outStream, errStream);
-            errStream.flush();
-            ChildReport report;
-            report.Add(QStringLiteral("status"), QString::number(status));
-            report.Add(QStringLiteral("err"), err);
-            return report;
-        },
+        ToolTagTitle,
         {{Fault::ReadOnlyFile, Outcome::Refused},
          {Fault::Deleted, Outcome::Refused},
          {Fault::DiskFull, Outcome::Refused}},

@@ -83,6 +83,13 @@ bool MakeWma(const QString& path, double seconds, double frequency = 440.0);
 bool MakePicture(const QString& path);
 bool AddCoverPicture(const QString& mp3, const QString& picture, const QString& out);
 
+// The ID3v2 frames of a song as mutagen, an independent reader, sees them (Debian's
+// python3-mutagen), in the tag's order: "TIT2=text" for a text frame (values joined by
+// "/"), "COMM:description:language=text", "APIC:type:mime=" and the SHA-1 of the picture
+// data, "ID=" and the SHA-1 of the data for any other frame; "version=2.3" first. Empty,
+// with a test failure, when mutagen cannot read the file.
+QStringList ReadWithMutagen(const QString& path);
+
 // Sets ZELMP3_MPV_OPTIONS for the players created while it lives, and puts the old value
 // back afterwards.
 class ScopedMpvOptions {

@@ -27,6 +27,7 @@
 
 #include <QCloseEvent>
 #include <QCursor>
+#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -330,7 +331,10 @@ bool Mp3Frm::StartSong(const SongStart& start)
     std::optional<Error> failure;
     try {
         MediaPlayer1->SetFileName(start.path);
-        MediaPlayer1->Play();
+        if (start.then == SongStart::Then::Play)
+            MediaPlayer1->Play();
+        else if (start.then == SongStart::Then::Stop)
+            MediaPlayer1->Stop();
     } catch (const Error& error) {
         failure = error;
     }
@@ -342,7 +346,9 @@ bool Mp3Frm::ShowStartedSong(const SongStart& start, const std::optional<Error>&
     std::optional<Error> failed = failure;
     if (!failed) {
         try {
-            Timer1->SetEnabled(true);
+            // A stopped song's time display stays at "0:00/0:00".
+            if (start.then != SongStart::Then::Stop)
+                Timer1->SetEnabled(true);
             if (start.select >= 0)
                 File1->SetListIndex(start.select);
             if (start.title)
@@ -360,11 +366,28 @@ bool Mp3Frm::ShowStartedSong(const SongStart& start, const std::optional<Error>&
             ShowNothingPlaying();
         ReportFailedStart(start, *failed);
     }
-    if (start.showFolder)
-        Try([&] { File1->SetPath(FolderOf(start.path)); });
-    if (!failure)
+    if (start.showFolder) {
+        // Named relative to the working folder, as a command line may name it.
+        const QFileInfo song(start.path);
+        Try([&] { File1->SetPath(song.absolutePath()); });
+        // The song is the list's place from now on, so that play, previous and next go on
+        // from it.
+        if (!failed && song.absolutePath() == File1->Path())
+            SelectEntry(song.fileName());
+    }
+    if (!failure && start.then == SongStart::Then::Play)
         emit SongStarted(start.path);
     return !failed;
+}
+
+void Mp3Frm::SelectEntry(const QString& entry)
+{
+    for (int i = 0; i < File1->ListCount(); ++i) {
+        if (File1->List(i) == entry) {
+            Try([&] { File1->SetListIndex(i); });
+            return;
+        }
+    }
 }
 
 void Mp3Frm::ReportFailedStart(const SongStart& start, const Error& error)
@@ -372,10 +395,10 @@ void Mp3Frm::ReportFailedStart(const SongStart& start, const Error& error)
     QWidget* owner = start.owner ? start.owner : this;
     switch (start.failure) {
     case SongStart::Failure::ErrorBox:
-        ShowErrorBox(error, owner);
+        songErrors_.Show(error, owner);
         break;
     case SongStart::Failure::ErrorBoxAndStop:
-        ShowErrorBox(error, owner);
+        songErrors_.Show(error, owner);
         ResetAfterFailedStart();
         break;
     case SongStart::Failure::NotFoundAndStop:
@@ -390,7 +413,7 @@ void Mp3Frm::ReportFailedStart(const SongStart& start, const Error& error)
         // Nothing is open after a song that could not be opened; one that opened keeps
         // its name.
         if (MediaPlayer1->FileName().isEmpty())
-            ShowErrorBox(error, owner);
+            songErrors_.Show(error, owner);
         break;
     case SongStart::Failure::TryNext:
         AutoPlayMissed();
@@ -539,24 +562,61 @@ void Mp3Frm::StopCommand()
     Timer3->SetEnabled(false);
 }
 
-void Mp3Frm::PreviousCommand()
+int Mp3Frm::PreviousIndex() const
 {
     const int index = File1->ListIndex();
     if (index < 0)
-        return;
-    File1->SetListIndex(index == 0 ? File1->ListCount() - 1 : index - 1);
-    const QString entry = File1->FileName();
-    StartSong(SongStart::Button(SongPath(entry), entry));
+        return -1;
+    return index == 0 ? File1->ListCount() - 1 : index - 1;
+}
+
+int Mp3Frm::NextIndex() const
+{
+    if (File1->ListCount() == 0)
+        return -1;
+    const int index = File1->ListIndex();
+    return index < File1->ListCount() - 1 ? index + 1 : 0;
+}
+
+void Mp3Frm::PreviousCommand()
+{
+    if (const int index = PreviousIndex(); index >= 0)
+        StartEntry(index, SongStart::Then::Play);
 }
 
 void Mp3Frm::NextCommand()
 {
-    if (File1->ListCount() == 0)
-        return;
-    const int index = File1->ListIndex();
-    File1->SetListIndex(index < File1->ListCount() - 1 ? index + 1 : 0);
+    if (const int index = NextIndex(); index >= 0)
+        StartEntry(index, SongStart::Then::Play);
+}
+
+SongStart::Then Mp3Frm::KeepingState() const
+{
+    return MediaPlayer1->State() == MediaPlayer::PlaybackState::Stopped ? SongStart::Then::Stop
+                                                                        : SongStart::Then::Halt;
+}
+
+void Mp3Frm::CuePrevious()
+{
+    if (const int index = PreviousIndex(); index >= 0)
+        StartEntry(index, KeepingState());
+}
+
+void Mp3Frm::CueNext()
+{
+    if (const int index = NextIndex(); index >= 0)
+        StartEntry(index, KeepingState());
+}
+
+void Mp3Frm::StartEntry(int index, SongStart::Then then)
+{
+    // Selecting raises the list's Click, which moves auto-play's place.
+    File1->SetListIndex(index);
     const QString entry = File1->FileName();
-    StartSong(SongStart::Button(SongPath(entry), entry));
+    if (then == SongStart::Then::Play)
+        StartSong(SongStart::Button(SongPath(entry), entry));
+    else
+        StartSong(SongStart::Cued(SongPath(entry), entry, then == SongStart::Then::Stop));
 }
 
 void Mp3Frm::Timer1Tick()
@@ -625,7 +685,7 @@ void Mp3Frm::EndOfStream()
 
 void Mp3Frm::PlayerError()
 {
-    ShowErrorBox(MediaPlayer1->LastError(), this);
+    songErrors_.Show(MediaPlayer1->LastError(), this);
 }
 
 void Mp3Frm::Timer2Tick()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/songerrorbox.h"
+#include "core/songstart.h"
 #include "platform/error.h"
 
 #include <QString>
@@ -21,7 +23,6 @@ class Mp3Info;
 class PictureBox;
 class ScrollBar;
 class Timer;
-struct SongStart;
 
 // What follows the end of a song, as the Song menu's check marks show it; at most one
 // mode at a time.
@@ -146,6 +147,11 @@ public:
     void StopCommand();
     void PreviousCommand();
     void NextCommand();
+    // The desktop's previous and next while the player is paused or stopped: the list
+    // moves on as the buttons move it, and the neighbour is opened without playing; the
+    // player stays paused or stopped.
+    void CuePrevious();
+    void CueNext();
     void Mp3FolderCommand();
     // "X", and the window manager's close: the application's exit sequence.
     void ExitCommand();
@@ -208,6 +214,17 @@ private:
     void AutoPlayMissed();
     // Refills the hidden name list from the song list.
     void FillNameList();
+    // The entries the previous and next buttons move to, -1 for none.
+    int PreviousIndex() const;
+    int NextIndex() const;
+    // Selects the entry and starts it as the buttons do, or opens it and leaves it halted
+    // or stopped.
+    void StartEntry(int index, SongStart::Then then);
+    // Halt while a song is paused, Stop while none plays.
+    SongStart::Then KeepingState() const;
+    // Selects the song list's entry of that name, raising the list's Click; nothing when
+    // the list does not show it.
+    void SelectEntry(const QString& entry);
 
     void File1Click();
     void File1DblClick();
@@ -226,6 +243,8 @@ private:
     void PlayerError();
 
     Application& app_;
+    // The error box of the song starts, one at a time.
+    SongErrorBox songErrors_;
     bool unloaded_ = false;
     // The whole second the seek bar was last set to by Timer1.
     int shownPosition_ = -1;

@@ -30,8 +30,6 @@ namespace {
 
 const QString ApplicationTitle = QStringLiteral("ZEL Mp3");
 const QString NoTagNotice = QStringLiteral("This MP3 doesn't contain ID3 Tag");
-const QString NewTagComment = QStringLiteral("Tagged With ZEL Mp3");
-constexpr quint8 OtherGenre = 12;
 
 } // namespace
 
@@ -225,8 +223,8 @@ void TagEdit::GetMP3Inf()
     set(labCopy, QStringLiteral("Copyrighted: ") + details.CopyrightText);
     set(labEmphasis, QStringLiteral("Emphasis: ") + details.EmphasisText);
     set(labOriginal, QStringLiteral("Original: ") + details.OriginalText);
-    // A file that was read but holds no frame header gets the notice beneath.
-    frmMPEG->setVisible(details.SizeText.isEmpty() || !details.VersionText.isEmpty());
+    // A file that was read but holds no audio the reader knows gets the notice beneath.
+    frmMPEG->setVisible(details.SizeText.isEmpty() || !details.LengthText.isEmpty());
 }
 
 void TagEdit::Timer1Tick()
@@ -285,16 +283,16 @@ void TagEdit::cmdAddClick()
             return;
         }
         ShowTagFrames(true);
-        Album->clear();
-        Artist->clear();
-        Title->clear();
-        Year->clear();
-        Comment->setText(NewTagComment);
-        Genre->setCurrentIndex(TagEditorGenreIndex(OtherGenre));
         // Only shown: the file keeps the empty tag until the user saves.
-        const ArtistTitle proposal = ProposeArtistTitle(FileNameOf(songPath_));
-        Artist->setText(proposal.Artist);
-        Title->setText(proposal.Title);
+        const NewTagProposal proposal = ProposeNewTag(songPath_);
+        Album->setText(proposal.Fields.Album);
+        Artist->setText(proposal.Fields.Artist);
+        Title->setText(proposal.Fields.Title);
+        Year->setText(proposal.Fields.Year);
+        Comment->setText(proposal.Fields.Comment);
+        Genre->setCurrentIndex(TagEditorGenreIndex(proposal.Fields.Genre));
+        if (proposal.Failure)
+            ReportFailure(*proposal.Failure);
     } catch (const Error& error) {
         ReportFailure(error);
     }
@@ -316,7 +314,7 @@ void TagEdit::cmdSaveClick()
         return;
     }
     try {
-        if (OverwriteTag(songPath_, EditorTagBytes(tag)) == TagChange::FileChanged)
+        if (SaveEditorTag(songPath_, tag) == TagChange::FileChanged)
             ReportChangedOnDisk();
     } catch (const Error& error) {
         ReportFailure(error);

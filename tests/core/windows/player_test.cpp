@@ -1,4 +1,5 @@
 #include "core/application.h"
+#include "core/handoff.h"
 #include "core/mediaplayer.h"
 #include "core/songstart.h"
 #include "core/windows/frmoptions.h"
@@ -15,7 +16,9 @@
 #include "platform/timer.h"
 #include "platform/vkeys.h"
 
+#include "support/childprocess.h"
 #include "support/fixtures.h"
+#include "support/localsocket.h"
 #include "support/runningapp.h"
 
 #include <QDir>
@@ -29,11 +32,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace zel {
 namespace {
@@ -659,6 +666,145 @@ TEST_F(PlayerTest, CommandLineSongThatCannotOpenIsReported)
     EXPECT_EQ(boxes.boxes.size(), 1u);
     EXPECT_TRUE(Player().isVisible());
     EXPECT_FALSE(PlayerForm().Timer1->Enabled());
+}
+
+// Later starts of the program handing their songs over one after the other, as other
+// processes do: each song a connection of its own, waiting for the player's answer.
+class LaterStarts {
+public:
+    explicit LaterStarts(const QStringList& songs)
+    {
+        const QString socket = HandOffPath();
+        pid_ = test::StartChild([socket, songs] {
+            for (const QString& song : songs) {
+                const int fd = test::ConnectLocal(socket);
+                if (fd < 0)
+                    std::_Exit(1);
+                test::SendAll(fd, test::HandOffRequest(QFile::encodeName(song)));
+                const QByteArray answer = test::ReadUntilClosed(fd, 5000);
+                ::close(fd);
+                if (answer.size() != 1)
+                    std::_Exit(2);
+            }
+        });
+    }
+
+    // Whether all of them have ended, asked without waiting: the player that answers them
+    // runs in this process.
+    bool Ended()
+    {
+        int status = 0;
+        if (!status_ && pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_)
+            status_ = status;
+        return status_.has_value();
+    }
+    // Whether each was answered.
+    bool Answered() const { return status_ && WIFEXITED(*status_) && WEXITSTATUS(*status_) == 0; }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// A song from outside (the command line, a later start) becomes the list's place, so that
+// play, previous and next go on from it.
+TEST_F(PlayerTest, ASongFromOutsideBecomesTheListsPlace)
+{
+    const QString song = SongPath(Songs().Path(), QStringLiteral("B tone.mp3"));
+    test::TempFolder elsewhere;
+    for (const char* way : {"command line", "hand-off", "command line, relative"}) {
+        SCOPED_TRACE(way);
+        QDir::setCurrent(elsewhere.Path());
+        const QString how = QString::fromLatin1(way);
+        if (how == QStringLiteral("command line")) {
+            Start({QStringLiteral("zelmp3"), song});
+        } else if (how == QStringLiteral("hand-off")) {
+            Start();
+            LaterStarts later({song});
+            ASSERT_TRUE(WaitFor([&] { return later.Ended(); }));
+            ASSERT_TRUE(later.Answered());
+            ASSERT_TRUE(WaitFor([&] { return Sound().FileName() == song; }));
+        } else {
+            // The list would show the stored folder, were the name not taken as the
+            // working folder's.
+            test::WriteBytes(elsewhere.File(QStringLiteral("other.mp3")), "not a song");
+            Store(QStringLiteral("Mp3Path"), elsewhere.Path());
+            QDir::setCurrent(Songs().Path());
+            Start({QStringLiteral("zelmp3"), QStringLiteral("B tone.mp3")});
+        }
+        EXPECT_EQ(PlayerForm().File1->Path(), Songs().Path());
+        EXPECT_EQ(PlayerForm().File1->ListIndex(), 1);
+        EXPECT_EQ(PlayerForm().CurrentIndex, 1);
+        Player().NextCommand();
+        EXPECT_EQ(Playing(), QStringLiteral("C tone.mp3"));
+        app.reset();
+    }
+}
+
+// Answers every box as a person would: it stays open for a while, and the program's events
+// run meanwhile, as they do under a real box, which runs an event loop of its own.
+class BoxesThatStayOpen : public MessageService {
+public:
+    MsgResult Show(const MessageRequest& request) override
+    {
+        texts.push_back(request.text);
+        ++open_;
+        deepest = std::max(deepest, open_);
+        do {
+            QTest::qWait(20);
+        } while (keepOpen && keepOpen());
+        --open_;
+        return MsgResult::Ok;
+    }
+    QString ChooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+
+    std::function<bool()> keepOpen;
+    std::vector<QString> texts;
+    int deepest = 0;
+
+private:
+    int open_ = 0;
+};
+
+// A file manager starts the program once for each file selected; each start hands its song
+// over. A hundred that cannot play must not stack a hundred boxes, each inside the last one.
+TEST_F(PlayerTest, UnplayableHandOffsOpenOneBoxAtATime)
+{
+    constexpr int count = 100;
+    BoxesThatStayOpen slow;
+    const ScopedMessageService scope(slow);
+    Start();
+    QStringList missing;
+    for (int i = 1; i <= count; ++i)
+        missing << Songs().File(QStringLiteral("gone %1.mp3").arg(i));
+    // The first box stays open until every later start has been answered.
+    LaterStarts later(missing);
+    slow.keepOpen = [&] { return !later.Ended(); };
+    ASSERT_TRUE(WaitFor([&] { return !slow.texts.empty(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return later.Ended(); }, 60000));
+    slow.keepOpen = nullptr;
+    QTest::qWait(300); // the last requests taken, the last box closed
+
+    EXPECT_TRUE(later.Answered());
+    EXPECT_EQ(slow.deepest, 1);
+    // The first box, then one for all that failed while it was open.
+    ASSERT_EQ(slow.texts.size(), 2u);
+    EXPECT_TRUE(slow.texts[0].contains(QStringLiteral("gone 1.mp3")))
+        << slow.texts[0].toStdString();
+    EXPECT_TRUE(slow.texts[1].contains(QStringLiteral("gone %1.mp3").arg(count)))
+        << slow.texts[1].toStdString();
+    EXPECT_TRUE(slow.texts[1].endsWith(
+        QStringLiteral("%1 more songs could not be played either.").arg(count - 2)))
+        << slow.texts[1].toStdString();
+
+    // The player is still itself: it takes a song, and it leaves saving as "X" does.
+    const QString song = SongPath(Songs().Path(), QStringLiteral("A tone.mp3"));
+    LaterStarts one({song});
+    EXPECT_TRUE(WaitFor([&] { return one.Ended() && Sound().FileName() == song; }));
+    Player().MoveVolumeBar(-300);
+    Player().ExitCommand();
+    EXPECT_EQ(Stored(QStringLiteral("Mp3Path")), Songs().Path());
+    EXPECT_EQ(Stored(QStringLiteral("Volume")), QStringLiteral("-300"));
 }
 
 TEST(CommandLineSongTest, OnePairOfQuotesIsStripped)

@@ -17,6 +17,7 @@
 #include "support/runningapp.h"
 
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -89,13 +90,10 @@ protected:
         return Write(name, test::ReadBytes(RealSong()) + tail);
     }
 
-    // Bytes that the MPEG frame reads as a song: a frame header, then a pattern.
+    // Bytes that the MPEG frame reads as a song: 128 kbit/s frames, cut at the size.
     static QByteArray Audio(qsizetype size = 1000)
     {
-        QByteArray bytes = Bytes(size, {{0, Cbr128}});
-        for (qsizetype i = 4; i < size; ++i)
-            bytes[i] = static_cast<char>(i * 13);
-        return bytes;
+        return test::Frames(int(size / test::Cbr128Length) + 1).left(size);
     }
 
     // The upper frames of the pairs are shown and cover the lower ones.
@@ -334,6 +332,83 @@ TEST_F(TagEditTest, AnEditedTagReadsBackWithTagLib)
     EXPECT_EQ(info.Genre(), 8);
 }
 
+// Other players read the ID3v2 tag: a save keeps it in step, and "Add ID3" on a song
+// tagged only there starts from its fields.
+TEST_F(TagEditTest, TheId3v2TagIsKeptInStep)
+{
+    const QString picture = songs.File(QStringLiteral("cover.png"));
+    ASSERT_TRUE(test::MakePicture(picture));
+    const QString pictureLine =
+        QStringLiteral("=") +
+        QString::fromLatin1(
+            QCryptographicHash::hash(test::ReadBytes(picture), QCryptographicHash::Sha1).toHex());
+
+    const QString both = songs.File(QStringLiteral("both.mp3"));
+    ASSERT_TRUE(
+        test::MakeMp3(both, 1.0,
+                      {QStringLiteral("--tt"), QStringLiteral("Old Title"), QStringLiteral("--ta"),
+                       QStringLiteral("Band"), QStringLiteral("--ti"), picture}));
+    TagEdit& w = Open(both);
+    EXPECT_EQ(test::Form(w).Title->text(), QStringLiteral("Old Title"));
+    test::Form(w).Title->setText(QStringLiteral("New Title"));
+    w.cmdSaveClick();
+    EXPECT_TRUE(boxes.boxes.empty());
+    QStringList frames = test::ReadWithMutagen(both);
+    EXPECT_TRUE(frames.contains(QStringLiteral("TIT2=New Title")))
+        << frames.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(frames.contains(QStringLiteral("TPE1=Band")));
+    EXPECT_EQ(frames.filter(pictureLine).size(), 1);
+
+    const QString plain = songs.File(QStringLiteral("plain.mp3"));
+    const QString only = songs.File(QStringLiteral("the name - not this.mp3"));
+    ASSERT_TRUE(test::MakeMp3(plain, 1.0));
+    ASSERT_EQ(test::RunProgram(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"),
+                                                          QStringLiteral("-loglevel"),
+                                                          QStringLiteral("error"),
+                                                          QStringLiteral("-i"),
+                                                          plain,
+                                                          QStringLiteral("-i"),
+                                                          picture,
+                                                          QStringLiteral("-map"),
+                                                          QStringLiteral("0:a"),
+                                                          QStringLiteral("-map"),
+                                                          QStringLiteral("1:v"),
+                                                          QStringLiteral("-c"),
+                                                          QStringLiteral("copy"),
+                                                          QStringLiteral("-id3v2_version"),
+                                                          QStringLiteral("4"),
+                                                          QStringLiteral("-metadata"),
+                                                          QStringLiteral("title=Tagged Title"),
+                                                          QStringLiteral("-metadata"),
+                                                          QStringLiteral("artist=Tagged Band"),
+                                                          QStringLiteral("-metadata"),
+                                                          QStringLiteral("genre=Jazz"),
+                                                          QStringLiteral("-disposition:v:0"),
+                                                          QStringLiteral("attached_pic"),
+                                                          only}),
+              0);
+    Open(only);
+    EXPECT_TRUE(ShowsNoTag(w));
+    w.cmdAddClick();
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(test::Form(w).Title->text(), QStringLiteral("Tagged Title"));
+    EXPECT_EQ(test::Form(w).Artist->text(), QStringLiteral("Tagged Band"));
+    EXPECT_EQ(test::Form(w).Genre->currentText(), QStringLiteral("Jazz"));
+    EXPECT_EQ(test::Form(w).Comment->text(), QStringLiteral("Tagged With ZEL Mp3"));
+    w.cmdSaveClick();
+    EXPECT_TRUE(boxes.boxes.empty());
+    frames = test::ReadWithMutagen(only);
+    EXPECT_TRUE(frames.contains(QStringLiteral("TIT2=Tagged Title")))
+        << frames.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(frames.contains(QStringLiteral("TPE1=Tagged Band")));
+    EXPECT_TRUE(frames.contains(QStringLiteral("TCON=Jazz")));
+    EXPECT_TRUE(frames.contains(QStringLiteral("COMM::eng=Tagged With ZEL Mp3")));
+    EXPECT_EQ(frames.filter(pictureLine).size(), 1);
+    Mp3Info info;
+    info.SetFileName(only);
+    EXPECT_EQ(info.Title(), QStringLiteral("Tagged Title"));
+}
+
 TEST_F(TagEditTest, CancelReadsTheSongAgain)
 {
     const QString path =
@@ -417,13 +492,31 @@ TEST_F(TagEditTest, TheMpegFrame)
     EXPECT_EQ(test::Form(w).labNoMPEG->Caption(), QStringLiteral("Probably not a MP3 file..."));
     EXPECT_TRUE(boxes.boxes.empty());
 
-    // The details reader's failure shows its box: an MPEG-2 header with bit rate index 0.
-    Open(Write(QStringLiteral("bad.mp3"), Bytes(2000, {{0, QByteArray::fromHex("fff30044")}})));
-    ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Error - 11"));
-    EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Critical);
+    // Behind cover art, and of other versions.
+    const QString picture = songs.File(QStringLiteral("cover.png"));
+    const QString covered = songs.File(QStringLiteral("covered.mp3"));
+    const QString low = songs.File(QStringLiteral("lotest::Form(w).mp3"));
+    ASSERT_TRUE(test::MakePicture(picture));
+    ASSERT_TRUE(test::MakeMp3(low, 2.0,
+                              {QStringLiteral("--resample"), QStringLiteral("8"),
+                               QStringLiteral("-b"), QStringLiteral("16")}));
+    ASSERT_TRUE(test::AddCoverPicture(low, picture, covered));
+    Open(covered);
     EXPECT_TRUE(test::Form(w).frmMPEG->isVisible());
-    EXPECT_EQ(test::Form(w).labLayer->Caption(), QStringLiteral("MPEG 2.0 Layer 3"));
+    EXPECT_EQ(test::Form(w).labLength->Caption(), QStringLiteral("Length: 0:02"));
+    EXPECT_EQ(test::Form(w).labLayer->Caption(), QStringLiteral("MPEG 2.5 Layer 3"));
+    EXPECT_EQ(test::Form(w).labBitRate->Caption(), QStringLiteral("16Kbit"));
+    EXPECT_EQ(test::Form(w).labFreqChan->Caption(), QStringLiteral("8000 Hz  Joint Stereo"));
+
+    // A WAV file shows what its headers tell; it has no MPEG header.
+    Open(Write(QStringLiteral("tone.wav"), test::ToneWav(3.0, 440.0, 22050, 1)));
+    EXPECT_TRUE(test::Form(w).frmMPEG->isVisible());
+    EXPECT_EQ(test::Form(w).labLength->Caption(), QStringLiteral("Length: 0:03"));
+    EXPECT_EQ(test::Form(w).labLayer->Caption(), QStringLiteral(" "));
+    EXPECT_EQ(test::Form(w).labBitRate->Caption(), QStringLiteral("353Kbit"));
+    EXPECT_EQ(test::Form(w).labFreqChan->Caption(), QStringLiteral("22050 Hz  Mono"));
+    EXPECT_EQ(test::Form(w).labCRC->Caption(), QStringLiteral("CRCs: "));
+    EXPECT_TRUE(boxes.boxes.empty());
 }
 
 TEST_F(TagEditTest, ThePlayersSongIsNotChanged)
