@@ -27,17 +27,15 @@ SongStart SongStart::EnterKey(const QString& path, const QString& entry, int ind
     return start;
 }
 
-SongStart SongStart::Repeat(const QString& path)
+SongStart SongStart::Repeat(const QString& path, const QString& entry)
 {
-    SongStart start;
-    start.path = path;
-    return start;
+    return Button(path, entry);
 }
 
 SongStart SongStart::AutoPlay(const QString& path, const QString& entry, int index)
 {
     SongStart start = EnterKey(path, entry, index);
-    start.failure = Failure::Silent;
+    start.failure = Failure::TryNext;
     return start;
 }
 

@@ -23,7 +23,7 @@ struct SongStart {
         ErrorReport,     // the error box, then a pause of 300 event yields
         OpenErrorBox,    // the error box for a song that cannot be opened; one that opens
                          // and will not play ends silently
-        Silent,          // nothing at all
+        TryNext,         // nothing shown; auto-play tries the following entry after a rest
     };
 
     // What follows the opening of the song.
@@ -56,10 +56,11 @@ struct SongStart {
     // Enter in the song list: the entry is selected again once it plays, which moves
     // auto-play's place to it; a song that opened but will not play ends silently.
     static SongStart EnterKey(const QString& path, const QString& entry, int index);
-    // Repeat Song replays the song the title line already names: the line is left alone.
-    static SongStart Repeat(const QString& path);
-    // Auto-play's next entry: the list selects it, and a failure is silent, because the
-    // timer's next tick tries the entry after it.
+    // Repeat Song's song: the right-clicked entry, under its own name, which need not be
+    // the song the title line named before.
+    static SongStart Repeat(const QString& path, const QString& entry);
+    // Auto-play's next entry: the list selects it, and a failure shows nothing, because
+    // auto-play goes on to the entry after it.
     static SongStart AutoPlay(const QString& path, const QString& entry, int index);
     // A play-list entry: the names carry no extension, so the title is the name itself;
     // whatever fails, the entry is simply not in the player's folder as an ".mp3".

@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <algorithm>
 
@@ -243,6 +245,20 @@ void ScrollBar::SetValue(int value)
     fromCode_ = false;
     lastValue_ = value;
     emit Change();
+}
+
+void ScrollBar::paintEvent(QPaintEvent* event)
+{
+    if (minimum() != maximum()) {
+        QScrollBar::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    option.subControls = QStyle::SC_ScrollBarGroove;
+    option.activeSubControls = QStyle::SC_None;
+    style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
 }
 
 void ScrollBar::ActionTriggered(int action)

@@ -118,6 +118,11 @@ signals:
     void Change();
     void Scroll();
 
+protected:
+    // A range of a single value (a seek bar with no song) has nothing to move: the track
+    // is drawn without a thumb, where Qt would fill it with one.
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     int ToQt(int value) const;
     int FromQt(int value) const;

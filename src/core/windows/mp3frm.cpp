@@ -292,6 +292,14 @@ void Mp3Frm::RefreshSongs()
     FillNameList();
 }
 
+void Mp3Frm::RefreshCommand()
+{
+    const std::optional<Error> failure = File1->Refresh();
+    FillNameList();
+    if (failure)
+        ShowErrorBox(*failure, this);
+}
+
 void Mp3Frm::ShowToolTipHint(bool on)
 {
     File1->SetToolTipText(on ? QStringLiteral("Click Song To Start Display Data.") : QString());
@@ -351,8 +359,13 @@ bool Mp3Frm::ShowStartedSong(const SongStart& start, const std::optional<Error>&
             failed = error;
         }
     }
-    if (failed)
+    if (failed) {
+        // Before the report: a box runs the event loop, and the time display's ticks would
+        // show the song that is no longer open.
+        if (failure)
+            ShowNothingPlaying();
         ReportFailedStart(start, *failed);
+    }
     if (start.showFolder) {
         // Named relative to the working folder, as a command line may name it.
         const QFileInfo song(start.path);
@@ -402,7 +415,8 @@ void Mp3Frm::ReportFailedStart(const SongStart& start, const Error& error)
         if (MediaPlayer1->FileName().isEmpty())
             songErrors_.Show(error, owner);
         break;
-    case SongStart::Failure::Silent:
+    case SongStart::Failure::TryNext:
+        AutoPlayMissed();
         break;
     }
 }
@@ -410,9 +424,21 @@ void Mp3Frm::ReportFailedStart(const SongStart& start, const Error& error)
 void Mp3Frm::ResetAfterFailedStart()
 {
     Try([&] { MediaPlayer1->Stop(); });
+    ShowNothingPlaying();
     Text1->SetCaption(QStringLiteral("0:00"));
+}
+
+void Mp3Frm::ShowNothingPlaying()
+{
     Timer1->SetEnabled(false);
-    Try([&] { HScroll1->SetValue(HScroll1->Min()); });
+    Text1->SetCaption(Stopped);
+    // No length to show: a bar with nothing to move draws no thumb.
+    Try([&] {
+        HScroll1->SetValue(HScroll1->Min());
+        HScroll1->SetMax(HScroll1->Min());
+    });
+    Timer4->SetEnabled(false);
+    Label7->SetCaption(QString());
 }
 
 void Mp3Frm::ResetTimeDisplay()
@@ -528,8 +554,12 @@ void Mp3Frm::StopCommand()
     ResetTimeDisplay();
     Label7->SetCaption(QString());
     Timer4->SetEnabled(false);
-    // Nothing follows the stopped song; the follow-on timers are left as they are.
+    // Nothing follows the stopped song, also not a search of auto-play's still under way
+    // or a replay about to start.
     SetFollowing(FollowOn::None);
+    AutoPlaySong->SetEnabled(false);
+    Timer2->SetEnabled(false);
+    Timer3->SetEnabled(false);
 }
 
 int Mp3Frm::PreviousIndex() const
@@ -650,7 +680,7 @@ void Mp3Frm::EndOfStream()
         Timer4->SetEnabled(false);
     }
     if (Mode == FollowOn::AutoPlay)
-        AutoPlaySong->SetEnabled(true);
+        StartAutoPlay();
 }
 
 void Mp3Frm::PlayerError()
@@ -669,12 +699,23 @@ void Mp3Frm::Timer3Tick()
 {
     // Off before the start, so that the error box's pause cannot tick it again.
     Timer3->SetEnabled(false);
-    if (StartSong(SongStart::Repeat(SongPath(RepeatSong))))
+    if (StartSong(SongStart::Repeat(SongPath(RepeatSong), RepeatSong)))
         MenuOpen = false;
+}
+
+void Mp3Frm::StartAutoPlay()
+{
+    autoPlayMisses_ = 0;
+    AutoPlaySong->SetEnabled(true);
 }
 
 void Mp3Frm::AutoPlaySongTick()
 {
+    // The search belongs to Auto Play: Stop, or another mode switched on, ends it.
+    if (Mode != FollowOn::AutoPlay) {
+        AutoPlaySong->SetEnabled(false);
+        return;
+    }
     const int count = File1->ListCount();
     if (CurrentIndex >= count - 1)
         CurrentIndex = 0;
@@ -682,13 +723,25 @@ void Mp3Frm::AutoPlaySongTick()
         ++CurrentIndex;
     // A replay still waiting is dropped, whether or not the next song plays.
     Timer3->SetEnabled(false);
-    if (count == 0)
-        return; // the next tick looks again
+    if (count == 0) {
+        AutoPlaySong->SetEnabled(false); // nothing to look for; the mark stays
+        return;
+    }
     const QString entry = File1->List(CurrentIndex);
     if (!StartSong(SongStart::AutoPlay(SongPath(entry), entry, CurrentIndex)))
-        return; // the next tick tries the following entry
+        return; // its failure decided when the next entry is tried
     MenuOpen = false;
     AutoPlaySong->SetEnabled(false);
+}
+
+void Mp3Frm::AutoPlayMissed()
+{
+    // After a whole pass without a song that plays the search ends; the mark stays, so
+    // the end of the next song the user starts goes on from there.
+    if (++autoPlayMisses_ >= File1->ListCount())
+        AutoPlaySong->SetEnabled(false);
+    else
+        AutoPlaySong->SetNextTick(AutoPlayRestMs);
 }
 
 void Mp3Frm::SetFollowing(FollowOn mode)
@@ -707,7 +760,7 @@ void Mp3Frm::SwitchAutoPlay()
         return;
     }
     SetFollowing(FollowOn::AutoPlay);
-    AutoPlaySong->SetEnabled(true); // its first tick comes at once
+    StartAutoPlay(); // its first tick comes at once
 }
 
 void Mp3Frm::SwitchRepeatSong()
@@ -743,10 +796,7 @@ void Mp3Frm::DeleteSongCommand()
 void Mp3Frm::Mp3FolderCommand()
 {
     if (!app_.Options().Browse4Dialog) {
-        ToolBar& chooser = app_.FolderChooser().Get();
-        chooser.show();
-        chooser.raise();
-        chooser.activateWindow();
+        Present(app_.FolderChooser().Get());
         return;
     }
     const QString folder = BrowseForFolder(this, QStringLiteral("Select Mp3 Path"), File1->Path());

@@ -14,6 +14,7 @@
 #include "platform/messages.h"
 #include "platform/settings.h"
 #include "platform/timer.h"
+#include "platform/vkeys.h"
 
 #include "support/childprocess.h"
 #include "support/fixtures.h"
@@ -21,6 +22,7 @@
 #include "support/runningapp.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QSignalSpy>
@@ -34,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <sys/wait.h>
@@ -58,6 +61,39 @@ const test::SongFolder& Songs()
         }
     });
     return songs;
+}
+
+// A WAV file of `seconds` of silence at 8 kHz, 8 bits, mono, written sparse: its length
+// is in its header, and the disk holds next to nothing of it.
+void WriteLongSilence(const QString& path, int seconds)
+{
+    constexpr quint32 Rate = 8000;
+    const quint32 data = Rate * quint32(seconds);
+    QByteArray header;
+    const auto add32 = [&](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            header += char((v >> (8 * i)) & 0xff);
+    };
+    const auto add16 = [&](quint16 v) {
+        header += char(v & 0xff);
+        header += char(v >> 8);
+    };
+    header += "RIFF";
+    add32(36 + data);
+    header += "WAVEfmt ";
+    add32(16);
+    add16(1); // PCM
+    add16(1); // mono
+    add32(Rate);
+    add32(Rate); // bytes a second
+    add16(1);
+    add16(8);
+    header += "data";
+    add32(data);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(header), header.size());
+    ASSERT_TRUE(file.resize(header.size() + qint64(data)));
 }
 
 // The player started on the three songs.
@@ -347,6 +383,58 @@ TEST_F(BadSongsTest, AutoPlaySkipsUnplayableSongsSilently)
     SongMenu().Click(Menus::AutoPlay);
 }
 
+// Opening a song stops the one before, so a start that fails leaves nothing shown as
+// playing: not the last song's title, still scrolling, nor its time, nor a seek bar
+// filled with one thumb as a range of nothing draws it.
+TEST_F(BadSongsTest, AFailedStartShowsNothingPlaying)
+{
+    Start();
+    Mp3FrmForm& form = PlayerForm();
+    const QString broken = folder.File(QStringLiteral("1 broken.mp3"));
+    struct Case {
+        const char* how;
+        std::function<void()> start;
+    };
+    const Case cases[] = {
+        {"double-click",
+         [&] {
+             form.File1->SetListIndex(0);
+             emit form.File1->DblClick();
+         }},
+        {"play button",
+         [&] {
+             form.File1->SetListIndex(0);
+             Player().PlayCommand();
+         }},
+        {"Enter",
+         [&] {
+             form.File1->SetListIndex(0);
+             emit form.File1->KeyDown(VKey::Return, 0);
+         }},
+        {"handed over", [&] { Player().StartSong(SongStart::HandedOver(broken)); }},
+        {"repeat",
+         [&] {
+             form.PointedSong = QStringLiteral("1 broken.mp3");
+             Player().SwitchRepeatSong();
+             QTest::qWait(100); // its replay comes two ticks later
+             Player().SwitchRepeatSong();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_TRUE(Player().StartSong(SongStart::Button(folder.File(QStringLiteral("2 good.mp3")),
+                                                         QStringLiteral("2 good.mp3"))));
+        ASSERT_FALSE(form.Label7->Caption().isEmpty());
+        c.start();
+        QTest::qWait(50); // a tick of the time display or the title would come by now
+        EXPECT_TRUE(form.Label7->Caption().isEmpty()) << form.Label7->Caption().toStdString();
+        EXPECT_FALSE(form.Timer4->Enabled());
+        EXPECT_FALSE(form.Timer1->Enabled());
+        EXPECT_EQ(form.HScroll1->Max(), form.HScroll1->Min()); // an empty bar
+        EXPECT_TRUE(form.Text1->Caption().startsWith(QStringLiteral("0:00")));
+    }
+}
+
 TEST_F(BadSongsTest, DoubleClickOnABrokenSongShowsTheErrorBox)
 {
     Start();
@@ -358,6 +446,66 @@ TEST_F(BadSongsTest, DoubleClickOnABrokenSongShowsTheErrorBox)
     EXPECT_EQ(PlayerForm().Text1->Caption(), QStringLiteral("0:00"));
 }
 
+// Five songs, none of which plays.
+class UnplayableSongsTest : public PlayerTest {
+protected:
+    QString StartFolder() const override { return folder.Path(); }
+    void SetUp() override
+    {
+        for (int i = 1; i <= 5; ++i)
+            test::WriteBytes(folder.File(QStringLiteral("%1 broken.mp3").arg(i)),
+                             QByteArray(3000, 'x'));
+        PlayerTest::SetUp();
+    }
+    test::TempFolder folder;
+};
+
+// Auto-play tries each song once, resting between the tries instead of trying again at
+// every tick of its timer, and gives up once a whole pass found nothing to play.
+TEST_F(UnplayableSongsTest, AutoPlayRestsBetweenTriesAndGivesUpAfterAPass)
+{
+    Start();
+    Mp3FrmForm& form = PlayerForm();
+    QElapsedTimer clock;
+    clock.start();
+    QList<int> tried;
+    QList<qint64> at;
+    SongMenu().Click(Menus::AutoPlay);
+    const bool gaveUp = WaitFor(
+        [&] {
+            if (tried.isEmpty() ? form.CurrentIndex != 0 : form.CurrentIndex != tried.last()) {
+                tried << form.CurrentIndex;
+                at << clock.elapsed();
+            }
+            return !form.AutoPlaySong->Enabled();
+        },
+        5 * Mp3Frm::AutoPlayRestMs + 10000);
+    ASSERT_TRUE(gaveUp) << tried.size() << " tries";
+    EXPECT_EQ(tried, (QList<int>{1, 2, 3, 4, 0}));
+    for (int i = 1; i < at.size(); ++i)
+        EXPECT_GE(at[i] - at[i - 1], Mp3Frm::AutoPlayRestMs - 50) << "before try " << i;
+    QTest::qWait(Mp3Frm::AutoPlayRestMs + 200);
+    EXPECT_EQ(tried.size(), 5);
+    EXPECT_EQ(form.CurrentIndex, 0);
+    EXPECT_TRUE(SongMenu().Checked(Menus::AutoPlay)); // the mode stays for the next song
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// Stop ends the search: a folder with songs that play, chosen afterwards, does not start
+// one by itself.
+TEST_F(UnplayableSongsTest, StopEndsAutoPlaysSearch)
+{
+    Start();
+    SongMenu().Click(Menus::AutoPlay);
+    ASSERT_TRUE(WaitFor([&] { return PlayerForm().CurrentIndex != 0; })); // the first try
+    Player().StopCommand();
+    EXPECT_FALSE(SongMenu().Checked(Menus::AutoPlay));
+    Player().ShowFolder(Songs().Path()); // "Set Path"
+    QTest::qWait(Mp3Frm::AutoPlayRestMs + 500);
+    EXPECT_TRUE(Sound().FileName().isEmpty()) << Playing().toStdString();
+    EXPECT_FALSE(PlayerForm().AutoPlaySong->Enabled());
+}
+
 TEST_F(PlayerTest, RepeatSongReplaysTheRightClickedSong)
 {
     Start();
@@ -366,8 +514,12 @@ TEST_F(PlayerTest, RepeatSongReplaysTheRightClickedSong)
     SongMenu().Click(Menus::RepeatSong);
     EXPECT_TRUE(SongMenu().Checked(Menus::RepeatSong));
     EXPECT_FALSE(SongMenu().Checked(Menus::AutoPlay));
-    // What Auto Play started may end first; from the right-clicked song on, only it plays.
+    // What Auto Play started may end first; from the right-clicked song on, only it plays,
+    // under its own title.
     ASSERT_TRUE(WaitFor([&] { return Playing() == QStringLiteral("C tone.mp3"); }));
+    const QString title = PlayerForm().Label7->Caption(); // scrolled on by a tick or two
+    EXPECT_TRUE(title.size() == 10 && (title + title).contains(QStringLiteral("C tone    ")))
+        << title.toStdString();
     ended.clear();
     ASSERT_TRUE(WaitFor([&] { return ended.size() >= 3; }));
     EXPECT_EQ(ended.mid(0, 3), (QStringList{"C tone.mp3", "C tone.mp3", "C tone.mp3"}));
@@ -725,6 +877,25 @@ TEST_F(PlayerTest, Mp3FolderUsesThePickerAndKeepsTheFolderOnCancel)
     boxes.QueueFolder(other.Path());
     Player().Mp3FolderCommand();
     EXPECT_EQ(PlayerForm().File1->Path(), other.Path());
+}
+
+// The seek bar's range is the song's length whatever the length: past nine hours (more
+// than 16 bits of seconds) too, and a short song's again after it.
+TEST_F(PlayerTest, TheSeekBarsRangeFollowsEverySong)
+{
+    test::TempFolder folder;
+    const QString night = folder.File(QStringLiteral("Long night.wav"));
+    WriteLongSilence(night, 40000);
+    const QString tone = SongPath(Songs().Path(), QStringLiteral("A tone.mp3"));
+    Start();
+    ScrollBar& bar = *PlayerForm().HScroll1;
+    for (const auto& [path, length] : {std::pair{night, 40000}, std::pair{tone, 1}}) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(Player().StartSong(SongStart::Button(path, FileNameOf(path))));
+        EXPECT_TRUE(WaitFor([&] { return bar.Max() == length; })) << bar.Max();
+        EXPECT_LE(bar.Value(), bar.Max());
+    }
+    Player().StopCommand();
 }
 
 TEST_F(PlayerTest, TheTimeDisplayShowsTheLongestTimesWholeInItsBox)
