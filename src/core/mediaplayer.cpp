@@ -1,6 +1,7 @@
 #include "core/mediaplayer.h"
 
 #include "core/mpvlibrary.h"
+#include "platform/filenames.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -524,7 +525,7 @@ void MediaPlayer::SetFileName(const QString& path)
     duration_ = 0;
     MarkStatusChanged();
     try {
-        enginePath_ = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+        enginePath_ = FileNameBytes(AbsoluteFilePath(path));
         CheckSong(path, enginePath_);
         Load(true);
     } catch (...) {

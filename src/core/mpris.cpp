@@ -7,6 +7,7 @@
 #include "core/windows/mp3frm.h"
 #include "metadata/mp3info.h"
 #include "platform/error.h"
+#include "platform/filenames.h"
 #include "platform/helpers.h"
 
 #include <QDBusArgument>
@@ -591,7 +592,7 @@ void Mpris::ReadSong()
     tag.SetFileName(songPath_);
     QString title = TagText(tag.Title());
     if (title.isEmpty())
-        title = WithoutExtension(FileNameOf(songPath_));
+        title = DisplayName(WithoutExtension(FileNameOf(songPath_)));
     metadata_.insert(QStringLiteral("mpris:trackid"),
                      QVariant::fromValue(
                          QDBusObjectPath(QStringLiteral("/org/zelmp3/Track/%1").arg(songNumber_))));
@@ -604,9 +605,7 @@ void Mpris::ReadSong()
         metadata_.insert(
             QStringLiteral("mpris:length"),
             static_cast<qlonglong>(std::llround(sound_.Duration() * MicrosecondsPerSecond)));
-    metadata_.insert(
-        QStringLiteral("xesam:url"),
-        QUrl::fromLocalFile(QFileInfo(songPath_).absoluteFilePath()).toString(QUrl::FullyEncoded));
+    metadata_.insert(QStringLiteral("xesam:url"), FileUri(AbsoluteFilePath(songPath_)));
 }
 
 void Mpris::PlayerChanged()

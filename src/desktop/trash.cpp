@@ -1,5 +1,7 @@
 #include "desktop/trash.h"
 
+#include "platform/filenames.h"
+#include "platform/helpers.h"
 #include "platform/posixfile.h"
 
 #include <QDateTime>
@@ -7,6 +9,8 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -126,8 +130,8 @@ QByteArray InfoText(const QByteArray& absolutePath)
 TrashResult MoveToTrash(const QString& path, const FileIdentity* expected)
 {
     TrashResult result;
-    const QFileInfo info(path);
-    const QByteArray source = Native(info.absoluteFilePath());
+    const QString absolute = AbsoluteFilePath(path);
+    const QByteArray source = Native(absolute);
     struct stat st {};
     if (path.isEmpty() || ::lstat(source.constData(), &st) != 0) {
         result.error = path.isEmpty() ? ENOENT : errno;
@@ -139,8 +143,12 @@ TrashResult MoveToTrash(const QString& path, const FileIdentity* expected)
         return result;
     }
     // The folder by its real path, so that the mount it lies on is found through links.
-    const QByteArray folder = Native(QFileInfo(info.absolutePath()).canonicalFilePath());
-    const QByteArray name = Native(info.fileName());
+    QByteArray folder;
+    if (const std::unique_ptr<char, decltype(&std::free)> real(
+            ::realpath(Native(ParentFolder(absolute)).constData(), nullptr), &std::free);
+        real)
+        folder = real.get();
+    const QByteArray name = Native(FileNameOf(absolute));
     if (folder.isEmpty() || name.isEmpty()) {
         result.error = ENOENT;
         return result;
@@ -200,8 +208,8 @@ TrashResult MoveToTrash(const QString& path, const FileIdentity* expected)
             result.error = EIO;
             return result;
         }
-        result.trashedPath = QFile::decodeName(target);
-        result.infoPath = QFile::decodeName(infoFile);
+        result.trashedPath = FileNameText(target);
+        result.infoPath = FileNameText(infoFile);
         return result;
     }
     result.error = EEXIST;

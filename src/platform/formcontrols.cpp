@@ -53,7 +53,7 @@ void IgnoreSecondPress(QMouseEvent* event, bool& pressed)
 } // namespace
 
 FormLabel::FormLabel(const QString& caption, QWidget* parent)
-    : QLabel(caption, parent)
+    : QLabel(DisplayName(caption), parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
 }
@@ -130,9 +130,10 @@ void FitLabel::ApplySkinLook(const QFont& font, Qt::Alignment alignment)
 
 void FitLabel::SetCaption(const QString& caption)
 {
-    if (caption == text())
+    const QString shown = DisplayName(caption);
+    if (shown == text())
         return; // the time display sets its caption on every tick
-    setText(caption);
+    setText(shown);
     Fit();
 }
 
@@ -407,7 +408,7 @@ QString MenuArray::Caption(int index) const
 
 void MenuArray::SetCaption(int index, const QString& caption)
 {
-    At(index)->setText(caption);
+    At(index)->setText(DisplayName(caption));
 }
 
 bool MenuArray::Checked(int index) const

@@ -1,5 +1,8 @@
 #include "support/fixtures.h"
 
+#include "platform/filenames.h"
+#include "platform/posixfile.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -13,6 +16,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
+#include <ftw.h>
 #include <grp.h>
 #include <limits>
 #include <numbers>
@@ -29,6 +34,25 @@ TempFolder::TempFolder()
 {
     if (!dir_.isValid())
         ADD_FAILURE() << "cannot create a temporary folder";
+}
+
+TempFolder::~TempFolder()
+{
+    if (!dir_.isValid())
+        return;
+    // Deepest first; a folder's own rights are given back so that it can be emptied.
+    ::nftw(
+        FileNameBytes(path_).constData(),
+        [](const char* path, const struct stat* st, int kind, FTW*) {
+            if (kind == FTW_DP) {
+                ::chmod(path, st->st_mode | S_IRWXU);
+                ::rmdir(path);
+            } else {
+                ::unlink(path);
+            }
+            return 0;
+        },
+        16, FTW_DEPTH | FTW_PHYS);
 }
 
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
@@ -66,18 +90,35 @@ void DoubleClickAt(QWidget* widget, QPoint point, Qt::MouseButton button)
 
 QString WriteBytes(const QString& path, const QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+    posix::UniqueFd fd(
+        ::open(FileNameBytes(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!fd.IsOpen() || posix::WriteAll(fd.Get(), bytes.constData(), bytes.size()) != 0)
         ADD_FAILURE() << "cannot write " << path.toStdString();
     return path;
 }
 
 QByteArray ReadBytes(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
+    return posix::ReadRegularFile(path).value_or(QByteArray());
+}
+
+const std::vector<OddName>& NamesNotUtf8()
+{
+    static const std::vector<OddName> names{
+        {"Latin-1", "caf\xE9 song.mp3"},
+        {"Windows-1252", "\x93quoted\x94.mp3"},
+        {"lone continuation byte", "lone \x80 byte.mp3"},
+        {"overlong form", "overlong \xC0\xAF.mp3"},
+        {"look-alike one", "a\xE9.mp3"},
+        {"look-alike two", "a\xE8.mp3"},
+    };
+    return names;
+}
+
+bool Exists(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(FileNameBytes(path).constData(), &st) == 0;
 }
 
 namespace {

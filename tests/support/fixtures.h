@@ -18,6 +18,10 @@ namespace zel::test {
 class TempFolder {
 public:
     TempFolder();
+    // Also removes names that are not UTF-8, which QTemporaryDir cannot spell.
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
     const QString& Path() const { return path_; }
     // The path of a name inside the folder.
     QString File(const QString& name) const { return path_ + QLatin1Char('/') + name; }
@@ -59,8 +63,20 @@ void ClickAt(QWidget* widget, QPoint point, Qt::MouseButton button = Qt::LeftBut
 void DoubleClickAt(QWidget* widget, QPoint point, Qt::MouseButton button = Qt::LeftButton);
 
 // Writes the bytes to the path (creating or replacing the file) and returns the path.
+// Paths go to the system byte for byte (FileNameBytes), as the program's do.
 QString WriteBytes(const QString& path, const QByteArray& bytes);
 QByteArray ReadBytes(const QString& path);
+// Whether anything has the name, byte for byte.
+bool Exists(const QString& path);
+
+// Song names that are not valid UTF-8, as archives from older systems unpack them: Latin-1,
+// Windows-1252, a lone continuation byte, an overlong form, and two that differ in one such
+// byte only (both show as "a\uFFFD.mp3").
+struct OddName {
+    const char* kind;
+    QByteArray bytes;
+};
+const std::vector<OddName>& NamesNotUtf8();
 
 // A 16-bit PCM WAV file's bytes holding a sine tone.
 QByteArray ToneWav(double seconds, double frequency, int rate = 44100, int channels = 2,
