@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -86,6 +87,12 @@ QByteArray ToneWav(double seconds, double frequency, int rate = 44100, int chann
 // longer than the timeout). Standard output and error go to `output` when given.
 int RunProgram(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
                int timeoutMs = 120000);
+
+// Runs a program (a path) with arguments given as the system's bytes, as a shell passes
+// them, also bytes that are not UTF-8 (QProcess would turn those into U+FFFD). Standard
+// output and error go to `output`. Returns the exit status, -1 when it did not exit.
+int RunProgramWithBytes(const QByteArray& program, const QList<QByteArray>& arguments,
+                        QByteArray* output);
 
 // Makes real encoded songs of a tone, through the Debian encoders the set-up installs.
 // Each fails the calling test (ADD_FAILURE) when the encoder is missing or fails, and
