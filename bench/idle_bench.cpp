@@ -31,7 +31,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <clocale>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -66,7 +65,7 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", root + "/config");
     qputenv("XDG_DATA_HOME", root + "/data");
     qputenv("XDG_RUNTIME_DIR", root + "/runtime");
-    qputenv("ZELMP3_MPV_OPTIONS", "ao=null");
+    qputenv("ZELMP3_AUDIO_SINK", "fakesink sync=true");
     QDir().mkpath(home.path() + QStringLiteral("/runtime"));
     QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -82,7 +81,6 @@ int main(int argc, char** argv)
     }
 
     QApplication qapp(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
 
     // A folder of songs for the player's list, the name tools and the tag editor.
     const QString songs = home.path() + QStringLiteral("/songs");

@@ -31,7 +31,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <clocale>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -240,13 +239,12 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", root + "/config");
     qputenv("XDG_DATA_HOME", root + "/data");
     qputenv("XDG_RUNTIME_DIR", root + "/runtime");
-    qputenv("ZELMP3_MPV_OPTIONS", "ao=null");
+    qputenv("ZELMP3_AUDIO_SINK", "fakesink sync=true");
     QDir().mkpath(home.path() + QStringLiteral("/runtime"));
     QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QApplication qapp(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
 
     const bool rows = zel::bench::Initialize(argc, argv, 0, 5, false).rows;
 

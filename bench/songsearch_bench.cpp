@@ -31,7 +31,6 @@
 #include <dirent.h>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -156,8 +155,8 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("ZELMP3_MPV_OPTIONS"))
-        qputenv("ZELMP3_MPV_OPTIONS", "ao=null");
+    if (qEnvironmentVariableIsEmpty("ZELMP3_AUDIO_SINK"))
+        qputenv("ZELMP3_AUDIO_SINK", "fakesink sync=true");
     // The program's own data goes to a folder of its own: no settings of the user's.
     QTemporaryDir home;
     QTemporaryDir folder;
@@ -170,7 +169,6 @@ int main(int argc, char** argv)
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QApplication qapp(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
 
     const zel::bench::Options options = zel::bench::Initialize(argc, argv, 100000, 9, true);
     const int count = options.count;

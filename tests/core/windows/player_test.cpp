@@ -152,7 +152,7 @@ TEST_F(PlayerTest, StoredFolderIsUsedOnlyWhenItHoldsFiles)
 
 TEST_F(PlayerTest, DoubleClickStartsTheSelectedSong)
 {
-    const test::ScopedMpvOptions realTime(QStringLiteral("ao=null")); // for the time display
+    const test::ScopedAudioSink realTime(test::RealTimeOutput()); // for the time display
     Start();
     Player().File1->SetListIndex(1);
     emit Player().File1->DblClick();
@@ -170,7 +170,7 @@ TEST_F(PlayerTest, DoubleClickStartsTheSelectedSong)
 // second instead of every 15 ms. Changes made elsewhere reach it at once.
 TEST_F(PlayerTest, TimeDisplayFollowsTheSongWithATickPerSecond)
 {
-    const test::ScopedMpvOptions realTime(QStringLiteral("ao=null"));
+    const test::ScopedAudioSink realTime(test::RealTimeOutput());
     test::TempFolder folder;
     const QString song = folder.File(QStringLiteral("Long tone.mp3"));
     ASSERT_TRUE(test::MakeMp3(song, 4.0));
@@ -481,7 +481,7 @@ TEST_F(PlayerTest, CommandLineSongStartsAtTheStoredVolume)
         SCOPED_TRACE(c.stored);
         test::TempFolder out;
         const QString wav = out.File(QStringLiteral("out.wav"));
-        const test::ScopedMpvOptions capture(QStringLiteral("ao=pcm,ao-pcm-file=") + wav);
+        const test::ScopedAudioSink capture(test::CaptureOutput(wav));
         MakeSettings(Songs::Get().Folder(), QString::fromLatin1(c.stored));
         Start({QStringLiteral("zelmp3"), song});
         EXPECT_EQ(Player().MediaPlayer1->Volume(), c.volume);

@@ -248,7 +248,7 @@ TEST_F(PlaylistTest, DeleteWithATimeMissingShowsTheErrorBoxAndKeepsTheName)
 
 TEST_F(PlaylistTest, DoubleClickPlaysTheEntryAsAnMp3OfThePlayersFolder)
 {
-    const test::ScopedMpvOptions realTime(QStringLiteral("ao=null"));
+    const test::ScopedAudioSink realTime(test::RealTimeOutput());
     WriteLists("B tone\r\nGone\r\nD tone\r\n", "0:02\r\n0:01\r\n0:01\r\n");
     Start();
     Names().SetListIndex(0);
