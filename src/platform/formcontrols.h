@@ -36,6 +36,37 @@ private:
     bool pressed_ = false;
 };
 
+// A label for a line that scrolls like a ticker. A caption that is the last one turned
+// (its first characters moved to its end) is drawn from the text laid out once, moved
+// along, and only the strip the text covers is repainted; any other caption is laid out
+// anew.
+class TickerLabel : public FormLabel {
+    Q_OBJECT
+public:
+    explicit TickerLabel(const QString& caption = QString(), QWidget* parent = nullptr);
+
+    QString Caption() const;
+    void SetCaption(const QString& caption);
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void Layout();
+    // Where the line of text starts, and the strip its glyphs cover, in the label.
+    QPointF TextTopLeft() const;
+    QRect Strip() const;
+
+    QString title_;           // the caption as laid out
+    int turned_ = 0;          // how many of its first characters now stand at its end
+    QPixmap glyphs_;          // the title drawn once, as high as its glyphs reach
+    std::vector<qreal> ends_; // where each character ends, from the text's start
+    qreal width_ = 0;
+    qreal inkTop_ = 0; // where the glyphs start below the line's top
+    qreal lineHeight_ = 0;
+};
+
 // A one-line text box. Change is raised on every change of the text, by the user or from
 // code; KeyDown before the box acts on a key, with its virtual-key code and shift state;
 // MouseDown for every button, which only the left one goes on to act on.
@@ -115,7 +146,13 @@ signals:
     void Change();
     void Scroll();
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void sliderChange(SliderChange change) override;
+
 private:
+    QRect ThumbRect() const;
+
     int ToQt(int value) const;
     int FromQt(int value) const;
     void ApplyRange(int previous);
@@ -127,6 +164,7 @@ private:
     int lastValue_ = 0;
     int largeChange_ = 1;
     bool fromCode_ = false;
+    QRect shownThumb_; // where the thumb was last drawn
 };
 
 // A picture box: shows a picture at its top-left corner and keeps a persistent drawing
