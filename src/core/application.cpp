@@ -242,13 +242,16 @@ void Application::PlayCommandLineSong(const QString& path)
 void Application::ShowStartedSong(const QString& path, const std::optional<Error>& failure)
 {
     Mp3Frm& player = *player_;
-    if (failure) {
-        ShowErrorBox(*failure);
-    } else {
-        player.Timer1->SetEnabled(true);
-        player.Label7->SetCaption(FileNameOf(path) + QStringLiteral("    "));
-        player.Timer4->SetEnabled(true);
-    }
+    // The song may still be opening: a failure then comes later, with the same box.
+    player.StartSong(
+        [&] {
+            if (failure)
+                throw *failure;
+            player.Timer1->SetEnabled(true);
+            player.Label7->SetCaption(FileNameOf(path) + QStringLiteral("    "));
+            player.Timer4->SetEnabled(true);
+        },
+        [](const Error& error) { ShowErrorBox(error); });
     try {
         player.File1->SetPath(FolderOf(path));
     } catch (const Error&) {

@@ -171,12 +171,11 @@ void FormatMp3::File1DblClick()
 {
     Mp3Frm& player = app_.Player();
     const QString entry = File1->FileName();
-    try {
-        player.StartSteps(SongPath(entry), WithoutExtension(entry));
-    } catch (const Error& error) {
-        ShowErrorBox(error, this);
-        player.ResetAfterFailedStart();
-    }
+    player.StartSong([&] { player.StartSteps(SongPath(entry), WithoutExtension(entry)); },
+                     [this, &player](const Error& error) {
+                         ShowErrorBox(error, this);
+                         player.ResetAfterFailedStart();
+                     });
 }
 
 void FormatMp3::File1KeyDown(int keyCode, int)
@@ -252,14 +251,14 @@ void FormatMp3::StepVolume(int step)
 void FormatMp3::PlaySelected()
 {
     Mp3Frm& player = app_.Player();
-    try {
-        player.MediaPlayer1->SetFileName(SongPath(File1->FileName()));
-        player.MediaPlayer1->Play();
-        player.Timer1->SetEnabled(true);
-        player.File1->SetListIndex(File1->ListIndex());
-    } catch (const Error& error) {
-        ErrorReport(error);
-    }
+    player.StartSong(
+        [&] {
+            player.MediaPlayer1->SetFileName(SongPath(File1->FileName()));
+            player.MediaPlayer1->Play();
+            player.Timer1->SetEnabled(true);
+            player.File1->SetListIndex(File1->ListIndex());
+        },
+        [this](const Error& error) { ErrorReport(error); });
 }
 
 void FormatMp3::File1MouseDown(int button, int, QPoint point)

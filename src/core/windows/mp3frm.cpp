@@ -99,8 +99,9 @@ void Mp3Frm::CreateControls()
     // The two boxes overlap; centred captions keep "_" and "X" apart, and "_" lies on top.
     Label6 = label(QStringLiteral("X"), TwipsRect(6360, 600, 735, 255), small, Qt::AlignCenter);
     Label9 = label(QStringLiteral("_"), TwipsRect(6330, 555, 255, 255), small, Qt::AlignCenter);
-    Label7 = label(QStringLiteral("Label7"), TwipsRect(480, 1080, 6375, 375),
-                   SkinFont("Matisse ITC", 14.25), Qt::AlignCenter);
+    Label7 = new TickerLabel(QStringLiteral("Label7"), PicMainSkin);
+    Label7->setGeometry(TwipsRect(480, 1080, 6375, 375));
+    Label7->ApplySkinLook(SkinFont("Matisse ITC", 14.25), Qt::AlignCenter);
 
     HScroll1 = new ScrollBar(Qt::Horizontal, this);
     HScroll1->setGeometry(TwipsRect(450, 1500, 6495, 135));
@@ -182,7 +183,11 @@ void Mp3Frm::Connect()
     connect(MediaPlayer1, &MediaPlayer::PlayerError, this, &Mp3Frm::PlayerError);
     // Between two changes the time display only follows the clock, so Timer1 sleeps
     // until the next whole second is due, and wakes at once when the player changes.
-    connect(MediaPlayer1, &MediaPlayer::StateChanged, this, [this] { Timer1->SetNextTick(0); });
+    connect(MediaPlayer1, &MediaPlayer::StateChanged, this, [this] {
+        Timer1->SetNextTick(0);
+        if (!MediaPlayer1->Opening())
+            openingStart_.reset(); // opened, or given up: no failure of it comes now
+    });
 }
 
 void Mp3Frm::Load()
@@ -245,6 +250,20 @@ void Mp3Frm::StartSteps(const QString& path, const QString& title)
     Timer4->SetEnabled(true);
 }
 
+void Mp3Frm::StartSong(const std::function<void()>& steps, std::function<void(const Error&)> failed)
+{
+    OpeningStart start{std::move(failed), Timer1->Enabled(), Label7->Caption(), Timer4->Enabled()};
+    openingStart_.reset();
+    try {
+        steps();
+    } catch (const Error& error) {
+        start.failed(error);
+        return;
+    }
+    if (MediaPlayer1->Opening())
+        openingStart_ = std::move(start);
+}
+
 void Mp3Frm::ResetAfterFailedStart()
 {
     Try([&] { MediaPlayer1->Stop(); });
@@ -269,12 +288,11 @@ void Mp3Frm::File1DblClick()
 {
     CurrentIndex = File1->ListIndex();
     const QString entry = File1->FileName();
-    try {
-        StartSteps(SongPath(entry), WithoutExtension(entry));
-    } catch (const Error& error) {
-        ShowErrorBox(error, this);
-        ResetAfterFailedStart();
-    }
+    StartSong([&] { StartSteps(SongPath(entry), WithoutExtension(entry)); },
+              [this](const Error& error) {
+                  ShowErrorBox(error, this);
+                  ResetAfterFailedStart();
+              });
 }
 
 void Mp3Frm::EnterStart()
@@ -289,14 +307,19 @@ void Mp3Frm::EnterStart()
         ShowErrorBox(error, this); // a song that cannot be opened is reported
         return;
     }
-    try {
-        MediaPlayer1->Play();
-        Timer1->SetEnabled(true);
-        File1->SetListIndex(index);
-        Label7->SetCaption(WithoutExtension(entry) + QStringLiteral("    "));
-        Timer4->SetEnabled(true);
-    } catch (const Error&) {
-    }
+    // A song still opening that fails later could not be opened either.
+    StartSong(
+        [&] {
+            try {
+                MediaPlayer1->Play();
+                Timer1->SetEnabled(true);
+                File1->SetListIndex(index);
+                Label7->SetCaption(WithoutExtension(entry) + QStringLiteral("    "));
+                Timer4->SetEnabled(true);
+            } catch (const Error&) {
+            }
+        },
+        [this](const Error& error) { ShowErrorBox(error, this); });
 }
 
 void Mp3Frm::File1KeyDown(int keyCode, int)
@@ -366,11 +389,8 @@ void Mp3Frm::PlayCommand()
     if (File1->ListIndex() < 0)
         return;
     const QString entry = File1->FileName();
-    try {
-        StartSteps(SongPath(entry), WithoutExtension(entry));
-    } catch (const Error& error) {
-        ShowErrorBox(error, this);
-    }
+    StartSong([&] { StartSteps(SongPath(entry), WithoutExtension(entry)); },
+              [this](const Error& error) { ShowErrorBox(error, this); });
 }
 
 void Mp3Frm::PauseToggle()
@@ -404,13 +424,13 @@ void Mp3Frm::PreviousCommand()
     const int index = File1->ListIndex();
     if (index < 0)
         return;
-    try {
-        File1->SetListIndex(index == 0 ? File1->ListCount() - 1 : index - 1);
-        const QString entry = File1->FileName();
-        StartSteps(SongPath(entry), WithoutExtension(entry));
-    } catch (const Error& error) {
-        ShowErrorBox(error, this);
-    }
+    StartSong(
+        [&] {
+            File1->SetListIndex(index == 0 ? File1->ListCount() - 1 : index - 1);
+            const QString entry = File1->FileName();
+            StartSteps(SongPath(entry), WithoutExtension(entry));
+        },
+        [this](const Error& error) { ShowErrorBox(error, this); });
 }
 
 void Mp3Frm::NextCommand()
@@ -418,13 +438,13 @@ void Mp3Frm::NextCommand()
     if (File1->ListCount() == 0)
         return;
     const int index = File1->ListIndex();
-    try {
-        File1->SetListIndex(index < File1->ListCount() - 1 ? index + 1 : 0);
-        const QString entry = File1->FileName();
-        StartSteps(SongPath(entry), WithoutExtension(entry));
-    } catch (const Error& error) {
-        ShowErrorBox(error, this);
-    }
+    StartSong(
+        [&] {
+            File1->SetListIndex(index < File1->ListCount() - 1 ? index + 1 : 0);
+            const QString entry = File1->FileName();
+            StartSteps(SongPath(entry), WithoutExtension(entry));
+        },
+        [this](const Error& error) { ShowErrorBox(error, this); });
 }
 
 void Mp3Frm::Timer1Tick()
@@ -496,7 +516,18 @@ void Mp3Frm::EndOfStream()
 
 void Mp3Frm::PlayerError()
 {
-    ShowErrorBox(MediaPlayer1->LastError(), this);
+    const Error error = MediaPlayer1->LastError();
+    // A song that failed to open after its start's steps had returned goes to that
+    // start's own failure handling, as a failure at once would have.
+    if (openingStart_ && error.Number() != PlayerErrorNumber::PlaybackFailed) {
+        const OpeningStart start = *std::exchange(openingStart_, std::nullopt);
+        Timer1->SetEnabled(start.timeShown);
+        Label7->SetCaption(start.title);
+        Timer4->SetEnabled(start.titleScrolls);
+        start.failed(error);
+        return;
+    }
+    ShowErrorBox(error, this);
 }
 
 void Mp3Frm::Timer2Tick()
@@ -508,17 +539,19 @@ void Mp3Frm::Timer2Tick()
 
 void Mp3Frm::Timer3Tick()
 {
-    try {
-        MediaPlayer1->SetFileName(SongPath(RepeatSong));
-        MediaPlayer1->Play();
-        Timer1->SetEnabled(true);
-        Timer3->SetEnabled(false);
-        Timer4->SetEnabled(true);
-        MenuOpen = false;
-    } catch (const Error& error) {
-        Timer3->SetEnabled(false); // before the box, so its pause cannot tick again
-        ShowErrorBox(error, this);
-    }
+    StartSong(
+        [this] {
+            MediaPlayer1->SetFileName(SongPath(RepeatSong));
+            MediaPlayer1->Play();
+            Timer1->SetEnabled(true);
+            Timer3->SetEnabled(false);
+            Timer4->SetEnabled(true);
+            MenuOpen = false;
+        },
+        [this](const Error& error) {
+            Timer3->SetEnabled(false); // before the box, so its pause cannot tick again
+            ShowErrorBox(error, this);
+        });
 }
 
 void Mp3Frm::AutoPlaySongTick()
@@ -528,23 +561,26 @@ void Mp3Frm::AutoPlaySongTick()
         CurrentIndex = 0;
     else
         ++CurrentIndex;
-    try {
-        if (count == 0)
-            throw Error(ErrorNumber::FileNotFound, QStringLiteral("Mp3Frm"),
-                        QStringLiteral("The song list is empty"));
-        const QString entry = File1->List(CurrentIndex);
-        MediaPlayer1->SetFileName(SongPath(entry));
-        MediaPlayer1->Play();
-        Timer1->SetEnabled(true);
-        Timer3->SetEnabled(false);
-        Timer4->SetEnabled(true);
-        MenuOpen = false;
-        AutoPlaySong->SetEnabled(false);
-        File1->SetListIndex(CurrentIndex);
-        Label7->SetCaption(WithoutExtension(entry) + QStringLiteral("    "));
-    } catch (const Error&) {
-        Timer3->SetEnabled(false); // the next tick tries the following entry
-    }
+    StartSong(
+        [&] {
+            if (count == 0)
+                throw Error(ErrorNumber::FileNotFound, QStringLiteral("Mp3Frm"),
+                            QStringLiteral("The song list is empty"));
+            const QString entry = File1->List(CurrentIndex);
+            MediaPlayer1->SetFileName(SongPath(entry));
+            MediaPlayer1->Play();
+            Timer1->SetEnabled(true);
+            Timer3->SetEnabled(false);
+            Timer4->SetEnabled(true);
+            MenuOpen = false;
+            AutoPlaySong->SetEnabled(false);
+            File1->SetListIndex(CurrentIndex);
+            Label7->SetCaption(WithoutExtension(entry) + QStringLiteral("    "));
+        },
+        [this](const Error&) {
+            Timer3->SetEnabled(false);
+            AutoPlaySong->SetEnabled(true); // the next tick tries the following entry
+        });
 }
 
 void Mp3Frm::Mp3FolderCommand()

@@ -6,12 +6,14 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace zel {
 
 class Application;
+class Error;
 class FileListBox;
 class FitLabel;
 class FormLabel;
@@ -19,6 +21,7 @@ class ListBox;
 class MediaPlayer;
 class PictureBox;
 class ScrollBar;
+class TickerLabel;
 class Timer;
 
 // The player window: a frameless skin holding the play buttons, the time display, the
@@ -47,6 +50,11 @@ public:
     // After start steps that raised: the component stopped, the time display "0:00" and
     // still, the position bar at its start.
     void ResetAfterFailedStart();
+    // Runs `steps`, which start a song, and hands their failure to `failed`: at once, or
+    // later when the song was still opening as the steps returned and its opening fails
+    // (the component's PlayerError). A late failure first puts back the time display and
+    // title that the steps had started, so `failed` finds them as after a failure at once.
+    void StartSong(const std::function<void()>& steps, std::function<void(const Error&)> failed);
     // The path of a song list entry in the music folder.
     QString SongPath(const QString& entry) const;
 
@@ -92,7 +100,7 @@ public:
     FormLabel* Label8;         // "Mp3 Folder": choose the music folder
     FormLabel* Label9;         // "_": minimise
     FormLabel* Label6;         // "X": exit
-    FormLabel* Label7;         // scrolling title line
+    TickerLabel* Label7;       // scrolling title line
     ScrollBar* HScroll1;       // seek bar
     FileListBox* File1;        // song list of the music folder
     ScrollBar* VScroll1;       // volume bar, 0 at the top to -2290 at the bottom
@@ -139,6 +147,15 @@ private:
     bool unloaded_ = false;
     // The whole second the seek bar was last set to by Timer1.
     int shownPosition_ = -1;
+    // The failure handling of a start whose song is still opening, and what the display
+    // showed before that start.
+    struct OpeningStart {
+        std::function<void(const Error&)> failed;
+        bool timeShown = false;
+        QString title;
+        bool titleScrolls = false;
+    };
+    std::optional<OpeningStart> openingStart_;
 };
 
 } // namespace zel

@@ -171,13 +171,13 @@ void Playlist::PlaySelected()
 {
     Mp3Frm& player = app_.Player();
     const QString entry = List1->List(List1->ListIndex());
-    try {
-        player.StartSteps(player.SongPath(entry + Mp3Extension), entry);
-    } catch (const Error&) {
-        MsgBox(QStringLiteral("Song Not Found In Current Directory"), MsgButtons::Ok,
-               QStringLiteral("Mp3 Play Error"), MsgIcon::Information, this);
-        player.ResetAfterFailedStart();
-    }
+    player.StartSong([&] { player.StartSteps(player.SongPath(entry + Mp3Extension), entry); },
+                     [this, &player](const Error&) {
+                         MsgBox(QStringLiteral("Song Not Found In Current Directory"),
+                                MsgButtons::Ok, QStringLiteral("Mp3 Play Error"),
+                                MsgIcon::Information, this);
+                         player.ResetAfterFailedStart();
+                     });
 }
 
 void Playlist::List1KeyDown(int keyCode, int)

@@ -121,13 +121,13 @@ void SongSearch::List1DblClick()
         return;
     Mp3Frm& player = app_.Player();
     const QString display = List1->List(result);
-    try {
-        player.StartSteps(player.SongPath(EntryFor(result)), display);
-    } catch (const Error&) {
-        MsgBox(QStringLiteral("Song Not Found In Current Directory"), MsgButtons::Ok,
-               QStringLiteral("Mp3 Play Error"), MsgIcon::Information, this);
-        player.ResetAfterFailedStart();
-    }
+    player.StartSong([&] { player.StartSteps(player.SongPath(EntryFor(result)), display); },
+                     [this, &player](const Error&) {
+                         MsgBox(QStringLiteral("Song Not Found In Current Directory"),
+                                MsgButtons::Ok, QStringLiteral("Mp3 Play Error"),
+                                MsgIcon::Information, this);
+                         player.ResetAfterFailedStart();
+                     });
 }
 
 } // namespace zel
