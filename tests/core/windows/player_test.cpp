@@ -357,6 +357,46 @@ TEST_F(BadSongsTest, DoubleClickOnABrokenSongShowsTheErrorBox)
     EXPECT_EQ(Player().Text1->Caption(), QStringLiteral("0:00"));
 }
 
+// A start whose song fails to open only after the start's steps have returned (here an
+// output that fails on the song's first sound, a tenth of a second in) gets the box and
+// the clean-up of that start, as a song that cannot open at once does.
+TEST_F(PlayerTest, LateOpeningFailuresGetTheirStartsOwnHandling)
+{
+    const test::ScopedAudioSink failing(
+        QStringLiteral("identity sleep-time=100000 ! identity error-after=1 ! fakesink"));
+    Start();
+    Player().Label7->SetCaption(QStringLiteral("Before    "));
+    Player().File1->SetListIndex(1);
+    emit Player().File1->DblClick();
+    EXPECT_TRUE(Player().MediaPlayer1->Opening());
+    EXPECT_EQ(Player().Label7->Caption(), QStringLiteral("B tone    "));
+    ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].title,
+              QStringLiteral("Error - %1").arg(PlayerErrorNumber::NoSoundOutput));
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith(QStringLiteral("MediaPlayer - Cannot play \"")))
+        << boxes.boxes[0].text.toStdString();
+    EXPECT_FALSE(Player().Timer1->Enabled());
+    EXPECT_EQ(Player().Text1->Caption(), QStringLiteral("0:00"));
+    EXPECT_EQ(Player().Label7->Caption(), QStringLiteral("Before    "));
+    EXPECT_FALSE(Player().Timer4->Enabled());
+
+    // Auto-play goes on to the next entry, silently.
+    boxes.boxes.clear();
+    QStringList tried;
+    QObject::connect(Player().MediaPlayer1, &MediaPlayer::StateChanged, &Player(), [&] {
+        if (!Playing().isEmpty() && (tried.isEmpty() || tried.back() != Playing()))
+            tried << Playing();
+    });
+    SongMenu().Click(Menus::AutoPlay);
+    EXPECT_TRUE(WaitFor([&] { return tried.size() >= 4; }, 10000))
+        << tried.join(QLatin1Char(',')).toStdString();
+    SongMenu().Click(Menus::AutoPlay);
+    EXPECT_EQ(tried.mid(0, 4),
+              (QStringList{"C tone.mp3", "A tone.mp3", "B tone.mp3", "C tone.mp3"}));
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
 TEST_F(PlayerTest, RepeatSongReplaysTheRightClickedSong)
 {
     Start();

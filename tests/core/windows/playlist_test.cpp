@@ -288,6 +288,25 @@ TEST_F(PlaylistTest, DoubleClickPlaysTheEntryAsAnMp3OfThePlayersFolder)
     EXPECT_EQ(Player().MediaPlayer1->FileName(), other.Path() + "/Gone.mp3");
 }
 
+// An entry whose song fails to open only after its start has returned gets the play-list's
+// own box and clean-up, as one that is not found at once does.
+TEST_F(PlaylistTest, LateOpeningFailureIsNotFoundToo)
+{
+    const test::ScopedAudioSink failing(
+        QStringLiteral("identity sleep-time=100000 ! identity error-after=1 ! fakesink"));
+    WriteLists("B tone\r\n", "0:02\r\n");
+    Start();
+    Names().SetListIndex(0);
+    emit Names().DblClick();
+    EXPECT_TRUE(boxes.boxes.empty());
+    ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Song Not Found In Current Directory"));
+    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Mp3 Play Error"));
+    EXPECT_EQ(Player().Text1->Caption(), QStringLiteral("0:00"));
+    EXPECT_FALSE(Player().Timer1->Enabled());
+}
+
 TEST_F(PlaylistTest, NextEntryInListOrder)
 {
     struct Case {
