@@ -65,14 +65,14 @@ Options Initialize(int argc, char** argv, int defaultCount, int repetitions, boo
     return options;
 }
 
-bool MakeTone(const QString& path)
+bool MakeTone(const QString& path, int seconds)
 {
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
                   QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("sine=frequency=440:duration=2"), QStringLiteral("-b:a"),
-                  QStringLiteral("128k"), path});
+                  QStringLiteral("sine=frequency=440:duration=%1").arg(seconds),
+                  QStringLiteral("-b:a"), QStringLiteral("128k"), path});
     return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 && QFile::exists(path);
 }
 

@@ -45,7 +45,8 @@ struct Options {
 // its own, and initialises Google Benchmark with the rest.
 Options Initialize(int argc, char** argv, int defaultCount, int repetitions, bool interleave);
 
-// Writes a 2 s 440 Hz tone at 128 kbit/s to `path` with ffmpeg; false when that failed.
-bool MakeTone(const QString& path);
+// Writes a 440 Hz tone of `seconds` at 128 kbit/s to `path` with ffmpeg; false when that
+// failed.
+bool MakeTone(const QString& path, int seconds = 2);
 
 } // namespace zel::bench

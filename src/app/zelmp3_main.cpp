@@ -56,6 +56,11 @@ int main(int argc, char* argv[])
         app->StartCommandLineSong();
     }
 
+    // The player redraws small strips ten times a second (the title's scroll). Drawn in
+    // memory shared with the X server, each redraw first waits for the server to be done
+    // with the last one; sent over the connection, it needs no such round trip.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication qapp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false); // the player's "X" ends the program
     QApplication::setApplicationName(QStringLiteral("ZEL Mp3"));

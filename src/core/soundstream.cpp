@@ -246,35 +246,37 @@ bool SoundStream::Build()
 
     GstElement* source = gst_element_factory_make("filesrc", nullptr);
     GstElement* decoder = gst_element_factory_make("decodebin", nullptr);
-    convert_ = gst_element_factory_make("audioconvert", nullptr);
+    input_ = gst_element_factory_make("audioconvert", nullptr);
+    // Gathered as soon as the sound is interleaved (decoders may hand on each channel
+    // apart), so that the elements after it handle a quarter of the buffers.
+    GstElement* gatherer = MakeSoundGatherer(OutputPieceMs);
     GstElement* resample = gst_element_factory_make("audioresample", nullptr);
     volume_ = gst_element_factory_make("volume", nullptr);
-    GstElement* gatherer = MakeSoundGatherer(OutputPieceMs);
     if (setup_.sink.isEmpty()) {
         sink_ = gst_element_factory_make("autoaudiosink", nullptr);
     } else {
         QString why;
         sink_ = MakeDescribedOutput(setup_.sink, why);
         if (!sink_) {
-            for (GstElement* element : {source, decoder, convert_, resample, volume_, gatherer}) {
+            for (GstElement* element : {source, decoder, input_, gatherer, resample, volume_}) {
                 if (element)
                     gst_object_unref(gst_object_ref_sink(element));
             }
-            convert_ = volume_ = nullptr;
+            input_ = volume_ = nullptr;
             return fail(why);
         }
     }
-    for (GstElement* element : {source, decoder, convert_, resample, volume_, gatherer, sink_}) {
+    for (GstElement* element : {source, decoder, input_, gatherer, resample, volume_, sink_}) {
         if (element)
             gst_bin_add(GST_BIN(pipeline_), element);
     }
-    if (!source || !decoder || !convert_ || !resample || !volume_ || !sink_)
+    if (!source || !decoder || !input_ || !resample || !volume_ || !sink_)
         return fail(QStringLiteral("The sound engine lacks an element every song needs"));
     g_object_set(source, "location", setup_.location.constData(), nullptr);
     if (!gst_element_link(source, decoder) ||
-        !gst_element_link_many(convert_, resample, volume_, gatherer, nullptr))
+        !gst_element_link_many(input_, gatherer, resample, volume_, nullptr))
         return fail(QStringLiteral("The sound engine's elements do not fit together"));
-    if (!gst_element_link(gatherer, sink_))
+    if (!gst_element_link(volume_, sink_))
         return fail(QStringLiteral("The sound output \"%1\" takes no sound").arg(setup_.sink));
 
     g_signal_connect(decoder, "pad-added", G_CALLBACK(&SoundStream::OnPadAdded), this);
@@ -669,7 +671,7 @@ void SoundStream::OnPadAdded(GstElement*, GstPad* pad, void* self)
     if (caps)
         gst_caps_unref(caps);
     if (type.startsWith(QLatin1String("audio/x-raw"))) {
-        GstPad* input = gst_element_get_static_pad(stream->convert_, "sink");
+        GstPad* input = gst_element_get_static_pad(stream->input_, "sink");
         if (!gst_pad_is_linked(input) && gst_pad_link(pad, input) == GST_PAD_LINK_OK)
             stream->soundLinked_ = true;
         gst_object_unref(input);

@@ -165,7 +165,7 @@ private:
 
     // The stream's thread only.
     GstElement* pipeline_ = nullptr;
-    GstElement* convert_ = nullptr;
+    GstElement* input_ = nullptr; // what the decoder's sound goes into: audioconvert
     GstElement* volume_ = nullptr;
     GstElement* sink_ = nullptr;
     GstElement* streamVolume_ = nullptr; // the output's own volume, when it has one
