@@ -69,7 +69,31 @@ void FormLabel::mouseReleaseEvent(QMouseEvent* event)
 TickerLabel::TickerLabel(const QString& caption, QWidget* parent)
     : FormLabel(QString(), parent)
 {
+    setAttribute(Qt::WA_OpaquePaintEvent);
     SetCaption(caption);
+}
+
+void TickerLabel::TakeBackground()
+{
+    const qreal dpr = devicePixelRatioF();
+    background_ = QPixmap(size() * dpr);
+    background_.setDevicePixelRatio(dpr);
+    background_.fill(Qt::black);
+    if (QWidget* parent = parentWidget())
+        parent->render(&background_, QPoint(), QRegion(geometry()), QWidget::DrawWindowBackground);
+}
+
+void TickerLabel::showEvent(QShowEvent* event)
+{
+    FormLabel::showEvent(event);
+    TakeBackground();
+}
+
+void TickerLabel::resizeEvent(QResizeEvent* event)
+{
+    FormLabel::resizeEvent(event);
+    if (isVisible())
+        TakeBackground();
 }
 
 QString TickerLabel::Caption() const
@@ -152,10 +176,11 @@ QRect TickerLabel::Strip() const
 
 void TickerLabel::paintEvent(QPaintEvent* event)
 {
-    if (title_.isEmpty())
-        return;
     QPainter painter(this);
     painter.setClipRect(event->rect());
+    painter.drawPixmap(0, 0, background_);
+    if (title_.isEmpty())
+        return;
     const QPointF at = TextTopLeft() + QPointF(0, inkTop_);
     const qreal turn = std::round(ends_[static_cast<std::size_t>(turned_)]);
     const qreal height = glyphs_.deviceIndependentSize().height();

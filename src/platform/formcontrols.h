@@ -39,7 +39,9 @@ private:
 // A label for a line that scrolls like a ticker. A caption that is the last one turned
 // (its first characters moved to its end) is drawn from the text laid out once, moved
 // along, and only the strip the text covers is repainted; any other caption is laid out
-// anew.
+// anew. The label paints what its parent shows beneath it itself, from a picture taken
+// when it is shown or resized, so a repaint never reaches the parent: for a parent whose
+// looks stay as they are (a skin).
 class TickerLabel : public FormLabel {
     Q_OBJECT
 public:
@@ -51,9 +53,12 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void Layout();
+    void TakeBackground();
     // Where the line of text starts, and the strip its glyphs cover, in the label.
     QPointF TextTopLeft() const;
     QRect Strip() const;
@@ -65,6 +70,7 @@ private:
     qreal width_ = 0;
     qreal inkTop_ = 0; // where the glyphs start below the line's top
     qreal lineHeight_ = 0;
+    QPixmap background_; // what the parent shows under the label
 };
 
 // A one-line text box. Change is raised on every change of the text, by the user or from
