@@ -654,8 +654,12 @@ int SoundStream::OnBusMessage(GstBus*, GstMessage* message, void* self)
     default:
         break;
     }
+    // A message dropped here is the handler's to release; a wanted one goes to the queue
+    // with the reference.
     if (wanted)
-        stream->Push({Item::Kind::Message, 0, 0, gst_message_ref(message)});
+        stream->Push({Item::Kind::Message, 0, 0, message});
+    else
+        gst_message_unref(message);
     return GST_BUS_DROP;
 }
 

@@ -718,6 +718,37 @@ TEST(MediaPlayerTest, EngineThatCannotStartLeavesTheProgramRunning)
     EXPECT_EQ(player.Duration(), 0);
 }
 
+// What the process holds in memory, in kB.
+long ResidentKb()
+{
+    const QByteArray status = test::ReadBytes(QStringLiteral("/proc/self/status"));
+    for (const QByteArray& line : status.split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+// Every song takes a pipeline of its own; one that outlives its song (held by the messages
+// it posted) keeps its elements, buffers and threads' memory for good: 140 kB a song once.
+TEST(MediaPlayerTest, SongAfterSongHoldsNoMoreMemory)
+{
+    const Songs& songs = Songs::Get();
+    MediaPlayer player;
+    const auto play = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
+            EXPECT_FALSE(Open(player, i % 2 ? songs.cbr : songs.wav));
+            player.Play();
+            ASSERT_TRUE(ends.wait(EndWaitMs));
+        }
+    };
+    play(20);
+    const long before = ResidentKb();
+    play(200);
+    EXPECT_LT(ResidentKb() - before, 8000) << "kB more after 200 songs";
+}
+
 // ---- calls that never wait long -------------------------------------------------------
 
 // An ordinary song opens, and an ordinary refusal is told, within the call, so that the
