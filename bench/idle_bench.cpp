@@ -102,10 +102,10 @@ int main(int argc, char** argv)
     if (!app.Start())
         return 1;
 
-    zel::Menus& menus = app.MenusWindow();
+    zel::Menus& menus = app.MenusWindow().Get();
     menus.mnuSongItemClick(zel::Menus::NameTools);
-    zel::FormatMp3& nameTools = app.NameTools();
-    nameTools.File1->SetListIndex(0); // the tag editor opens beside the name tools
+    zel::FormatMp3& nameTools = app.NameTools().Get();
+    nameTools.FormForTesting().File1->SetListIndex(0); // the tag editor opens beside it
     menus.mnuSongItemClick(zel::Menus::PlayList);
     menus.mnuSongItemClick(zel::Menus::SongSearch);
     menus.mnuSongItemClick(zel::Menus::Options);
@@ -121,13 +121,13 @@ int main(int argc, char** argv)
             const QWidget* window;
         } windows[] = {
             {"player", &app.Player()},
-            {"play-list", app.PlaylistWindow()},
+            {"play-list", &app.PlaylistWindow()},
             {"name tools", &nameTools},
-            {"tag editor", app.HasTagEdit() ? &app.TagEditWindow() : nullptr},
-            {"song search", app.SongSearchWindow()},
+            {"tag editor", app.TagEditor().Exists() ? &app.TagEditor().Get() : nullptr},
+            {"song search", &app.SongSearchWindow().Get()},
             {"options", &app.OptionsWindow()},
-            {"about", app.AboutWindow()},
-            {"folder chooser", withChooser ? &app.FolderChooser() : nullptr},
+            {"about", &app.AboutWindow()},
+            {"folder chooser", withChooser ? &app.FolderChooser().Get() : nullptr},
         };
         // Whatever the opening started (the splash's end, first paints, the engine's
         // start) is over before the measuring begins.

@@ -43,7 +43,12 @@ zel::Application* app = nullptr;
 
 zel::Playlist& Window()
 {
-    return *app->PlaylistWindow();
+    return app->PlaylistWindow();
+}
+
+zel::PlaylistForm& Form()
+{
+    return Window().FormForTesting();
 }
 
 QByteArray ReadAll(const QString& path)
@@ -106,7 +111,7 @@ void Load(benchmark::State& state, bool shown)
         // The lists are drawn once the load is done, inside the measured time.
         zel::DoEvents();
     }
-    if (Window().List1->ListCount() != Entries)
+    if (Form().List1->ListCount() != Entries)
         state.SkipWithError("the play-list did not load whole");
     Window().hide();
 }
@@ -127,13 +132,13 @@ void BM_AddSong(benchmark::State& state)
     Window().LoadCommand();
     Window().show();
     zel::Mp3Frm& player = app->Player();
-    player.File1->SetListIndex(0);
+    player.FormForTesting().File1->SetListIndex(0);
     for (auto _ : state) {
-        Window().AddSelectedSong();
+        emit player.AddToPlayList(player.SelectedSong());
         zel::DoEvents();
         state.PauseTiming();
-        Window().List1->RemoveItem(Window().List1->ListCount() - 1);
-        Window().List2->RemoveItem(Window().List2->ListCount() - 1);
+        Form().List1->SetListIndex(Form().List1->ListCount() - 1);
+        emit Form().List1->KeyDown(46, 0);
         state.ResumeTiming();
     }
     Window().hide();
@@ -147,12 +152,11 @@ void BM_DeleteEntry(benchmark::State& state)
     Window().show();
     const int middle = Entries / 2;
     for (auto _ : state) {
-        Window().List1->SetListIndex(middle);
-        emit Window().List1->KeyDown(46, 0);
+        Form().List1->SetListIndex(middle);
+        emit Form().List1->KeyDown(46, 0);
         zel::DoEvents();
         state.PauseTiming();
-        Window().List1->AddItem(QStringLiteral("again"));
-        Window().List2->AddItem(QStringLiteral("1:02:03"));
+        Window().AddSong(QStringLiteral("Added song.mp3"));
         state.ResumeTiming();
     }
     Window().hide();

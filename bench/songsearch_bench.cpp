@@ -64,9 +64,9 @@ bool MakeFolder(const QString& folder, int count)
     return true;
 }
 
-zel::SongSearch& Search()
+zel::SongSearchForm& Search()
 {
-    return *program->SongSearchWindow();
+    return program->SongSearchWindow().Get().FormForTesting();
 }
 
 // One keystroke as the window takes it, with the repaint it causes.
@@ -98,7 +98,7 @@ void BM_KeystrokeListingEverySong(benchmark::State& state)
 
 void BM_BareScanWhileTyping(benchmark::State& state)
 {
-    const zel::FileListBox& songs = *program->Player().File1;
+    const zel::ListItems& songs = program->Player().Songs();
     qsizetype step = 0;
     for (auto _ : state) {
         const QString& text = Typing[step];
@@ -113,7 +113,7 @@ void BM_BareScanWhileTyping(benchmark::State& state)
 // The name tools' list read again and painted.
 void BM_NameToolsRefresh(benchmark::State& state)
 {
-    zel::FormatMp3& tools = program->NameTools();
+    zel::FormatMp3Form& tools = program->NameTools().Get().FormForTesting();
     for (auto _ : state) {
         tools.File1->Refresh();
         tools.File1->viewport()->repaint();
@@ -125,7 +125,8 @@ void BM_NameToolsRefresh(benchmark::State& state)
 // and sort them, letter case ignored.
 void BM_BareFolderReadSort(benchmark::State& state)
 {
-    const QByteArray path = QFile::encodeName(program->NameTools().File1->Path());
+    const QByteArray path =
+        QFile::encodeName(program->NameTools().Get().FormForTesting().File1->Path());
     for (auto _ : state) {
         QStringList names;
         if (DIR* dir = ::opendir(path.constData())) {
@@ -183,9 +184,9 @@ int main(int argc, char** argv)
     if (!app.Start())
         return 1;
     program = &app;
-    app.MenusWindow().mnuSongItemClick(zel::Menus::NameTools);
-    app.MenusWindow().mnuSongItemClick(zel::Menus::SongSearch);
-    std::printf("%d songs in the player's list\n", app.Player().File1->ListCount());
+    app.MenusWindow().Get().mnuSongItemClick(zel::Menus::NameTools);
+    app.MenusWindow().Get().mnuSongItemClick(zel::Menus::SongSearch);
+    std::printf("%d songs in the player's list\n", app.Player().Songs().ListCount());
 
     zel::bench::MedianReporter reporter(zel::bench::MedianReporter::Unit::Milliseconds);
     benchmark::RunSpecifiedBenchmarks(&reporter);

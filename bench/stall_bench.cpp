@@ -146,10 +146,12 @@ int main(int argc, char** argv)
     if (!app.Start())
         return 1;
     zel::Mp3Frm& player = app.Player();
+    zel::Mp3FrmForm& form = player.FormForTesting(); // the song list, as a click selects
+    const zel::MediaPlayer& sound = *form.MediaPlayer1;
     const auto playFirst = [&] {
-        player.File1->SetListIndex(0);
+        form.File1->SetListIndex(0);
         player.PlayCommand();
-        return RunUntil([&] { return player.MediaPlayer1->Advancing(); }, 5000);
+        return RunUntil([&] { return sound.Advancing(); }, 5000);
     };
     Wait(2000); // the start is over
 
@@ -169,7 +171,7 @@ int main(int argc, char** argv)
         const StallProbe probe;
         for (int bad = 2; bad <= 4; ++bad) {
             const size_t before = boxes.boxes.size();
-            player.File1->SetListIndex(bad);
+            form.File1->SetListIndex(bad);
             player.PlayCommand();
             RunUntil([&] { return boxes.boxes.size() > before; }, 5000);
             playFirst();

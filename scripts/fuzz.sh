@@ -13,7 +13,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 dir="$root/build-fuzz"
 seeds="$root/tests/fuzz/corpus"
 all=(mp3info_fuzz mp3details_fuzz settings_fuzz liststore_fuzz namerules_fuzz editortag_fuzz
-    playtimes_fuzz nameproposal_fuzz)
+    playtimes_fuzz nameproposal_fuzz id3v2tag_fuzz)
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
@@ -26,12 +26,13 @@ cmake -S "$root" -B "$dir" "${generator[@]}" -DZELMP3_FUZZ=ON -DCMAKE_CXX_COMPIL
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$dir" --parallel "$(nproc)" --target zel_fuzz
 
-# The longest input worth trying: the song readers look at the first 5001 bytes and the
-# last 128, the text readers at much less.
+# The longest input worth trying: the song readers look at the first 4096 bytes, as many
+# behind an ID3v2 tag, and the last 128; the text readers at much less.
 max_len() {
     case "$1" in
     mp3info_fuzz) echo 12000 ;;
-    mp3details_fuzz) echo 6000 ;;
+    mp3details_fuzz) echo 12000 ;;
+    id3v2tag_fuzz) echo 8192 ;;
     *) echo 4096 ;;
     esac
 }

@@ -1,7 +1,10 @@
 #include "core/application.h"
 #include "core/commandline.h"
+#include "core/exitsignals.h"
 #include "core/soundengine.h"
 #include "core/version.h"
+#include "desktop/windowsystem.h"
+#include "platform/skinlook.h"
 #include "platform/skins.h"
 
 #include <QApplication>
@@ -56,11 +59,11 @@ int main(int argc, char* argv[])
         app->StartCommandLineSong();
     }
 
-    // The player redraws small strips ten times a second (the title's scroll). Drawn in
-    // memory shared with the X server, each redraw first waits for the server to be done
-    // with the last one; sent over the connection, it needs no such round trip.
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
-        qputenv("QT_XCB_NO_MITSHM", "1");
+    // Asked before Qt reads it: the skinned windows need X11 (Xwayland) on a Wayland session.
+    if (const QByteArray platform = zel::PreferredPlatform(zel::CurrentSessionEnvironment());
+        !platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
+
     QApplication qapp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false); // the player's "X" ends the program
     QApplication::setApplicationName(QStringLiteral("ZEL Mp3"));
@@ -87,7 +90,16 @@ int main(int argc, char* argv[])
             arguments << line.song;
         app = std::make_unique<zel::Application>(arguments);
     }
-    const int status = app->Start() ? QApplication::exec() : app->EndStatus();
+    int status = 0;
+    if (app->Start()) {
+        // The end of the desktop session, Ctrl+C and a closed terminal leave as "X" does.
+        zel::ExitSignals exitSignals;
+        QObject::connect(&exitSignals, &zel::ExitSignals::ExitRequested, app.get(),
+                         &zel::Application::Exit);
+        status = QApplication::exec();
+    } else {
+        status = app->EndStatus();
+    }
     app.reset(); // the windows go before the application object
     return status;
 }

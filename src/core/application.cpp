@@ -3,6 +3,7 @@
 #include "core/handoff.h"
 #include "core/mediaplayer.h"
 #include "core/mpris.h"
+#include "core/songstart.h"
 #include "core/version.h"
 #include "core/windows/about.h"
 #include "core/windows/formatmp3.h"
@@ -17,18 +18,14 @@
 #include "desktop/tray.h"
 #include "platform/datapaths.h"
 #include "platform/error.h"
-#include "platform/formcontrols.h"
+#include "platform/events.h"
 #include "platform/helpers.h"
-#include "platform/listcontrols.h"
-#include "platform/messages.h"
 #include "platform/settings.h"
-#include "platform/timer.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QThread>
-#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -46,26 +43,48 @@ QString CommandLineSong(const QStringList& arguments)
     return path;
 }
 
+namespace {
+
+// A window made for the application and loaded.
+template <class Window>
+std::unique_ptr<Window> Loaded(Application& app)
+{
+    auto window = std::make_unique<Window>(app);
+    window->Load();
+    return window;
+}
+
+} // namespace
+
 Application::Application(QStringList arguments)
     : arguments_(std::move(arguments))
+    , splash_([] {
+        auto splash = std::make_unique<Splash>();
+        splash->SetVersion(VersionText());
+        return splash;
+    })
+    , menus_([this] { return std::make_unique<Menus>(*this); })
+    , nameTools_([this] { return Loaded<FormatMp3>(*this); })
+    , tagEdit_([this] { return Loaded<TagEdit>(*this); })
+    , songSearch_([this] { return std::make_unique<SongSearch>(*this); })
+    , toolBar_([this] { return Loaded<ToolBar>(*this); })
 {}
 
 Application::~Application()
 {
-    // Closed windows waiting for their handlers to end go now.
+    // Closed windows waiting for their handlers to end go now. Then the windows go before
+    // the player they watch, and the player before the sound it plays through.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    nameTools_.reset();
-    songSearch_.reset();
-    closedTagEdit_.reset();
-    tagEdit_.reset();
+    nameTools_.Destroy();
+    songSearch_.Destroy();
+    tagEdit_.Destroy();
     optionsWindow_.reset();
     about_.reset();
-    closedToolBar_.reset();
-    toolBar_.reset();
+    toolBar_.Destroy();
     mpris_.reset();
     handOff_.reset();
-    menus_.reset();
-    splash_.reset();
+    menus_.Destroy();
+    splash_.Destroy();
     playlist_.reset();
     player_.reset();
 }
@@ -84,16 +103,17 @@ bool Application::Start()
             return false;
     }
 
-    player_ = std::make_unique<Mp3Frm>(*this, std::move(earlyPlayer_));
+    // The engine starts on a thread of its own while the windows are made.
+    if (!sound_)
+        sound_ = std::make_unique<MediaPlayer>();
+    player_ = std::make_unique<Mp3Frm>(*this, *sound_, metadata_);
     player_->Load();
-    FolderChooser();
-    NameTools();
-    playlist_ = std::make_unique<Playlist>(*this);
-    playlist_->Load();
-    about_ = std::make_unique<About>(*this);
-    about_->Load();
-    optionsWindow_ = std::make_unique<frmOptions>(*this);
-    optionsWindow_->Load();
+    toolBar_.Get();
+    nameTools_.Get();
+    playlist_ = Loaded<Playlist>(*this);
+    about_ = Loaded<About>(*this);
+    optionsWindow_ = Loaded<frmOptions>(*this);
+    Wire();
 
     if (song.isEmpty() && !BecomeRunningPlayer()) {
         TrayRemove(player_.get()); // the icon the player's load added
@@ -101,42 +121,43 @@ bool Application::Start()
     }
 
     if (!song.isEmpty()) {
-        ShowStartedSong(song, songError_);
+        player_->ShowStartedSong(SongStart::HandedOver(song), songError_);
     } else {
-        Splash& splash = SplashWindow();
+        Splash& splash = splash_.Get();
         CentreForm(&splash);
         splash.show();
         splash.repaint();
         splash.RunAnimation();
-        splash.hide();
-        splash_.reset(); // its pictures are not needed again
+        splash_.Close(); // its pictures are not needed again
     }
     CentreForm(player_.get());
     player_->show();
     started_ = true;
-    connect(player_.get(), &Mp3Frm::Exiting, this, &Application::StopListening);
-    mpris_ = std::make_unique<Mpris>(*this);
-    for (const QString& song : std::exchange(handedSongs_, {}))
-        TakeHandedSong(song);
+    mpris_ = std::make_unique<Mpris>(*sound_, *player_);
+    for (const QString& handed : std::exchange(handedSongs_, {}))
+        TakeHandedSong(handed);
     return true;
+}
+
+void Application::Wire()
+{
+    Mp3Frm& player = *player_;
+    Playlist& playlist = *playlist_;
+    connect(&player, &Mp3Frm::AddToPlayList, &playlist, &Playlist::AddSong);
+    // A visible play-list plays its next entry when a song ends.
+    connect(&player, &Mp3Frm::SongEnded, &playlist, [&playlist] {
+        if (playlist.isVisible())
+            playlist.PlayNextEntry();
+    });
 }
 
 void Application::StartCommandLineSong()
 {
     const QString song = CommandLineSong(arguments_);
-    if (song.isEmpty() || earlyPlayer_ || !instanceLock_.Acquire())
+    if (song.isEmpty() || sound_ || !instanceLock_.Acquire())
         return;
-    earlyPlayer_ = std::make_unique<MediaPlayer>();
-    songError_ = StartSong(*earlyPlayer_, song);
-}
-
-Splash& Application::SplashWindow()
-{
-    if (!splash_) {
-        splash_ = std::make_unique<Splash>();
-        splash_->TheVer->SetCaption(VersionText());
-    }
-    return *splash_;
+    sound_ = std::make_unique<MediaPlayer>();
+    songError_ = StartEarlySong(*sound_, song);
 }
 
 bool Application::BecomeRunningPlayer()
@@ -145,33 +166,30 @@ bool Application::BecomeRunningPlayer()
     // The running player's folder is not this start's.
     if (!song.isEmpty())
         song = QFileInfo(song).absoluteFilePath();
-    const QDeadlineTimer deadline(HandOffTimeoutMs);
     const auto fail = [this](const char* why) {
         std::fprintf(stderr, "zelmp3: %s\n", why);
         endStatus_ = 1;
         return false;
     };
-    for (;;) {
-        if (instanceLock_.Acquire()) {
-            handOff_ = std::make_unique<HandOffServer>();
-            connect(handOff_.get(), &HandOffServer::Received, this, &Application::TakeHandedSong);
-            handOff_->Listen(HandOffPath());
-            return true;
+    switch (ClaimPlayer(instanceLock_, HandOffPath(), song, HandOffTimeoutMs)) {
+    case StartRole::Player:
+        // Taking over from a player that no longer listens, the song has not started yet.
+        if (!song.isEmpty() && !sound_) {
+            sound_ = std::make_unique<MediaPlayer>();
+            songError_ = StartEarlySong(*sound_, song);
         }
-        switch (HandOff(HandOffPath(), song, static_cast<int>(deadline.remainingTime()))) {
-        case HandOffResult::Delivered:
-            return false;
-        case HandOffResult::Refused:
-            return fail("the player's socket belongs to another user; nothing was handed over");
-        case HandOffResult::NoAnswer:
-            return fail("the running player did not answer");
-        case HandOffResult::NoPlayer:
-            break; // still starting, or on its way out: soon it listens or the lock is free
-        }
-        if (deadline.hasExpired())
-            return fail("the running player did not answer");
-        QThread::msleep(50);
+        handOff_ = std::make_unique<HandOffServer>();
+        connect(handOff_.get(), &HandOffServer::Received, this, &Application::TakeHandedSong);
+        handOff_->Listen(HandOffPath());
+        return true;
+    case StartRole::HandedOver:
+        return false;
+    case StartRole::Refused:
+        return fail("the player's socket belongs to another user; nothing was handed over");
+    case StartRole::NoAnswer:
+        break;
     }
+    return fail("the running player did not answer");
 }
 
 void Application::TakeHandedSong(const QString& song)
@@ -182,21 +200,9 @@ void Application::TakeHandedSong(const QString& song)
         handedSongs_.append(song);
         return;
     }
-    RaisePlayer();
+    player_->BringToFront();
     if (!song.isEmpty())
-        PlayCommandLineSong(song);
-}
-
-void Application::RaisePlayer()
-{
-    if (TrayIcon* tray = TrayIconOf(player_.get())) {
-        tray->Restore();
-        return;
-    }
-    player_->show();
-    player_->setWindowState(player_->windowState() & ~Qt::WindowMinimized);
-    player_->raise();
-    player_->activateWindow();
+        player_->StartSong(SongStart::HandedOver(song));
 }
 
 void Application::StopListening()
@@ -207,179 +213,58 @@ void Application::StopListening()
         mpris_->Unregister();
 }
 
-std::optional<Error> Application::StartSong(MediaPlayer& player, const QString& path)
+std::optional<Error> Application::StartEarlySong(MediaPlayer& sound, const QString& path)
 {
     // The volume the player window's load will give its bar, so the song starts as loud
-    // as it goes on.
+    // as it goes on. A volume the component refuses leaves its own; the bar then takes
+    // that at the load.
     const std::optional<int> volume = Mp3Frm::StoredVolume(ReadSetting(
         QString::fromLatin1(SettingsSection), QStringLiteral("Volume"), SettingsFile()));
+    if (volume && *volume >= Mp3Frm::QuietestBarVolume && *volume <= Mp3Frm::LoudestBarVolume)
+        Try([&] { sound.SetVolume(*volume); });
     try {
-        if (volume && *volume >= Mp3Frm::QuietestBarVolume && *volume <= 0)
-            player.SetVolume(*volume);
-    } catch (const Error&) {
-    }
-    try {
-        player.SetFileName(path);
-        player.Play();
+        sound.SetFileName(path);
+        sound.Play();
     } catch (const Error& error) {
         return error;
     }
     return std::nullopt;
 }
 
-void Application::PlayCommandLineSong(const QString& path)
+void Application::Exit()
 {
-    std::optional<Error> failure;
-    try {
-        player_->MediaPlayer1->SetFileName(path);
-        player_->MediaPlayer1->Play();
-    } catch (const Error& error) {
-        failure = error;
-    }
-    ShowStartedSong(path, failure);
-}
-
-void Application::ShowStartedSong(const QString& path, const std::optional<Error>& failure)
-{
-    Mp3Frm& player = *player_;
-    // The song may still be opening: a failure then comes later, with the same box.
-    player.StartSong(
-        [&] {
-            if (failure)
-                throw *failure;
-            player.Timer1->SetEnabled(true);
-            player.Label7->SetCaption(FileNameOf(path) + QStringLiteral("    "));
-            player.Timer4->SetEnabled(true);
-        },
-        [](const Error& error) { ShowErrorBox(error); });
-    try {
-        player.File1->SetPath(FolderOf(path));
-    } catch (const Error&) {
-    }
-}
-
-ToolBar& Application::FolderChooser()
-{
-    if (!toolBar_) {
-        toolBar_ = std::make_unique<ToolBar>(*this);
-        toolBar_->Load();
-    }
-    return *toolBar_;
-}
-
-void Application::CloseFolderChooser()
-{
-    if (!toolBar_)
+    // A second way out (a signal, the window manager, "X") during the exit's pause waits
+    // for the first.
+    if (std::exchange(exiting_, true))
         return;
-    toolBar_->hide();
-    // The handler that asked for this runs inside the window: it goes once that is over.
-    closedToolBar_ = std::move(toolBar_);
-    QTimer::singleShot(0, this, [this] { closedToolBar_.reset(); });
-}
-
-Menus& Application::MenusWindow()
-{
-    if (!menus_)
-        menus_ = std::make_unique<Menus>(*this);
-    return *menus_;
-}
-
-FormatMp3& Application::NameTools()
-{
-    if (!nameTools_) {
-        nameTools_ = std::make_unique<FormatMp3>(*this);
-        nameTools_->Load();
+    StopListening(); // nothing from outside should start anything now
+    player_->SaveFolderAndVolume();
+    playlist_->Save();
+    TrayRemove(player_.get());
+    for (int i = 0; i < 2; ++i) {
+        QThread::msleep(100);
+        DoEvents();
     }
-    return *nameTools_;
-}
-
-void Application::NameToolsClosed(const FormatMp3* window)
-{
-    if (!nameTools_ || nameTools_.get() != window)
-        return;
-    // The close may come from inside the window's own handler, or from an event yield
-    // within one: the window is deleted once control is back in the event loop.
-    nameTools_.release()->deleteLater();
-}
-
-QWidget* Application::NameToolsWindow() const
-{
-    return nameTools_.get();
-}
-
-void Application::CloseTagEditor()
-{
-    if (tagEdit_)
-        tagEdit_->close();
-}
-
-SongSearch* Application::SongSearchWindow()
-{
-    if (!songSearch_)
-        songSearch_ = std::make_unique<SongSearch>(*this);
-    return songSearch_.get();
-}
-
-void Application::ClearSongSearch()
-{
-    if (songSearch_)
-        songSearch_->ClearSearch();
-}
-
-TagEdit& Application::TagEditWindow()
-{
-    if (!tagEdit_) {
-        tagEdit_ = std::make_unique<TagEdit>(*this);
-        tagEdit_->Load();
-    }
-    return *tagEdit_;
-}
-
-void Application::TagEditClosed(const TagEdit* window)
-{
-    if (!tagEdit_ || tagEdit_.get() != window)
-        return;
-    closedTagEdit_ = std::move(tagEdit_);
-    QMetaObject::invokeMethod(
-        this, [this] { closedTagEdit_.reset(); }, Qt::QueuedConnection);
+    player_->Unload();
 }
 
 TrayRestoreHooks Application::RestoreHooks()
 {
     TrayRestoreHooks hooks;
-    hooks.hideNameTools = [this] { NameTools().hide(); };
+    hooks.hideNameTools = [this] { nameTools_.Get().hide(); };
     hooks.hidePlayList = [this] {
         if (playlist_)
             playlist_->hide();
     };
-    hooks.hideFolderChooser = [this] { FolderChooser().hide(); };
-    hooks.hideTagEditor = [this] { TagEditWindow().hide(); };
+    hooks.hideFolderChooser = [this] { toolBar_.Get().hide(); };
+    hooks.hideTagEditor = [this] { tagEdit_.Get().hide(); };
     return hooks;
 }
 
-bool Application::PlaylistVisible() const
+void Application::ClearSongSearch()
 {
-    return playlist_ && playlist_->isVisible();
-}
-
-ListItems& Application::PlayListNames()
-{
-    return *playlist_->List1;
-}
-
-ListItems& Application::PlayListTimes()
-{
-    return *playlist_->List2;
-}
-
-void Application::StartPlaylistAdvance()
-{
-    playlist_->Timer3->SetEnabled(true);
-}
-
-void Application::AddSelectedToPlaylist()
-{
-    playlist_->AddSelectedSong();
+    if (songSearch_.Exists())
+        songSearch_.Get().ClearSearch();
 }
 
 void Application::Quit()

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "platform/posixfile.h"
+
 #include <QObject>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 #include <sys/types.h>
 
-class QLocalServer;
 class QLocalSocket;
+class QSocketNotifier;
+class QTimer;
 
 namespace zel {
 
@@ -33,17 +37,28 @@ public:
     static constexpr int MaxSongBytes = 64 * 1024;
     // How long a connection may take to send its request.
     static constexpr int RequestTimeoutMs = 5000;
+    // The most connections held at once: a new one beyond makes the oldest go, so that a
+    // flood of idle connections can neither use up the process's descriptors nor keep a
+    // real request waiting.
+    static constexpr int MaxConnections = 16;
+    // How soon the server tries again to take a waiting connection when the process has no
+    // descriptor left and holds no connection it could give up.
+    static constexpr int RetryMs = 100;
 
     explicit HandOffServer(QObject* parent = nullptr);
     ~HandOffServer() override;
 
     // Listens at the path. A socket file already there is one a crashed run left behind:
     // the caller holds the instance lock, so no other player listens on it. False when
-    // the socket cannot be made; the player then runs without taking songs.
+    // the socket cannot be made; the player then runs without taking songs. Once
+    // listening, the server listens until Close, whatever its connections do.
     bool Listen(const QString& path);
-    // Stops taking requests and removes the socket file.
+    // Stops taking requests and removes the socket file, unless another player's socket
+    // has taken its place.
     void Close();
-    bool IsListening() const;
+    bool IsListening() const { return listener_.IsOpen(); }
+    // The connections held now, waiting for their requests or sending their answers.
+    int ConnectionCount() const { return static_cast<int>(connections_.size()); }
 
 signals:
     // A second start handed over a song (an absolute path), or "" to bring the player to
@@ -52,9 +67,19 @@ signals:
 
 private:
     void Accept();
+    void Take(int fd);
     void Read(QLocalSocket* socket);
+    void Drop(QLocalSocket* socket);
+    void Forget(QLocalSocket* socket);
 
-    QLocalServer* server_; // a child of this object
+    posix::UniqueFd listener_;
+    QSocketNotifier* notifier_ = nullptr; // a child of this object while listening
+    QTimer* retry_;                       // a child of this object
+    QByteArray path_;
+    // The socket file made by Listen, to know it again at Close.
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    std::vector<QLocalSocket*> connections_; // children of this object, oldest first
 };
 
 enum class HandOffResult {
@@ -68,5 +93,24 @@ enum class HandOffResult {
 // player listening at the path. Lets events run while it waits for the answer, so a
 // player in this very process can answer too.
 HandOffResult HandOff(const QString& path, const QString& song, int timeoutMs);
+
+class InstanceLock;
+
+// What a start is, once it has looked for a running player.
+enum class StartRole {
+    Player,     // this start runs as the player and listens at the socket
+    HandedOver, // the running player took the song: this start ends
+    Refused,    // the socket belongs to another user: nothing was sent
+    NoAnswer,   // a player listens but did not take the request in time
+};
+
+// Takes the instance lock, or hands the song (an absolute path, or "") to the player
+// that holds it, trying until the time is up: a player may be starting, not listening
+// yet, or on its way out, soon to let go of the lock. A lock holder that still does not
+// listen by then (its socket is gone) is taken over: this start runs as the player,
+// without the lock, so that later starts reach it. With the lock free, a player that
+// took over this way and still listens takes the song.
+StartRole ClaimPlayer(InstanceLock& lock, const QString& socketPath, const QString& song,
+                      int timeoutMs);
 
 } // namespace zel

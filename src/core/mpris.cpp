@@ -1,12 +1,11 @@
 #include "core/mpris.h"
 
-#include "core/application.h"
 #include "core/mediaplayer.h"
+#include "core/songstart.h"
 #include "core/version.h"
 #include "core/windows/mp3frm.h"
 #include "metadata/mp3info.h"
 #include "platform/error.h"
-#include "platform/formcontrols.h"
 #include "platform/helpers.h"
 
 #include <QDBusAbstractAdaptor>
@@ -143,21 +142,21 @@ private:
 
 } // namespace
 
-Mpris::Mpris(Application& app, QDBusConnection bus)
+Mpris::Mpris(MediaPlayer& sound, Mp3Frm& player, QDBusConnection bus)
     : QObject(nullptr)
-    , app_(app)
+    , sound_(sound)
+    , player_(player)
     , bus_(std::move(bus))
 {
-    Mp3Frm& player = app_.Player();
     status_ = PlaybackStatus();
     volume_ = Volume();
     canSeek_ = CanSeek();
     ReadSong();
-    connect(player.MediaPlayer1, &MediaPlayer::StateChanged, this, &Mpris::PlayerChanged);
-    connect(player.VScroll1, &ScrollBar::Change, this, &Mpris::VolumeChanged);
+    connect(&sound_, &MediaPlayer::StateChanged, this, &Mpris::PlayerChanged);
+    connect(&player_, &Mp3Frm::VolumeBarMoved, this, &Mpris::VolumeChanged);
     // A drag of the seek bar's thumb is a jump too.
-    connect(player.HScroll1, &ScrollBar::Scroll, this, [this] {
-        emit Seeked(static_cast<qlonglong>(app_.Player().HScroll1->Value()) *
+    connect(&player_, &Mp3Frm::Seeked, this, [this](int seconds) {
+        emit Seeked(static_cast<qlonglong>(seconds) *
                     static_cast<qlonglong>(MicrosecondsPerSecond));
     });
 
@@ -191,7 +190,7 @@ void Mpris::Unregister()
 
 QString Mpris::PlaybackStatus() const
 {
-    switch (app_.Player().MediaPlayer1->State()) {
+    switch (sound_.State()) {
     case State::Playing:
         return QStringLiteral("Playing");
     case State::Paused:
@@ -204,31 +203,27 @@ QString Mpris::PlaybackStatus() const
 
 double Mpris::Volume() const
 {
-    const ScrollBar& bar = *app_.Player().VScroll1;
-    if (bar.Min() == bar.Max())
-        return 1.0;
-    return static_cast<double>(bar.Value() - bar.Max()) / (bar.Min() - bar.Max());
+    constexpr double range = Mp3Frm::LoudestBarVolume - Mp3Frm::QuietestBarVolume;
+    return (player_.VolumeBar() - Mp3Frm::QuietestBarVolume) / range;
 }
 
 void Mpris::SetVolume(double volume)
 {
     if (std::isnan(volume))
         return;
-    ScrollBar& bar = *app_.Player().VScroll1;
+    constexpr double range = Mp3Frm::LoudestBarVolume - Mp3Frm::QuietestBarVolume;
     const double place = std::clamp(volume, 0.0, 1.0);
-    const int value = static_cast<int>(std::lround(bar.Max() + place * (bar.Min() - bar.Max())));
-    Try([&] { bar.SetValue(value); }); // its Change sets the sound's volume
+    player_.MoveVolumeBar(static_cast<int>(std::lround(Mp3Frm::QuietestBarVolume + place * range)));
 }
 
 qlonglong Mpris::Position() const
 {
-    return std::llround(app_.Player().MediaPlayer1->CurrentPosition() * MicrosecondsPerSecond);
+    return std::llround(sound_.CurrentPosition() * MicrosecondsPerSecond);
 }
 
 bool Mpris::CanSeek() const
 {
-    const MediaPlayer& player = *app_.Player().MediaPlayer1;
-    return player.State() != State::Stopped && player.Duration() > 0;
+    return sound_.State() != State::Stopped && sound_.Duration() > 0;
 }
 
 void Mpris::Later(std::function<void()> command)
@@ -239,15 +234,13 @@ void Mpris::Later(std::function<void()> command)
 void Mpris::Play()
 {
     Later([this] {
-        Mp3Frm& player = app_.Player();
-        const MediaPlayer& sound = *player.MediaPlayer1;
-        if (sound.State() == State::Stopped) {
-            player.PlayCommand();
-        } else if (sound.State() == State::Paused) {
+        if (sound_.State() == State::Stopped) {
+            player_.PlayCommand();
+        } else if (sound_.State() == State::Paused) {
             // The pause label's toggle, twice where its state had gone out of step.
-            player.PauseToggle();
-            if (sound.State() == State::Paused)
-                player.PauseToggle();
+            player_.PauseToggle();
+            if (sound_.State() == State::Paused)
+                player_.PauseToggle();
         }
     });
 }
@@ -255,49 +248,46 @@ void Mpris::Play()
 void Mpris::Pause()
 {
     Later([this] {
-        Mp3Frm& player = app_.Player();
-        const MediaPlayer& sound = *player.MediaPlayer1;
-        if (sound.State() != State::Playing)
+        if (sound_.State() != State::Playing)
             return;
-        player.PauseToggle();
-        if (sound.State() == State::Playing)
-            player.PauseToggle();
+        player_.PauseToggle();
+        if (sound_.State() == State::Playing)
+            player_.PauseToggle();
     });
 }
 
 void Mpris::PlayPause()
 {
     Later([this] {
-        Mp3Frm& player = app_.Player();
         // With no song under way the pause label would do nothing, and a media key is
         // expected to start playing.
-        if (player.MediaPlayer1->State() == State::Stopped)
-            player.PlayCommand();
+        if (sound_.State() == State::Stopped)
+            player_.PlayCommand();
         else
-            player.PauseToggle();
+            player_.PauseToggle();
     });
 }
 
 void Mpris::Stop()
 {
-    Later([this] { app_.Player().StopCommand(); });
+    Later([this] { player_.StopCommand(); });
 }
 
 void Mpris::Next()
 {
-    Later([this] { app_.Player().NextCommand(); });
+    Later([this] { player_.NextCommand(); });
 }
 
 void Mpris::Previous()
 {
-    Later([this] { app_.Player().PreviousCommand(); });
+    Later([this] { player_.PreviousCommand(); });
 }
 
 void Mpris::MoveTo(double seconds)
 {
     bool moved = false;
     Try([&] {
-        app_.Player().MediaPlayer1->SetCurrentPosition(seconds);
+        sound_.SetCurrentPosition(seconds);
         moved = true;
     });
     if (moved)
@@ -307,14 +297,13 @@ void Mpris::MoveTo(double seconds)
 void Mpris::Seek(qlonglong offset)
 {
     Later([this, offset] {
-        const MediaPlayer& sound = *app_.Player().MediaPlayer1;
-        if (sound.State() == State::Stopped)
+        if (sound_.State() == State::Stopped)
             return;
-        const double target = std::max(0.0, sound.CurrentPosition() + static_cast<double>(offset) /
-                                                                          MicrosecondsPerSecond);
+        const double target = std::max(0.0, sound_.CurrentPosition() + static_cast<double>(offset) /
+                                                                           MicrosecondsPerSecond);
         // Beyond the end is the next song, as the interface asks.
-        if (sound.Duration() > 0 && target > sound.Duration()) {
-            app_.Player().NextCommand();
+        if (sound_.Duration() > 0 && target > sound_.Duration()) {
+            player_.NextCommand();
             return;
         }
         MoveTo(target);
@@ -324,13 +313,12 @@ void Mpris::Seek(qlonglong offset)
 void Mpris::SetPosition(const QDBusObjectPath& track, qlonglong position)
 {
     Later([this, track, position] {
-        const MediaPlayer& sound = *app_.Player().MediaPlayer1;
         // A position meant for a song that has since changed is stale.
-        if (sound.State() == State::Stopped ||
+        if (sound_.State() == State::Stopped ||
             metadata_.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>() != track)
             return;
         const double seconds = static_cast<double>(position) / MicrosecondsPerSecond;
-        if (position < 0 || (sound.Duration() > 0 && seconds > sound.Duration()))
+        if (position < 0 || (sound_.Duration() > 0 && seconds > sound_.Duration()))
             return;
         MoveTo(seconds);
     });
@@ -342,26 +330,25 @@ bool Mpris::OpenUri(const QString& uri)
     if (!url.isLocalFile())
         return false;
     const QString path = url.toLocalFile();
-    Later([this, path] { app_.PlayCommandLineSong(path); });
+    Later([this, path] { player_.StartSong(SongStart::HandedOver(path)); });
     return true;
 }
 
 void Mpris::Raise()
 {
-    Later([this] { app_.RaisePlayer(); });
+    Later([this] { player_.BringToFront(); });
 }
 
 void Mpris::Quit()
 {
     // The "X" label's exit: the settings and the play-list are saved on the way out.
-    Later([this] { app_.Player().ExitCommand(); });
+    Later([this] { player_.ExitCommand(); });
 }
 
 void Mpris::ReadSong()
 {
-    const MediaPlayer& sound = *app_.Player().MediaPlayer1;
-    songPath_ = sound.FileName();
-    songNumber_ = sound.OpenCount();
+    songPath_ = sound_.FileName();
+    songNumber_ = sound_.OpenCount();
     metadata_.clear();
     if (songPath_.isEmpty())
         return;
@@ -378,10 +365,10 @@ void Mpris::ReadSong()
         metadata_.insert(QStringLiteral("xesam:artist"), QStringList{artist});
     if (const QString album = TagText(tag.Album()); !album.isEmpty())
         metadata_.insert(QStringLiteral("xesam:album"), album);
-    if (sound.Duration() > 0)
+    if (sound_.Duration() > 0)
         metadata_.insert(
             QStringLiteral("mpris:length"),
-            static_cast<qlonglong>(std::llround(sound.Duration() * MicrosecondsPerSecond)));
+            static_cast<qlonglong>(std::llround(sound_.Duration() * MicrosecondsPerSecond)));
     metadata_.insert(
         QStringLiteral("xesam:url"),
         QUrl::fromLocalFile(QFileInfo(songPath_).absoluteFilePath()).toString(QUrl::FullyEncoded));
@@ -390,8 +377,7 @@ void Mpris::ReadSong()
 void Mpris::PlayerChanged()
 {
     QVariantMap changed;
-    const MediaPlayer& sound = *app_.Player().MediaPlayer1;
-    if (sound.FileName() != songPath_ || sound.OpenCount() != songNumber_) {
+    if (sound_.FileName() != songPath_ || sound_.OpenCount() != songNumber_) {
         ReadSong();
         changed.insert(QStringLiteral("Metadata"), metadata_);
     }

@@ -13,13 +13,15 @@ class QDBusMessage;
 
 namespace zel {
 
-class Application;
+class MediaPlayer;
+class Mp3Frm;
 
 // The player as an MPRIS media player on the session bus, so that media keys, the
-// desktop's sound menu and playerctl control it. The methods run the commands of the
-// player's own buttons and bars; the properties follow the playback component and the
-// volume bar, and a change is announced only when a value really changed. Without a
-// session bus, or with the name taken, the player runs as it would without it.
+// desktop's sound menu and playerctl control it. It takes the playback component and the
+// player window: the methods run the commands of the player's own buttons and bars; the
+// properties follow the component and the volume bar, and a change is announced only
+// when a value really changed. Without a session bus, or with the name taken, the player
+// runs as it would without it.
 class Mpris : public QObject {
     Q_OBJECT
 public:
@@ -29,7 +31,7 @@ public:
     static constexpr char PlayerInterface[] = "org.mpris.MediaPlayer2.Player";
 
     // Registers the player's root and Player interfaces on the bus.
-    explicit Mpris(Application& app, QDBusConnection bus = QDBusConnection::sessionBus());
+    Mpris(MediaPlayer& sound, Mp3Frm& player, QDBusConnection bus = QDBusConnection::sessionBus());
     ~Mpris() override;
 
     bool IsRegistered() const { return registered_; }
@@ -82,7 +84,8 @@ private:
     // Moves playing to the position in seconds and announces it.
     void MoveTo(double seconds);
 
-    Application& app_;
+    MediaPlayer& sound_;
+    Mp3Frm& player_;
     QDBusConnection bus_;
     bool registered_ = false;
     // The values last announced.

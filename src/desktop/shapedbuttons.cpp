@@ -37,6 +37,25 @@ QRegion RegionFromPicture(const QImage& picture)
     return region;
 }
 
+namespace {
+
+// The picture with its key-coloured pixels made clear.
+QImage WithKeyCleared(const QImage& picture)
+{
+    QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (row[x] == key)
+                row[x] = qRgba(0, 0, 0, 0);
+        }
+    }
+    return image;
+}
+
+} // namespace
+
 bool ShapeControl(PictureBox& control)
 {
     const QPixmap& picture = control.Picture();
@@ -44,13 +63,17 @@ bool ShapeControl(PictureBox& control)
         return false;
     const qreal dpr = picture.devicePixelRatio();
     control.resize(picture.deviceIndependentSize().toSize());
-    QRegion region = RegionFromPicture(picture.toImage());
+    const QImage image = picture.toImage();
+    QRegion region = RegionFromPicture(image);
     if (region.isEmpty()) {
         control.clearMask();
         return true;
     }
     if (dpr != 1.0) {
-        // The picture holds device pixels; the control's mask is in its own pixels.
+        // The picture holds device pixels; the control's mask is in its own pixels, and
+        // at a scale of 1.5 or 2 one of those covers several of the picture's. Rounded
+        // outward, the mask takes every click on the drawn shape; what it lets show of
+        // the key colour is cleared below.
         QRegion logical;
         for (const QRect& r : region) {
             const int left = static_cast<int>(std::floor(r.left() / dpr));
@@ -62,6 +85,9 @@ bool ShapeControl(PictureBox& control)
         region = logical;
     }
     control.setMask(region);
+    // The skin shows through the clear pixels to the device pixel, at any scale, where
+    // the mask alone would leave a key-coloured fringe round the shape.
+    control.SetPicture(QPixmap::fromImage(WithKeyCleared(image)));
     return true;
 }
 

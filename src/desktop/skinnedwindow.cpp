@@ -12,6 +12,9 @@ namespace zel {
 void MakeSkinnedWindow(QWidget& window, const QString& title, int widthTwips, int heightTwips)
 {
     window.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    // The hover details (a song's time and size) are wanted before the window has been
+    // clicked, and while another program has the focus.
+    window.setAttribute(Qt::WA_AlwaysShowToolTips);
     window.setWindowTitle(title);
     window.setWindowIcon(ProgramIcon());
     window.setFixedSize(TwipsToPixelsX(widthTwips), TwipsToPixelsY(heightTwips));

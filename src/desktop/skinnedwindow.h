@@ -10,7 +10,8 @@ namespace zel {
 class PictureBox;
 
 // Makes `window` one of the program's skinned windows: no frame and no taskbar button,
-// the program's icon, and a fixed size given in twips.
+// the program's icon, hover details also while the window is not active, and a fixed
+// size given in twips.
 void MakeSkinnedWindow(QWidget& window, const QString& title, int widthTwips, int heightTwips);
 
 // A black picture box filling `window` with its skin (drawn for the window's pixel density

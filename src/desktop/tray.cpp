@@ -1,6 +1,7 @@
 #include "desktop/tray.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QStyle>
 #include <QWidget>
 
@@ -74,7 +75,11 @@ void TrayIcon::Add()
 {
     icon_->setIcon(PlayerIcon());
     icon_->setToolTip(FirstTip());
-    icon_->show();
+    // Without a notification area on the session bus Qt falls back to the X11 tray, which
+    // waits for a tray to appear; on any other window system (Wayland) there is none to
+    // wait for, and Qt would only print a warning at every start.
+    if (TrayAvailable() || QGuiApplication::platformName() == QLatin1String("xcb"))
+        icon_->show();
     added_ = true;
 }
 

@@ -8,10 +8,10 @@ class QWidget;
 
 namespace zel {
 
-// Moves a frameless window when its skin is pressed, whatever the button: the window
-// system's own move where it offers one (the only way under Wayland), else the window
-// follows the pointer until the button is released. Controls lying on the skin take
-// their own presses and never start a move.
+// Moves a frameless window when its skin is pressed, whatever the button, until that
+// button is released: for the left button the window system's own move where it offers
+// one (the only way under Wayland, where every button uses it), else the window follows
+// the pointer. Controls lying on the skin take their own presses and never start a move.
 class WindowDrag : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +27,7 @@ protected:
 private:
     QPointer<QWidget> skin_;
     QPoint grabOffset_;
+    Qt::MouseButton dragButton_ = Qt::NoButton;
     bool dragging_ = false;
     bool usedSystemMove_ = false;
 };

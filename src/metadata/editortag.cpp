@@ -4,7 +4,6 @@
 #include "metadata/musicfile.h"
 
 #include <array>
-#include <cerrno>
 #include <cstring>
 
 namespace zel {
@@ -50,48 +49,6 @@ void PutField(QByteArray& tag, qsizetype offset, qsizetype width, const QString&
     std::memset(tag.data() + offset + used, ' ', width - used);
 }
 
-// What the place of a tag in the file begins with.
-enum class Marker { Absent, Present };
-
-[[noreturn]] void ThrowAccess(int code)
-{
-    throw FileAccessError(code != 0 ? code : EIO);
-}
-
-[[noreturn]] void ThrowWrite(int code)
-{
-    if (code == ENOSPC || code == EFBIG || code == EDQUOT)
-        throw Error(ErrorNumber::DiskFull, QStringLiteral("ZEL Mp3"), QStringLiteral("Disk full"));
-    ThrowAccess(code);
-}
-
-void OpenForWriting(MusicFile& file, const QString& path)
-{
-    if (file.Open(path, MusicFile::Access::ReadWrite) != MusicFile::OpenResult::Opened)
-        ThrowAccess(file.Error());
-}
-
-// Reads the marker at the tag's place of the open file.
-Marker ReadMarker(MusicFile& file)
-{
-    if (file.Size() < TagLength)
-        return Marker::Absent;
-    char marker[3];
-    errno = 0;
-    const qint64 got = file.ReadAt(file.Size() - TagLength, marker, 3);
-    if (got < 0)
-        ThrowAccess(errno);
-    return got == 3 && IsMarker(marker) ? Marker::Present : Marker::Absent;
-}
-
-void RequireTagBytes(const QByteArray& tag)
-{
-    if (tag.size() != TagLength)
-        throw Error(
-            ErrorNumber::InvalidArgument, QStringLiteral("ZEL Mp3"),
-            QStringLiteral("A tag is %1 bytes long, not %2").arg(TagLength).arg(tag.size()));
-}
-
 } // namespace
 
 std::optional<EditorTag> ReadEditorTag(const QString& path)
@@ -135,59 +92,37 @@ QByteArray EmptyTagBytes()
     return bytes;
 }
 
-TagChange OverwriteTag(const QString& path, const QByteArray& tag)
+TagChange OverwriteTag(const QString& path, const QByteArray& tag, const Id3v2Update& update)
 {
-    RequireTagBytes(tag);
-    MusicFile file;
-    OpenForWriting(file, path);
-    const qint64 size = file.Size();
-    if (size < TagLength)
-        return TagChange::FileChanged;
-    // The old bytes are kept so that a write that fails halfway can be undone.
-    TagBuffer old{};
-    errno = 0;
-    const qint64 got = file.ReadAt(size - TagLength, old.data(), TagLength);
-    if (got < 0)
-        ThrowAccess(errno);
-    if (got != TagLength || !IsMarker(old.data()))
-        return TagChange::FileChanged;
-    errno = 0;
-    if (!file.WriteAt(size - TagLength, tag.constData(), TagLength)) {
-        const int code = errno;
-        file.WriteAt(size - TagLength, old.data(), TagLength);
-        ThrowWrite(code);
-    }
-    return TagChange::Done;
+    return WriteSongTags(path, Id3v1Place::OverTag, tag, update);
 }
 
 TagChange AppendTag(const QString& path, const QByteArray& tag)
 {
-    RequireTagBytes(tag);
-    MusicFile file;
-    OpenForWriting(file, path);
-    if (ReadMarker(file) == Marker::Present)
-        return TagChange::FileChanged;
-    const qint64 size = file.Size();
-    errno = 0;
-    if (!file.WriteAt(size, tag.constData(), TagLength)) {
-        const int code = errno;
-        // A part of a tag behind the audio would be played as audio by every player.
-        file.Truncate(size);
-        ThrowWrite(code);
-    }
-    return TagChange::Done;
+    return WriteSongTags(path, Id3v1Place::AfterAudio, tag);
 }
 
 TagChange CutTag(const QString& path)
 {
-    MusicFile file;
-    OpenForWriting(file, path);
-    if (ReadMarker(file) == Marker::Absent)
-        return TagChange::FileChanged;
-    errno = 0;
-    if (!file.Truncate(file.Size() - TagLength))
-        ThrowWrite(errno);
-    return TagChange::Done;
+    return CutSongTag(path);
+}
+
+Id3v2Update Id3v2UpdateFor(const EditorTag& tag)
+{
+    Id3v2Update update;
+    update.Title = tag.Title;
+    update.Artist = tag.Artist;
+    update.Album = tag.Album;
+    update.Year = tag.Year;
+    update.Comment = tag.Comment;
+    if (tag.Genre != NoGenre)
+        update.Genre = tag.Genre;
+    return update;
+}
+
+TagChange SaveEditorTag(const QString& path, const EditorTag& tag)
+{
+    return OverwriteTag(path, EditorTagBytes(tag), Id3v2UpdateFor(tag));
 }
 
 } // namespace zel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "metadata/tagwrite.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -44,25 +46,27 @@ QByteArray EditorTagBytes(const EditorTag& tag);
 // The tag "Add ID3" appends: "TAG", 124 zero bytes and the genre byte 255.
 QByteArray EmptyTagBytes();
 
-enum class TagChange {
-    Done,
-    // The file is no longer as the editor showed it (its tag is gone, or it has one
-    // where none was shown); nothing was written.
-    FileChanged,
-};
-
-// Each writer below opens the file once, checks it and writes under that open. When
-// the file cannot be opened, read or written it throws Error, having left every byte of
-// the file as it was.
+// Each writer below opens the file once, checks it and writes under that open (see
+// WriteSongTags). When the file cannot be opened, read or written it throws Error, having
+// left every byte of the file as it was.
 
 // Writes the 128 bytes over the file's last 128, only when those still begin with the
-// tag marker.
-TagChange OverwriteTag(const QString& path, const QByteArray& tag);
+// tag marker, and brings the song's ID3v2 tag in step with `update`.
+TagChange OverwriteTag(const QString& path, const QByteArray& tag, const Id3v2Update& update = {});
 
-// Appends the 128 bytes after the file's last byte, only when the file still has no tag.
+// Appends the 128 bytes after the audio, only when the file still has no tag: after its
+// last byte, or over a blanked tag behind the audio.
 TagChange AppendTag(const QString& path, const QByteArray& tag);
 
 // Cuts the file's last 128 bytes off, only when they still begin with the tag marker.
 TagChange CutTag(const QString& path);
+
+// What saving the editor's fields asks of the song's ID3v2 tag: the five texts and the
+// genre; a genre the editor shows none of (255) leaves the ID3v2 genre alone, since most
+// genre names have no ID3v1 number.
+Id3v2Update Id3v2UpdateFor(const EditorTag& tag);
+
+// "Save": the fields over the file's tag, and its ID3v2 tag in step with them.
+TagChange SaveEditorTag(const QString& path, const EditorTag& tag);
 
 } // namespace zel

@@ -3,9 +3,12 @@
 #include "metadata/cp1252.h"
 #include "metadata/genres.h"
 #include "metadata/musicfile.h"
+#include "metadata/songfacts.h"
+#include "metadata/tagwrite.h"
 #include "platform/dirsearch.h"
 #include "platform/helpers.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -26,11 +29,6 @@ constexpr qsizetype TextWidth = 30;
 constexpr qsizetype YearWidth = 4;
 
 constexpr quint8 OtherGenre = 12;
-
-// The frame search looks at offsets 0 to 4999 and needs the byte after the last one.
-constexpr qsizetype FrontSize = FrameSearchOffsets + 1;
-// Room for the header and Xing bytes of a frame found at the last offset.
-constexpr qsizetype FrontCapacity = FrameSearchOffsets - 1 + FrameBytesUsed;
 
 bool IsTagMarker(const char* bytes)
 {
@@ -88,65 +86,54 @@ void Mp3Info::SetFileName(const QString& path)
 
 void Mp3Info::LoadFileInfo(MusicFile& file)
 {
-    // One open serves the tag and the header. A present file that could not be opened
+    // One open serves the tag and the analysis. A present file that could not be opened
     // keeps every value at its reset value.
     if (!file.IsOpen())
         return;
-    const qint64 size = file.Size();
-
-    std::array<char, FrontCapacity> front{};
-    qsizetype frontSize =
-        qMax<qint64>(0, file.ReadAt(0, front.data(), qMin<qint64>(size, FrontSize)));
-
-    if (size >= TagSize) {
-        std::array<char, TagSize> tag{};
-        bool read = false;
-        if (size <= frontSize) {
-            std::memcpy(tag.data(), front.data() + size - TagSize, TagSize);
-            read = true;
-        } else {
-            read = file.ReadAt(size - TagSize, tag.data(), TagSize) == TagSize;
-        }
-        tagRead_ = read && IsTagMarker(tag.data());
-        if (tagRead_)
-            std::memcpy(tagRecord_.data(), tag.data() + 3, tagRecord_.size());
-    }
-
-    ReadMpegHeader(file, front.data(), frontSize);
+    SongFacts facts;
+    ReadSongFacts(file, facts);
+    tagRead_ = facts.HasId3v1();
+    if (tagRead_)
+        std::memcpy(tagRecord_.data(), facts.Tail.data() + 3, tagRecord_.size());
+    ReadMpegHeader(facts);
 }
 
-void Mp3Info::ReadMpegHeader(MusicFile& file, char* front, qsizetype frontSize)
+void Mp3Info::ReadMpegHeader(const SongFacts& facts)
 {
-    const qint64 size = file.Size();
-    if (size <= std::numeric_limits<qint32>::max())
-        mpeg_.FileBytes = static_cast<qint32>(size);
-
-    // Without a frame nothing below would describe the file, so the values stay reset.
-    const qsizetype start = FindLayer3Frame(front, frontSize);
-    if (start < 0)
-        return;
-
-    qsizetype available = frontSize;
-    const qsizetype needed = start + FrameBytesUsed;
-    if (needed > available && size > available) {
-        const qint64 more = qMin<qint64>(needed, size) - available;
-        const qint64 got = file.ReadAt(available, front + available, more);
-        if (got > 0)
-            available += got;
+    mpeg_.FileBytes = facts.FileBytes;
+    // Whole seconds, rounded down as every play time is.
+    const auto seconds = [&facts] {
+        const double whole = std::floor(facts.Seconds);
+        return whole >= 0 && whole <= std::numeric_limits<qint32>::max() ? qint32(whole) : 0;
+    };
+    const auto rate = [](qint32 kbits) {
+        return qint16(qBound<qint32>(0, kbits, std::numeric_limits<qint16>::max()));
+    };
+    switch (facts.Format) {
+    case SongFormat::Mpeg:
+        DecodeFrameHeader(facts.Frame.Header, mpeg_);
+        mpeg_.Frames = qint32(qMin<qint64>(facts.Frames, std::numeric_limits<qint32>::max()));
+        mpeg_.kbits = rate(facts.BitRate);
+        mpeg_.Seconds = seconds();
+        mpeg_.InfoString = MpegInfoString(mpeg_);
+        break;
+    case SongFormat::Wave:
+    case SongFormat::Asf:
+        // No MPEG header to decode: the length, the rates and the channels the file's
+        // own headers give.
+        mpeg_.Seconds = seconds();
+        mpeg_.kbits = rate(facts.BitRate);
+        mpeg_.Hz = facts.SampleRate;
+        mpeg_.CHANNELS = qint16(qBound(0, facts.Channels, 2));
+        if (facts.Channels == 1)
+            mpeg_.Mode = QStringLiteral("Single Channel");
+        else if (facts.Channels == 2)
+            mpeg_.Mode = QStringLiteral("Stereo");
+        break;
+    case SongFormat::Unknown:
+        // Without a frame nothing would describe the file, so the values stay reset.
+        break;
     }
-
-    const char* frame = front + start;
-    if (start + 40 <= available && std::memcmp(frame + 36, "Xing", 4) == 0 &&
-        start + 48 <= available) {
-        const FrameHeader count = {quint8(frame[44]), quint8(frame[45]), quint8(frame[46]),
-                                   quint8(frame[47])};
-        mpeg_.Frames = BitsToNumber(BytesToBits(count)).value_or(0);
-    }
-
-    // Header bytes past the end of the file read as zero.
-    const FrameHeader header = {quint8(frame[0]), quint8(frame[1]), quint8(frame[2]),
-                                quint8(frame[3])};
-    DecodeFrameHeader(header, mpeg_);
 }
 
 QString Mp3Info::TagText(qsizetype offset, qsizetype width) const
@@ -233,30 +220,19 @@ bool Mp3Info::HasTag() const
     return FilePresent(file, fileName_) && file.IsOpen() && FileTagState(file) == TagState::Present;
 }
 
-bool Mp3Info::WriteTag()
+bool Mp3Info::WriteTag(const Id3v2Update& update)
 {
-    MusicFile file;
-    if (!FilePresent(file, fileName_, true) || !file.IsOpen())
+    if (fileName_.isEmpty() || !IsVisibleName(FileNameOf(fileName_)))
         return false;
-    const qint64 size = file.Size();
-    // Not knowing whether there is a tag, appending could put a second one behind it.
-    const TagState state = FileTagState(file);
-    if (state == TagState::Unreadable)
-        return false;
-    const bool replace = state == TagState::Present;
-
-    std::array<char, TagSize> tag;
+    QByteArray tag(TagSize, '\0');
     std::memcpy(tag.data(), "TAG", 3);
     std::memcpy(tag.data() + 3, tagRecord_.data(), tagRecord_.size());
-
-    if (replace)
-        return file.WriteAt(size - TagSize, tag.data(), TagSize);
-    if (file.WriteAt(size, tag.data(), TagSize))
+    try {
+        WriteSongTags(fileName_, Id3v1Place::Anywhere, tag, update);
         return true;
-    // A part of a tag after the audio would be taken for audio by every player, and the
-    // next write would append a second tag behind it.
-    file.Truncate(size);
-    return false;
+    } catch (const Error&) {
+        return false;
+    }
 }
 
 bool Mp3Info::ClearTag()

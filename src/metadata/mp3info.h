@@ -1,5 +1,6 @@
 #pragma once
 
+#include "metadata/id3v2tag.h"
 #include "metadata/mpegheader.h"
 #include "platform/listitems.h"
 
@@ -10,10 +11,12 @@
 namespace zel {
 
 class MusicFile;
+struct SongFacts;
 
 // Answers questions about one music file: assigning FileName reads the file's ID3v1 tag
-// (its last 128 bytes) and analyses its first MPEG-1 Layer III frame header; the held
-// tag can be changed and written back. It never shows anything: failures leave values at
+// (its last 128 bytes) and what the song holds: its first MPEG audio frame header behind
+// any ID3v2 tag, its play length and rates (also of a WAV or WMA file); the held tag can
+// be changed and written back. It never shows anything: failures leave values at
 // their reset values, and the file operations answer false.
 //
 // Reset values: FileName "", the tag texts "", Genre 12 ("Other"), every number 0,
@@ -23,21 +26,25 @@ public:
     Mp3Info();
 
     // A multi-line summary of the MPEG analysis, lines joined by CR LF; "" when the
-    // analysis found no frame or ended early.
+    // file holds no MPEG frame.
     const QString& InfoString() const { return mpeg_.InfoString; }
-    // The length of the file in bytes; 0 for a file of 2 GB or more.
-    qint32 FileBytes() const { return mpeg_.FileBytes; }
-    // The play length from the file size and the first frame's bit rate, rounded down;
-    // 0 when unknown or above 32767.
-    qint16 Seconds() const { return mpeg_.Seconds; }
+    // The length of the file in bytes.
+    qint64 FileBytes() const { return mpeg_.FileBytes; }
+    // The play length in whole seconds, rounded down: from the frame count of a Xing,
+    // Info or VBRI header where the file holds one, else from the audio bytes (the file
+    // less its tags) and the bit rate; a WAV's from its data chunk, a WMA's from its
+    // header. 0 when unknown.
+    qint32 Seconds() const { return mpeg_.Seconds; }
     // 1, 2, 25 (for 2.5) or 0.
     qint16 MpegVersion() const { return mpeg_.MpegVersion; }
     // 1, 2, 3 or 0.
     qint16 LayerVersion() const { return mpeg_.LayerVersion; }
-    // The first frame's bit rate in kbit/s.
+    // The bit rate in kbit/s: the first frame's, or the average of a song whose Xing or
+    // VBRI header counts its frames of varying rate; a WAV's or WMA's from its header.
     qint16 kbits() const { return mpeg_.kbits; }
-    // The frame count of a Xing header right behind the first frame's side data, else 0.
+    // The frame count of a Xing, Info or VBRI header in the first frame, else 0.
     qint32 Frames() const { return mpeg_.Frames; }
+    // The sampling rate.
     qint32 Hz() const { return mpeg_.Hz; }
     // "Stereo", "Joint Stereo", "Dual Channel" or "Single Channel".
     const QString& Mode() const { return mpeg_.Mode; }
@@ -53,10 +60,10 @@ public:
 
     // The file now described, or "" when the last assignment named no ordinary file.
     const QString& FileName() const { return fileName_; }
-    // Resets every value, then reads the tag and the first frame header of an ordinary
-    // file (a regular file whose name does not begin with "."); other paths are never
-    // opened. Reads only the last 128 bytes, the first 5001 and, for a frame near the
-    // end of those, up to 47 more for its Xing frame count; the file is opened once.
+    // Resets every value, then reads the tag and the song's facts of an ordinary file (a
+    // regular file whose name does not begin with "."); other paths are never opened.
+    // Reads the first 4096 bytes, 4096 at the end of an ID3v2 tag, the last 128, and
+    // only where those do not hold it the next frame or header; the file is opened once.
     void SetFileName(const QString& path);
 
     // The held tag's texts with trailing spaces removed; zero characters written by other
@@ -85,10 +92,12 @@ public:
     // other value, without opening the file again.
     bool TagRead() const { return tagRead_; }
 
-    // Writes "TAG" and the held tag over the file's tag, or appends them when it has
-    // none; no other byte changes. False when nothing or not everything was written; a
-    // failed append is cut off again so the file keeps its old end.
-    bool WriteTag();
+    // Writes "TAG" and the held tag over the file's tag, or after the audio when it has
+    // none: after its last byte, or over a tag ClearTag blanked; and brings the fields
+    // given in `update` in step in the song's ID3v2 tag, where it has one. No other byte
+    // changes. False when nothing or not everything was written, and then the file is as
+    // it was.
+    bool WriteTag(const Id3v2Update& update = {});
 
     // Zeroes the marker and the five texts of the file's tag, keeping the genre byte and
     // the length. False when there is no file or no tag, or on a failure.
@@ -111,9 +120,8 @@ private:
     using TagRecord = std::array<char, 125>;
 
     void LoadFileInfo(MusicFile& file);
-    // Analyses the first frame header. `front` holds the first bytes of the open file,
-    // `frontSize` of them read; its capacity covers a frame at the last offset searched.
-    void ReadMpegHeader(MusicFile& file, char* front, qsizetype frontSize);
+    // Fills the MPEG values from what the file was found to hold.
+    void ReadMpegHeader(const SongFacts& facts);
     void ResetInfo();
     // Whether the path names an existing regular file whose name does not begin with ".";
     // opens such a file for the caller when it can, so that the path is looked up once.

@@ -43,6 +43,7 @@ QString EmphasisText(int field)
 
 constexpr std::array<qint32, 3> RatesVersion1 = {44100, 48000, 32000};
 constexpr std::array<qint32, 3> RatesVersion2 = {22050, 24000, 16000};
+constexpr std::array<qint32, 3> RatesVersion25 = {11025, 12000, 8000};
 
 using BitRateRow = std::array<qint16, 15>;
 constexpr BitRateRow Mpeg1Layer1 = {0,   32,  64,  96,  128, 160, 192, 224,
@@ -117,12 +118,14 @@ public:
     QString Text() const { return QString::fromLatin1(buffer_, qsizetype(used_)); }
 
 private:
-    // Ten fixed texts, six numbers of at most eleven characters and the longest mode.
-    char buffer_[256];
+    // Ten fixed texts, six numbers of at most twenty characters and the longest mode.
+    char buffer_[320];
     std::size_t used_ = 0;
 };
 
-QString BuildInfoString(const MpegInfo& info)
+} // namespace
+
+QString MpegInfoString(const MpegInfo& info)
 {
     InfoText text;
     text << "Size: " << info.FileBytes << " bytes\r\n";
@@ -141,6 +144,8 @@ QString BuildInfoString(const MpegInfo& info)
     text << "Emphasis: " << info.EMPHASIS;
     return text.Text();
 }
+
+namespace {
 
 // "##0.0#": rounded to two decimals, a second decimal of 0 left out.
 QString OneOrTwoDecimals(double value)
@@ -185,19 +190,6 @@ std::optional<qint32> BitsToNumber(QStringView bits)
     return static_cast<qint32>(value);
 }
 
-qsizetype FindLayer3Frame(const char* data, qsizetype size)
-{
-    const qsizetype last = qMin(FrameSearchOffsets, size - 1);
-    for (qsizetype o = 0; o < last; ++o) {
-        if (static_cast<quint8>(data[o]) != 0xFF)
-            continue;
-        const auto next = static_cast<quint8>(data[o + 1]);
-        if (next == 0xFA || next == 0xFB)
-            return o;
-    }
-    return -1;
-}
-
 void DecodeFrameHeader(const FrameHeader& header, MpegInfo& info)
 {
     const QString bits = BytesToBits(header);
@@ -212,8 +204,10 @@ void DecodeFrameHeader(const FrameHeader& header, MpegInfo& info)
     const std::array<qint32, 3>* rates = nullptr;
     if (info.MpegVersion == 1)
         rates = &RatesVersion1;
-    else if (info.MpegVersion == 2 || info.MpegVersion == 25)
+    else if (info.MpegVersion == 2)
         rates = &RatesVersion2;
+    else if (info.MpegVersion == 25)
+        rates = &RatesVersion25;
     if (!rates) {
         info.Hz = 0;
         return;
@@ -222,9 +216,8 @@ void DecodeFrameHeader(const FrameHeader& header, MpegInfo& info)
     if (rateIndex < 3)
         info.Hz = (*rates)[rateIndex];
 
-    const int key =
-        (QString::number(info.MpegVersion) + QString::number(info.LayerVersion)).toInt();
-    const BitRateRow* row = BitRateRowFor(key);
+    // The version's digits followed by the layer's: 13, 21, 253.
+    const BitRateRow* row = BitRateRowFor(info.MpegVersion * 10 + info.LayerVersion);
     if (!row) {
         info.kbits = 1;
         return;
@@ -237,16 +230,44 @@ void DecodeFrameHeader(const FrameHeader& header, MpegInfo& info)
     info.Copyrighted = YesNo(Field(bits, 29, 1), 1);
     info.PrivateBit = YesNo(Field(bits, 24, 1), 1);
     info.CrCs = YesNo(Field(bits, 16, 1), 0);
+}
 
-    // Whole-number arithmetic gives the exact rounded-down quotient without the 32-bit
-    // overflow that multiplying first would hit above 256 MB.
-    if (info.kbits > 0) {
-        const qint64 seconds = qint64(info.FileBytes) * 8 / (qint64(info.kbits) * 1000);
-        if (seconds <= std::numeric_limits<qint16>::max())
-            info.Seconds = static_cast<qint16>(seconds);
+std::optional<MpegFrame> ParseFrameHeader(const FrameHeader& bytes)
+{
+    if (bytes[0] != 0xFF || (bytes[1] & 0xE0) != 0xE0)
+        return std::nullopt;
+    const int versionBits = (bytes[1] >> 3) & 0x03;
+    const int layerBits = (bytes[1] >> 1) & 0x03;
+    const int rateIndex = bytes[2] >> 4;
+    const int sampleIndex = (bytes[2] >> 2) & 0x03;
+    if (versionBits == 1 || layerBits == 0 || rateIndex == 0 || rateIndex == 15 || sampleIndex == 3)
+        return std::nullopt;
+
+    MpegFrame frame;
+    frame.Header = bytes;
+    frame.Version = VersionTable[versionBits];
+    frame.Layer = LayerTable[layerBits];
+    const BitRateRow* row = BitRateRowFor(frame.Version * 10 + frame.Layer);
+    frame.BitRate = (*row)[rateIndex];
+    frame.SampleRate = frame.Version == 1   ? RatesVersion1[sampleIndex]
+                       : frame.Version == 2 ? RatesVersion2[sampleIndex]
+                                            : RatesVersion25[sampleIndex];
+    frame.Channels = (bytes[3] >> 6) == 3 ? 1 : 2;
+    frame.Crc = (bytes[1] & 0x01) == 0;
+    const bool lowRates = frame.Version != 1;
+    const qint64 padding = (bytes[2] >> 1) & 0x01;
+    const qint64 bits = qint64(frame.BitRate) * 1000;
+    if (frame.Layer == 1) {
+        frame.SamplesPerFrame = 384;
+        frame.Length = (12 * bits / frame.SampleRate + padding) * 4;
+    } else {
+        // Layer III at the lower rates carries half the samples in each frame.
+        frame.SamplesPerFrame = frame.Layer == 3 && lowRates ? 576 : 1152;
+        frame.Length = frame.SamplesPerFrame / 8 * bits / frame.SampleRate + padding;
     }
-
-    info.InfoString = BuildInfoString(info);
+    frame.SideInfoSize =
+        lowRates ? (frame.Channels == 1 ? 9 : 17) : (frame.Channels == 1 ? 17 : 32);
+    return frame;
 }
 
 QString FormatFileSizeText(double bytes)

@@ -1,7 +1,7 @@
 #pragma once
 
-// The analysis steps behind Mp3Info, kept apart so that tests can feed them frame
-// headers the frame search itself would never hand over.
+// The frame header tables behind both song readers, kept apart so that tests can feed
+// them headers no file search would hand over.
 
 #include <QString>
 #include <QStringView>
@@ -14,8 +14,8 @@ namespace zel {
 
 // The MPEG values of Mp3Info, at their reset values when default-constructed.
 struct MpegInfo {
-    qint32 FileBytes = 0;
-    qint16 Seconds = 0;
+    qint64 FileBytes = 0;
+    qint32 Seconds = 0;
     qint16 MpegVersion = 0; // 1, 2, 25 (for 2.5) or 0
     qint16 LayerVersion = 0;
     qint16 kbits = 0;
@@ -33,11 +33,30 @@ struct MpegInfo {
 
 using FrameHeader = std::array<quint8, 4>;
 
-// How many offsets from the start of the file are tried as a frame start; the last one
-// needs one byte more for its second sync byte.
-inline constexpr qsizetype FrameSearchOffsets = 5000;
-// From a frame start, the last byte the analysis reads is the Xing frame count's.
-inline constexpr qsizetype FrameBytesUsed = 48;
+// A frame header as the MPEG audio standard reads it: MPEG 1, 2 and 2.5, Layers I to III.
+struct MpegFrame {
+    FrameHeader Header{};
+    qint16 Version = 0;    // 1, 2 or 25
+    qint16 Layer = 0;      // 1, 2 or 3
+    qint32 BitRate = 0;    // kbit/s
+    qint32 SampleRate = 0; // Hz
+    int Channels = 0;
+    int SamplesPerFrame = 0;
+    qint64 Length = 0;    // bytes of the whole frame, header and padding included
+    bool Crc = false;     // a 16-bit CRC follows the header
+    int SideInfoSize = 0; // Layer III side information, which a Xing header follows
+
+    // Whether another frame belongs to the same stream: the same version, layer and rate.
+    bool SameStream(const MpegFrame& other) const
+    {
+        return Version == other.Version && Layer == other.Layer && SampleRate == other.SampleRate;
+    }
+};
+
+// The frame the four bytes begin, or nothing when they are no frame header or one whose
+// length cannot be known: no sync, a reserved version, layer or sampling rate, a free-format
+// or forbidden bit rate index.
+std::optional<MpegFrame> ParseFrameHeader(const FrameHeader& bytes);
 
 // The four bytes as "0" and "1", most significant bit first, with the zeros before the
 // first set bit left out: 32 characters whenever the first byte's top bit is set, the
@@ -49,14 +68,14 @@ QString BytesToBits(const FrameHeader& bytes);
 // number.
 std::optional<qint32> BitsToNumber(QStringView bits);
 
-// The first offset below FrameSearchOffsets where an MPEG-1 Layer III frame sync (0xFF,
-// then 0xFA or 0xFB) starts within the `size` bytes given; -1 when there is none.
-qsizetype FindLayer3Frame(const char* data, qsizetype size);
-
-// Decodes a frame header into `info`, whose FileBytes and Frames are already set: the
-// fields, rate, bit rate, play length and InfoString. A version or layer without a table
-// ends the decoding early and leaves the later values at their reset values.
+// Decodes a frame header's fields into `info` through the property tables: version,
+// layer, mode, emphasis, channels, sampling rate, the header's bit rate and the flags. A
+// version or layer without a table ends the decoding early and leaves the later values at
+// their reset values. The play length and InfoString are the caller's.
 void DecodeFrameHeader(const FrameHeader& header, MpegInfo& info);
+
+// The ten-line summary of the values, lines joined by CR LF.
+QString MpegInfoString(const MpegInfo& info);
 
 // A byte count as "999 bytes", "1.0 KB", "0.98 MB" or "0.95 GB"; "" for a negative
 // count, one that falls between the ranges, or one that is not finite.

@@ -41,6 +41,7 @@ inline constexpr int PathNotFound = 76;
 inline constexpr int PathFileAccess = 75;
 inline constexpr int InvalidArgument = 5;
 inline constexpr int DeviceIo = 57;
+inline constexpr int InvalidPropertyValue = 380;
 } // namespace ErrorNumber
 
 // Where a routine that may fail sends its error when the caller decides how it is

@@ -2,6 +2,7 @@
 
 #include "platform/dirsearch.h"
 #include "platform/error.h"
+#include "platform/skinlook.h"
 #include "platform/skins.h"
 
 #include <QDir>
@@ -164,12 +165,14 @@ DirListBox::DirListBox(QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTextElideMode(Qt::ElideRight);
     model_.SetIcons(FolderIcon(true), FolderIcon(false));
-    // The form's folder list starts on the current folder and cannot fail here.
+    // The form's folder list starts on the current folder; one that cannot be read
+    // leaves the root, which can.
     for (const QString& start : {QDir::currentPath(), QStringLiteral("/")}) {
         try {
             SetPath(start);
             break;
         } catch (const Error&) {
+            continue; // the next start
         }
     }
 }
@@ -199,11 +202,9 @@ void DirListBox::Open(const QModelIndex& index)
     try {
         SetPath(folder);
     } catch (const Error&) {
-        // The folder went away or lost its rights since it was listed: show what is there now.
-        try {
-            SetPath(path_);
-        } catch (const Error&) {
-        }
+        // The folder went away or lost its rights since it was listed: show what is there
+        // now, where that can still be read.
+        Try([&] { SetPath(path_); });
     }
 }
 
@@ -232,14 +233,7 @@ void DirListBox::keyPressEvent(QKeyEvent* event)
 void DirListBox::ApplySkinLook(const QFont& font)
 {
     setFont(font);
-    setStyleSheet(QStringLiteral(
-        "QTreeView { background: black; color: #00ff00; border: none; outline: none; }"
-        "QTreeView::item:selected { background: #00ff00; color: black; }"
-        // The folders are always open: no arrows to open or close them.
-        "QTreeView::branch { background: black; image: none; border-image: none; }"
-        "QScrollBar:vertical { background: #001a00; width: 10px; }"
-        "QScrollBar::handle:vertical { background: #00a000; min-height: 16px; }"
-        "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"));
+    ApplySkinStyle(*this); // the folders are always open: no arrows to open or close them
 }
 
 std::vector<Drive> ReadableDrives()
@@ -362,7 +356,7 @@ void DriveListBox::paintEvent(QPaintEvent* event)
     const QPointF tip(width() - 9.5, height() / 2.0 + 2.5);
     const QPointF points[] = {tip + QPointF(-4, -5), tip + QPointF(4, -5), tip};
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 255, 0));
+    painter.setBrush(SkinColour::Text);
     painter.drawPolygon(points, 3);
 }
 
@@ -376,12 +370,7 @@ void DriveListBox::ApplySkinLook(const QFont& font)
 {
     setFont(font);
     skinned_ = true;
-    setStyleSheet(
-        QStringLiteral("QComboBox { background: black; color: #00ff00; border: 1px solid #006000;"
-                       " padding: 0 4px; }"
-                       "QComboBox::drop-down { border: none; width: 14px; }"
-                       "QComboBox QAbstractItemView { background: black; color: #00ff00;"
-                       " selection-background-color: #00ff00; selection-color: black; }"));
+    ApplySkinStyle(*this);
 }
 
 } // namespace zel

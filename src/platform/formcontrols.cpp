@@ -1,6 +1,7 @@
 #include "platform/formcontrols.h"
 
 #include "platform/error.h"
+#include "platform/skinlook.h"
 #include "platform/vkeys.h"
 
 #include <QFontMetricsF>
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace zel {
 
@@ -24,11 +24,31 @@ Error OutOfRange(const char* control)
     return Error(380, QString::fromLatin1(control), QStringLiteral("Invalid property value"));
 }
 
-void CheckInteger(int value, const char* control)
+// The Click of the labels and picture boxes: the left button pressed on the control and
+// released over it.
+void PressForClick(QMouseEvent* event, bool& pressed)
 {
-    if (value < std::numeric_limits<qint16>::min() || value > std::numeric_limits<qint16>::max())
-        throw Error(ErrorNumber::Overflow, QString::fromLatin1(control),
-                    QStringLiteral("Overflow"));
+    pressed = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+bool ReleaseMakesClick(QMouseEvent* event, bool& pressed, const QWidget& control)
+{
+    event->accept();
+    if (!pressed || event->button() != Qt::LeftButton)
+        return false;
+    pressed = false;
+    return control.rect().contains(event->position().toPoint());
+}
+
+// The second press of a double-click comes as a double-click event, which Qt's default
+// hands on as one more press. Taken as one, it would run the command twice, or run
+// another: the first click of a double-click on "Remove ID3" shows "Add ID3" in its
+// place, and the second would land on that.
+void IgnoreSecondPress(QMouseEvent* event, bool& pressed)
+{
+    pressed = false;
+    event->accept();
 }
 
 } // namespace
@@ -43,27 +63,23 @@ void FormLabel::ApplySkinLook(const QFont& font, Qt::Alignment alignment)
 {
     setFont(font);
     setAlignment(alignment);
-    // A palette rather than a style sheet: a label drawn through the style sheet engine
-    // costs several times as much, and the title line redraws ten times a second.
-    QPalette green = palette();
-    green.setColor(QPalette::WindowText, QColor(0, 255, 0));
-    setPalette(green);
+    setPalette(SkinLabelPalette(palette()));
 }
 
 void FormLabel::mousePressEvent(QMouseEvent* event)
 {
-    pressed_ = event->button() == Qt::LeftButton;
-    event->accept();
+    PressForClick(event, pressed_);
 }
 
 void FormLabel::mouseReleaseEvent(QMouseEvent* event)
 {
-    event->accept();
-    if (pressed_ && event->button() == Qt::LeftButton) {
-        pressed_ = false;
-        if (rect().contains(event->position().toPoint()))
-            emit Click();
-    }
+    if (ReleaseMakesClick(event, pressed_, *this))
+        emit Click();
+}
+
+void FormLabel::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    IgnoreSecondPress(event, pressed_);
 }
 
 TickerLabel::TickerLabel(const QString& caption, QWidget* parent)
@@ -203,9 +219,7 @@ void TextBox::ApplySkinLook(const QFont& font, Qt::Alignment alignment)
 {
     setFont(font);
     setAlignment(alignment);
-    setStyleSheet(QStringLiteral("QLineEdit { background: black; color: #00ff00; border: none; "
-                                 "selection-background-color: #00ff00; "
-                                 "selection-color: black; }"));
+    ApplySkinStyle(*this);
 }
 
 void TextBox::keyPressEvent(QKeyEvent* event)
@@ -325,7 +339,6 @@ void ScrollBar::ApplyRange(int previous)
 
 void ScrollBar::SetMin(int min)
 {
-    CheckInteger(min, "ScrollBar");
     if (min == min_)
         return;
     const int previous = Value();
@@ -335,7 +348,6 @@ void ScrollBar::SetMin(int min)
 
 void ScrollBar::SetMax(int max)
 {
-    CheckInteger(max, "ScrollBar");
     if (max == max_)
         return;
     const int previous = Value();
@@ -480,20 +492,20 @@ void PictureBox::resizeEvent(QResizeEvent*)
 
 void PictureBox::mousePressEvent(QMouseEvent* event)
 {
-    pressed_ = event->button() == Qt::LeftButton;
-    event->accept();
+    PressForClick(event, pressed_);
     emit MouseDown(MouseButtonCode(event->button()), ShiftState(event->modifiers()),
                    event->position().toPoint());
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event)
 {
-    event->accept();
-    if (pressed_ && event->button() == Qt::LeftButton) {
-        pressed_ = false;
-        if (rect().contains(event->position().toPoint()))
-            emit Click();
-    }
+    if (ReleaseMakesClick(event, pressed_, *this))
+        emit Click();
+}
+
+void PictureBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    IgnoreSecondPress(event, pressed_);
 }
 
 MenuArray::MenuArray(const QString& caption, const QStringList& captions, QWidget* parent)

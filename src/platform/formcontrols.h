@@ -12,18 +12,21 @@
 namespace zel {
 
 // A label that can act as a button: it takes its own presses (so they never start a
-// drag of the skin beneath) and raises Click when the press is released over it. With
-// no caption and no background it is an invisible hot spot.
+// drag of the skin beneath) and raises Click when the press is released over it; a
+// double-click is one Click. With no caption and no background it is an invisible hot
+// spot.
 class FormLabel : public QLabel {
     Q_OBJECT
 public:
     explicit FormLabel(const QString& caption = QString(), QWidget* parent = nullptr);
 
-    QString Caption() const { return text(); }
-    void SetCaption(const QString& caption) { setText(caption); }
+    // Virtual, as a label that scrolls its caption keeps it its own way.
+    virtual QString Caption() const { return text(); }
+    // Virtual, as a label that fits its caption to its box does more.
+    virtual void SetCaption(const QString& caption) { setText(caption); }
 
     // Green text in the given font on the skin beneath: the skins' label look.
-    void ApplySkinLook(const QFont& font, Qt::Alignment alignment);
+    virtual void ApplySkinLook(const QFont& font, Qt::Alignment alignment);
 
 signals:
     void Click();
@@ -31,6 +34,7 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     bool pressed_ = false;
@@ -47,8 +51,8 @@ class TickerLabel : public FormLabel {
 public:
     explicit TickerLabel(const QString& caption = QString(), QWidget* parent = nullptr);
 
-    QString Caption() const;
-    void SetCaption(const QString& caption);
+    QString Caption() const override;
+    void SetCaption(const QString& caption) override;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -107,9 +111,9 @@ class FitLabel : public FormLabel {
 public:
     using FormLabel::FormLabel;
 
-    void SetCaption(const QString& caption);
+    void SetCaption(const QString& caption) override;
     // The skins' label look; `font` is the largest size the caption is shown in.
-    void ApplySkinLook(const QFont& font, Qt::Alignment alignment);
+    void ApplySkinLook(const QFont& font, Qt::Alignment alignment) override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -123,10 +127,11 @@ private:
 };
 
 // A scroll bar with the form's value range: Min and Max may run either way (a volume bar
-// with 0 at the top and -2290 at the bottom), values are 16-bit, a value set outside
-// the range is refused with an error. Change is raised when the value changes by a click
-// on the arrows or the track, by the end of a drag, or from code; Scroll while the thumb
-// is dragged.
+// with 0 at the top and -2290 at the bottom), a value set outside the range is refused
+// with an error. The range is not held to 16 bits: the seek bar's maximum is a song's
+// length in seconds, and a recording of more than nine hours must fit too. Change is raised when
+// the value changes by a click on the arrows or the track, by the end of a drag, or from code;
+// Scroll while the thumb is dragged.
 class ScrollBar : public QScrollBar {
     Q_OBJECT
 public:
@@ -134,7 +139,6 @@ public:
 
     int Min() const { return min_; }
     int Max() const { return max_; }
-    // Outside -32768 to 32767: an overflow error, the range unchanged.
     void SetMin(int min);
     void SetMax(int max);
     int Value() const;
@@ -174,7 +178,8 @@ private:
 };
 
 // A picture box: shows a picture at its top-left corner and keeps a persistent drawing
-// surface that the program paints on and whose pixels can be read back.
+// surface that the program paints on and whose pixels can be read back. Click and
+// MouseDown come as a label's do: once for a double-click.
 class PictureBox : public QWidget {
     Q_OBJECT
 public:
@@ -200,6 +205,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void Redraw();

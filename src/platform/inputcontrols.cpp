@@ -1,6 +1,7 @@
 #include "platform/inputcontrols.h"
 
 #include "platform/error.h"
+#include "platform/skinlook.h"
 
 #include <QMouseEvent>
 
@@ -38,12 +39,8 @@ void CheckBox::ApplySkinLook(const QFont& font, const QColor& background)
 {
     back_ = background;
     setFont(font);
-    setStyleSheet(QStringLiteral("QCheckBox { color: #00ff00; background: %1; }"
-                                 "QCheckBox::indicator { width: 11px; height: 11px;"
-                                 " border: 1px solid #00c000; background: black; }"
-                                 "QCheckBox::indicator:checked { background: #00ff00; }"
-                                 "QCheckBox::indicator:indeterminate { background: #006000; }")
-                      .arg(background.name()));
+    ApplySkinStyle(*this,
+                   QStringLiteral("zel--CheckBox { background: %1; }").arg(background.name()));
 }
 
 NoteBox::NoteBox(QWidget* parent)
@@ -55,12 +52,7 @@ NoteBox::NoteBox(QWidget* parent)
 void NoteBox::ApplySkinLook(const QFont& font)
 {
     setFont(font);
-    setStyleSheet(
-        QStringLiteral("QPlainTextEdit { background: black; color: #00ff00; border: none;"
-                       " selection-background-color: #00ff00; selection-color: black; }"
-                       "QScrollBar:vertical { background: #001a00; width: 10px; }"
-                       "QScrollBar::handle:vertical { background: #00a000; min-height: 16px; }"
-                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"));
+    ApplySkinStyle(*this);
 }
 
 void NoteBox::mouseDoubleClickEvent(QMouseEvent* event)

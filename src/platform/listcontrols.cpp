@@ -2,6 +2,7 @@
 
 #include "platform/dirsearch.h"
 #include "platform/error.h"
+#include "platform/skinlook.h"
 #include "platform/vkeys.h"
 
 #include <QDir>
@@ -177,7 +178,7 @@ void ListBox::SetListIndex(int index)
     if (index < -1 || index >= ListCount())
         throw InvalidPropertyValue();
     model_.Flush(); // the row to select must be one the view knows
-    settingFromCode_ = true;
+    quiet_ = true;
     if (index < 0) {
         selectionModel()->clearSelection();
         listIndex_ = -1;
@@ -187,7 +188,7 @@ void ListBox::SetListIndex(int index)
         listIndex_ = index;
         scrollTo(item);
     }
-    settingFromCode_ = false;
+    quiet_ = false;
     emit Click();
 }
 
@@ -195,8 +196,8 @@ void ListBox::SelectionChanged()
 {
     const QModelIndexList rows = selectionModel()->selectedIndexes();
     listIndex_ = rows.isEmpty() ? -1 : rows.first().row();
-    if (!settingFromCode_)
-        emit Click();
+    if (!quiet_)
+        emit Click(); // the keys, or a drag over the entries
 }
 
 int ListBox::ItemFromPoint(QPoint point) const
@@ -227,17 +228,23 @@ void ListBox::SetToolTipText(const QString& text)
 void ListBox::ApplySkinLook(const QFont& font)
 {
     setFont(font);
-    setStyleSheet(QStringLiteral(
-        "QListView { background: black; color: #00ff00; border: none; outline: none; }"
-        "QListView::item:selected { background: #00ff00; color: black; }"
-        "QScrollBar:vertical { background: #001a00; width: 10px; }"
-        "QScrollBar::handle:vertical { background: #00a000; min-height: 16px; }"
-        "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"));
+    ApplySkinStyle(*this);
+}
+
+void ListBox::SetCommandKeys(std::initializer_list<int> keyCodes)
+{
+    commandKeys_.assign(keyCodes);
 }
 
 void ListBox::keyPressEvent(QKeyEvent* event)
 {
-    emit KeyDown(VirtualKeyCode(event), ShiftState(event->modifiers()));
+    const int keyCode = VirtualKeyCode(event);
+    emit KeyDown(keyCode, ShiftState(event->modifiers()));
+    if (keyCode != 0 &&
+        std::find(commandKeys_.begin(), commandKeys_.end(), keyCode) != commandKeys_.end()) {
+        event->accept();
+        return;
+    }
     QListView::keyPressEvent(event);
 }
 
@@ -245,11 +252,29 @@ void ListBox::mousePressEvent(QMouseEvent* event)
 {
     emit MouseDown(MouseButtonCode(event->button()), ShiftState(event->modifiers()),
                    event->position().toPoint());
-    // Only the left button selects, as in the lists the windows were made for.
-    if (event->button() == Qt::LeftButton)
-        QListView::mousePressEvent(event);
-    else
+    // Only the left button selects, as in the lists the windows were made for; a press
+    // below the last entry selects nothing, and the entry the window acts on stays.
+    if (event->button() != Qt::LeftButton || !indexAt(event->position().toPoint()).isValid()) {
         event->accept();
+        return;
+    }
+    // One Click for the press, whether it moved the selection or not: a click on the
+    // entry already selected is a click too (it opens a closed tag editor again).
+    quiet_ = true;
+    QListView::mousePressEvent(event);
+    quiet_ = false;
+    emit Click();
+}
+
+QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex& index,
+                                                              const QEvent* event) const
+{
+    // Control with a click would take the selection away from the entry clicked; here a
+    // click always selects it, as the windows' commands need an entry to act on.
+    QItemSelectionModel::SelectionFlags flags = QListView::selectionCommand(index, event);
+    if (flags.testFlag(QItemSelectionModel::Deselect))
+        flags = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    return flags;
 }
 
 void ListBox::mouseMoveEvent(QMouseEvent* event)
@@ -266,8 +291,10 @@ void ListBox::mouseDoubleClickEvent(QMouseEvent* event)
         event->accept();
         return;
     }
+    // A double-click below the last entry starts nothing, though the selection stays.
+    const bool onEntry = indexAt(event->position().toPoint()).isValid();
     QListView::mouseDoubleClickEvent(event);
-    if (listIndex_ >= 0)
+    if (onEntry && listIndex_ >= 0)
         emit DblClick();
 }
 

@@ -8,6 +8,9 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <initializer_list>
+#include <vector>
+
 namespace zel {
 
 // The entries of a list control. A model keeps even a folder of 100,000 songs cheap to
@@ -47,8 +50,10 @@ private:
 };
 
 // A list box with the form semantics the windows rely on: setting the selection from
-// code raises Click exactly as a user's click does; presses of other buttons than the
-// left one leave the selection alone; the list reports the entry nearest a point.
+// code raises Click exactly as a user's click does; every left press on an entry raises
+// Click, also on the entry already selected; presses of other buttons, and presses on
+// the empty area below the last entry, leave the selection alone; the list reports the
+// entry nearest a point.
 class ListBox : public QListView, public ListItems {
     Q_OBJECT
 public:
@@ -75,6 +80,12 @@ public:
     // Black list with green text in the given font: the skins' list look.
     void ApplySkinLook(const QFont& font);
 
+    // Keys (virtual-key codes) that the window's KeyDown handler gives a command to. They
+    // raise KeyDown and nothing more: the list neither moves its selection on them nor
+    // takes their text for a type-ahead search, which would select another entry under
+    // the command (Space would jump to a name that begins with a space).
+    void SetCommandKeys(std::initializer_list<int> keyCodes);
+
     // Replaces every entry at once, which is cheap even for 100,000 of them; nothing is
     // selected afterwards and Click is not raised.
     void SetItems(QStringList items);
@@ -96,14 +107,19 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
 
 private:
     void SelectionChanged();
 
     ListModel model_;
     int listIndex_ = -1;
-    bool settingFromCode_ = false;
+    // Set while the selection moves by code or by a press, which raise their one Click
+    // themselves.
+    bool quiet_ = false;
     QString toolTip_;
+    std::vector<int> commandKeys_;
 };
 
 // The file list: the ordinary files of one folder that match a pattern, sorted by name.

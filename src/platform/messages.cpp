@@ -1,5 +1,7 @@
 #include "platform/messages.h"
 
+#include "platform/helpers.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -46,6 +48,13 @@ void ShowErrorBox(const Error& error, QWidget* owner)
 {
     MsgBox(error.Source() + QStringLiteral(" - ") + error.Description(), MsgButtons::Ok,
            QStringLiteral("Error - ") + QString::number(error.Number()), MsgIcon::Critical, owner);
+}
+
+void ShowErrorReport(const Error& error, QWidget* owner)
+{
+    ShowErrorBox(error, owner);
+    for (int i = 0; i < 300; ++i)
+        YieldBriefly();
 }
 
 ErrorSink ErrorBoxSink(QWidget* owner)

@@ -49,6 +49,10 @@ MsgResult MsgBox(const QString& text, MsgButtons buttons, const QString& title, 
 // source " - " description.
 void ShowErrorBox(const Error& error, QWidget* owner = nullptr);
 
+// The error box followed by a pause of 300 event yields, in which the program's other
+// events run: how the name tools report.
+void ShowErrorReport(const Error& error, QWidget* owner = nullptr);
+
 // An error sink that shows the error box.
 ErrorSink ErrorBoxSink(QWidget* owner = nullptr);
 

@@ -100,6 +100,36 @@ bool HasLineBreak(const QString& text)
     return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
 }
 
+// Stores the entry in place of the key's line, or after the section's last entry, or in a
+// new section at the end. True when the section had to be added.
+bool SetKey(Profile& profile, const QString& section, const QString& upperKey, const QString& value)
+{
+    const QString entry = upperKey + QLatin1Char('=') + value;
+    const qsizetype start = FindSection(profile, section);
+    if (start < 0) {
+        if (!profile.lines.isEmpty() && !profile.lines.last().trimmed().isEmpty())
+            profile.lines.append(QString());
+        profile.lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
+        profile.lines.append(entry);
+        return true;
+    }
+    qsizetype insertAt = start + 1; // after the section's last entry
+    for (qsizetype i = start + 1; i < profile.lines.size(); ++i) {
+        const QString& line = profile.lines[i];
+        if (SectionName(line))
+            break;
+        const auto name = KeyOf(line);
+        if (name && SameName(*name, upperKey)) {
+            profile.lines[i] = entry;
+            return false;
+        }
+        if (!line.trimmed().isEmpty())
+            insertAt = i + 1;
+    }
+    profile.lines.insert(insertAt, entry);
+    return false;
+}
+
 } // namespace
 
 QString ReadSetting(const QString& section, const QString& key, const QString& file)
@@ -126,12 +156,14 @@ QString ReadSetting(const QString& section, const QString& key, const QString& f
 void WriteSetting(const QString& section, const QString& key, const QString& value,
                   const QString& file)
 {
-    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) ||
-        key.trimmed().isEmpty())
-        return;
-    const QString upperKey = key.toUpper();
-    const QString entry = upperKey + QLatin1Char('=') + value;
+    WriteSettings(section, {{key, value}}, file);
+}
 
+void WriteSettings(const QString& section, const std::vector<std::pair<QString, QString>>& values,
+                   const QString& file)
+{
+    if (HasLineBreak(section))
+        return;
     Profile profile;
     if (QFileInfo::exists(file)) {
         auto loaded = Load(file);
@@ -139,35 +171,19 @@ void WriteSetting(const QString& section, const QString& key, const QString& val
             return; // present but unreadable: leave it alone
         profile = std::move(*loaded);
     }
-
-    const qsizetype start = FindSection(profile, section);
-    if (start < 0) {
-        if (!profile.lines.isEmpty() && !profile.lines.last().trimmed().isEmpty())
-            profile.lines.append(QString());
-        profile.lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
-        profile.lines.append(entry);
-    } else {
-        qsizetype insertAt = start + 1; // after the section's last entry
-        bool replaced = false;
-        for (qsizetype i = start + 1; i < profile.lines.size(); ++i) {
-            const QString& line = profile.lines[i];
-            if (SectionName(line))
-                break;
-            const auto name = KeyOf(line);
-            if (name && SameName(*name, upperKey)) {
-                profile.lines[i] = entry;
-                replaced = true;
-                break;
-            }
-            if (!line.trimmed().isEmpty())
-                insertAt = i + 1;
-        }
-        if (!replaced)
-            profile.lines.insert(insertAt, entry);
+    bool changed = false;
+    bool sectionAdded = false;
+    for (const auto& [key, value] : values) {
+        if (HasLineBreak(key) || HasLineBreak(value) || key.trimmed().isEmpty())
+            continue;
+        sectionAdded = SetKey(profile, section, key.toUpper(), value) || sectionAdded;
+        changed = true;
     }
+    if (!changed)
+        return;
 
     QString text = profile.lines.join(profile.lineEnd);
-    if (profile.endsWithBreak || start < 0)
+    if (profile.endsWithBreak || sectionAdded)
         text += profile.lineEnd;
 
     ReplaceFile(file,

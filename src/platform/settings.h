@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 namespace zel {
 
 // Reads a value of an INI-style profile file. Section and key are found whatever their
@@ -16,6 +19,12 @@ QString ReadSetting(const QString& section, const QString& key, const QString& f
 // value) leaves the file as it was. No folder is ever created.
 void WriteSetting(const QString& section, const QString& key, const QString& value,
                   const QString& file);
+
+// Several keys (key, value) of one section stored as WriteSetting stores each, in one
+// replacement of the file: a crash leaves all of them old or all of them new. A key or
+// value with a line break is left out; the others are written.
+void WriteSettings(const QString& section, const std::vector<std::pair<QString, QString>>& values,
+                   const QString& file);
 
 // The longest value ReadSetting returns.
 inline constexpr int SettingReadLimit = 749;

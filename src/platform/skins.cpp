@@ -10,7 +10,6 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QRadialGradient>
-#include <QToolTip>
 
 #include <array>
 #include <cmath>
@@ -47,7 +46,9 @@ QImage Canvas(QSize logical, qreal dpr, QImage::Format format, const QColor& fil
     return image;
 }
 
-QFont SkinFont(int pixelSize, bool bold, bool italic = false)
+// The lettering painted into the skin pictures, sized in pixels of the picture; the
+// controls' fonts are SkinFont's.
+QFont PaintedFont(int pixelSize, bool bold, bool italic = false)
 {
     QFont font;
     font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
@@ -208,7 +209,7 @@ void DrawPlayer(QPainter& p)
         Screw(p, at);
 
     // The wordmark in the free band above the controls.
-    GlowText(p, QPointF(28, 29), SkinFont(19, true, true), QStringLiteral("ZEL Mp3"), 15, 50);
+    GlowText(p, QPointF(28, 29), PaintedFont(19, true, true), QStringLiteral("ZEL Mp3"), 15, 50);
     Waveform(p, QRectF(118, 12, 280, 18), QColor(0, 255, 0, 90), 9);
 
     // The deck of play buttons, the time window, the folder key and the window keys.
@@ -248,8 +249,8 @@ void DrawPlayer(QPainter& p)
             p.drawEllipse(at, 1.5, 1.5);
         }
     p.setBrush(Qt::NoBrush);
-    EtchedText(p, QPointF(400, 306), SkinFont(9, true), QStringLiteral("MP3 \u00b7 WAV \u00b7 WMA"),
-               QColor(50, 160, 50));
+    EtchedText(p, QPointF(400, 306), PaintedFont(9, true),
+               QStringLiteral("MP3 \u00b7 WAV \u00b7 WMA"), QColor(50, 160, 50));
 }
 
 void Speaker(QPainter& p, QPointF c, qreal r)
@@ -362,7 +363,8 @@ void DrawSplash(QPainter& p)
     glow.setColorAt(1.0, QColor(0, 0, 0));
     Recess(p, QRectF(24.5, 124.5, 337, 278), 10, glow);
 
-    GlowText(p, QPointF(193 - 97, 64), SkinFont(44, true, true), QStringLiteral("ZEL Mp3"), 34, 70);
+    GlowText(p, QPointF(193 - 97, 64), PaintedFont(44, true, true), QStringLiteral("ZEL Mp3"), 34,
+             70);
 
     Speaker(p, QPointF(193, 252), 86);
     FillNotes(p, QRectF(44, 138, 46, 56), 220);
@@ -390,7 +392,7 @@ void DrawSplash(QPainter& p)
     p.drawRoundedRect(QRectF(69.5, 429.5, 250, 21), 2, 2);
     p.setBrush(Qt::NoBrush);
 
-    EtchedText(p, QPointF(193, 500), SkinFont(10, true),
+    EtchedText(p, QPointF(193, 500), PaintedFont(10, true),
                QStringLiteral("MP3 \u00b7 WAV \u00b7 WMA"), QColor(50, 160, 50));
     for (QPointF at : {QPointF(15, 15), QPointF(371, 15), QPointF(15, 511), QPointF(371, 511)})
         Screw(p, at);
@@ -401,11 +403,11 @@ void DrawNameTools(QPainter& p)
     FacePlate(p, NameToolsSkinSize);
     for (QPointF at : {QPointF(15, 15), QPointF(527, 15), QPointF(15, 259), QPointF(527, 259)})
         Screw(p, at);
-    GlowText(p, QPointF(34, 21), SkinFont(15, true, true), QStringLiteral("Mp3 Tools"), 12, 45);
+    GlowText(p, QPointF(34, 21), PaintedFont(15, true, true), QStringLiteral("Mp3 Tools"), 12, 45);
     Waveform(p, QRectF(130, 9, 370, 14), QColor(0, 255, 0, 80), 11);
     // The panel of the controls lies in this recess.
     Recess(p, QRectF(28.5, 26.5, 490, 224), 5, kScreen);
-    EtchedText(p, QPointF(271, 260), SkinFont(9, true),
+    EtchedText(p, QPointF(271, 260), PaintedFont(9, true),
                QStringLiteral("RENAME \u00b7 MOVE \u00b7 TAG"), QColor(50, 160, 50));
 }
 
@@ -414,14 +416,15 @@ void DrawSongSearch(QPainter& p)
     FacePlate(p, SongSearchSkinSize);
     for (QPointF at : {QPointF(15, 177), QPointF(475, 177)})
         Screw(p, at);
-    GlowText(p, QPointF(28, 21), SkinFont(14, true, true), QStringLiteral("Search Song"), 11, 45);
+    GlowText(p, QPointF(28, 21), PaintedFont(14, true, true), QStringLiteral("Search Song"), 11,
+             45);
     Waveform(p, QRectF(135, 8, 290, 14), QColor(0, 255, 0, 80), 8);
     Raised(p, QRectF(458.5, 6.5, 26, 20), 8); // under the close label
     // The result list above the search text, in one screen.
     Recess(p, QRectF(26.5, 27.5, 439, 139), 5, kScreen);
     p.setPen(QPen(QColor(20, 70, 20), 1.0));
     p.drawLine(QPointF(29, 143.5), QPointF(463, 143.5));
-    EtchedText(p, QPointF(245, 178), SkinFont(9, true), QStringLiteral("FIND \u00b7 PLAY"),
+    EtchedText(p, QPointF(245, 178), PaintedFont(9, true), QStringLiteral("FIND \u00b7 PLAY"),
                QColor(50, 160, 50));
 }
 
@@ -455,12 +458,12 @@ void DrawChooser(QPainter& p)
     const QSizeF size = ChooserSkinSize;
     FacePlate(p, size);
     Corners(p, size);
-    GlowText(p, QPointF(30, 21), SkinFont(14, true, true), QStringLiteral("Mp3 Folder"), 11, 45);
+    GlowText(p, QPointF(30, 21), PaintedFont(14, true, true), QStringLiteral("Mp3 Folder"), 11, 45);
     Waveform(p, QRectF(124, 8, 206, 14), QColor(0, 255, 0, 80), 7);
     Recess(p, QRectF(27.5, 25.5, 312, 141), 5, kScreen);
     Grille(p, QPointF(34, 174), 18);
-    EtchedText(p, QPointF(282, 178), SkinFont(9, true), QStringLiteral("MP3 \u00b7 WAV \u00b7 WMA"),
-               QColor(50, 160, 50));
+    EtchedText(p, QPointF(282, 178), PaintedFont(9, true),
+               QStringLiteral("MP3 \u00b7 WAV \u00b7 WMA"), QColor(50, 160, 50));
 }
 
 // A gear with rounded teeth, as the sign of settings.
@@ -489,7 +492,7 @@ void DrawOptions(QPainter& p)
     const QSizeF size = OptionsSkinSize;
     FacePlate(p, size);
     Corners(p, size);
-    GlowText(p, QPointF(30, 24), SkinFont(15, true, true), QStringLiteral("Options"), 12, 45);
+    GlowText(p, QPointF(30, 24), PaintedFont(15, true, true), QStringLiteral("Options"), 12, 45);
     Waveform(p, QRectF(104, 10, 250, 16), QColor(0, 255, 0, 80), 8);
     Recess(p, QRectF(28.5, 32.5, 244, 58), 6, kDeckFloor);
 
@@ -514,7 +517,8 @@ void DrawAbout(QPainter& p)
     const QSizeF size = AboutSkinSize;
     FacePlate(p, size);
     Corners(p, size);
-    GlowText(p, QPointF(30, 22), SkinFont(14, true, true), QStringLiteral("About ZEL Mp3"), 11, 45);
+    GlowText(p, QPointF(30, 22), PaintedFont(14, true, true), QStringLiteral("About ZEL Mp3"), 11,
+             45);
     Waveform(p, QRectF(150, 8, 180, 14), QColor(0, 255, 0, 80), 6);
     Recess(p, QRectF(27.5, 27.5, 313, 139), 5, kScreen);
     Grille(p, QPointF(34, 176), 18);
@@ -626,7 +630,7 @@ void DrawPlaylist(QPainter& p)
         Screw(p, at);
 
     // The title in the band above the panel, with the waveform ornament beside it.
-    GlowText(p, QPointF(30, 21), SkinFont(15, true, true), QStringLiteral("PlayList"), 12, 50);
+    GlowText(p, QPointF(30, 21), PaintedFont(15, true, true), QStringLiteral("PlayList"), 12, 50);
     Waveform(p, QRectF(112, 8, 250, 14), QColor(0, 255, 0, 80), 7);
 
     // The recess under the black panel of the lists and the status line.
@@ -641,7 +645,7 @@ void DrawPlaylist(QPainter& p)
         p.drawEllipse(at, 1.5, 1.5);
     }
     p.setBrush(Qt::NoBrush);
-    EtchedText(p, QPointF(300, 178), SkinFont(9, true),
+    EtchedText(p, QPointF(300, 178), PaintedFont(9, true),
                QStringLiteral("Double-click Play \u00b7 Del Remove \u00b7 Right-click Menu"),
                QColor(50, 160, 50));
 }
@@ -903,16 +907,6 @@ void InstallFontSubstitutes()
         if (!installed.isEmpty())
             QFont::insertSubstitutions(family, installed);
     }
-}
-
-void SkinToolTips()
-{
-    QPalette palette = QToolTip::palette();
-    palette.setColor(QPalette::ToolTipBase, Qt::black);
-    palette.setColor(QPalette::ToolTipText, QColor(0, 255, 0));
-    palette.setColor(QPalette::Window, Qt::black);
-    palette.setColor(QPalette::WindowText, QColor(0, 255, 0));
-    QToolTip::setPalette(palette);
 }
 
 } // namespace zel

@@ -86,9 +86,4 @@ QFont SkinFont(const char* family, double points, bool bold = true);
 // the application object exists and before the first window is built.
 void InstallFontSubstitutes();
 
-// Tooltips in the skins' colours, green on black with a green edge, instead of the
-// desktop's; the song lists show a song's details in them. Call once, after the
-// application object exists.
-void SkinToolTips();
-
 } // namespace zel

@@ -69,10 +69,16 @@ void SaveListFile(const QString& path, const ListItems& list)
     ReplaceFile(path, ListFileBytes(list));
 }
 
-void SaveListFiles(const QString& namesPath, const ListItems& names, const QString& timesPath,
-                   const ListItems& times)
+void SavePlayList(const ListItems& names, const ListItems& times)
 {
-    ReplaceFiles({{namesPath, ListFileBytes(names)}, {timesPath, ListFileBytes(times)}});
+    ReplaceFiles({{PlayListFile(), ListFileBytes(names)}, {PlayTimesFile(), ListFileBytes(times)}});
+}
+
+void LoadPlayList(ListItems& names, ListItems& times)
+{
+    FinishReplacing(SettingsFolder());
+    LoadListFile(PlayListFile(), names);
+    LoadListFile(PlayTimesFile(), times);
 }
 
 bool FitsOnOneLine(const QString& text)

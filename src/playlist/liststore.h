@@ -17,11 +17,16 @@ void LoadListFile(const QString& path, ListItems& list);
 // the play-list that was there.
 void SaveListFile(const QString& path, const ListItems& list);
 
-// Replaces the names file and the times file with the play-list's two lists together:
-// when either file cannot be written in full, neither changes, so that the names and
-// their times stay paired line for line.
-void SaveListFiles(const QString& namesPath, const ListItems& names, const QString& timesPath,
-                   const ListItems& times);
+// The play-list's two files, PlayList.zel (names) and PlayTimes.zel (times), replaced
+// as one step: both new, or, when either cannot be written in full or the process is
+// killed before the step is done, both as they were. Names and times so stay paired line
+// for line. No folder is made.
+void SavePlayList(const ListItems& names, const ListItems& times);
+
+// Appends the two play-list files' lines to the names and the times, as LoadListFile
+// does, once a save that a killed process left unfinished is completed (or undone) and
+// the new files that killed saves of the settings folder left are gone.
+void LoadPlayList(ListItems& names, ListItems& times);
 
 // Whether the text can be one entry of a play-list file. A line break (LF or CR) in it
 // would end the line early, and the entry would come back as two.

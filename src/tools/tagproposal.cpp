@@ -1,6 +1,8 @@
 #include "tools/tagproposal.h"
 
+#include "metadata/id3v2tag.h"
 #include "platform/error.h"
+#include "platform/helpers.h"
 #include "tools/namerules.h"
 
 namespace zel {
@@ -32,6 +34,8 @@ QString WithoutLeadingSpaces(const QString& text)
     return text.mid(start);
 }
 
+constexpr quint8 OtherGenre = 12;
+
 } // namespace
 
 ArtistTitle ProposeArtistTitle(const QString& fileName)
@@ -45,6 +49,36 @@ ArtistTitle ProposeArtistTitle(const QString& fileName)
     }
     proposal.Artist = CapitaliseWords(WithoutTrailingSpaces(cleaned.left(dash)));
     proposal.Title = WithoutLastFour(CapitaliseWords(WithoutLeadingSpaces(cleaned.mid(dash + 1))));
+    return proposal;
+}
+
+NewTagProposal ProposeNewTag(const QString& path)
+{
+    NewTagProposal proposal;
+    EditorTag& tag = proposal.Fields;
+    tag.Comment = QString::fromLatin1(NewTagComment);
+    tag.Genre = OtherGenre;
+    if (const std::optional<Id3v2Fields> fields = ReadId3v2Fields(path)) {
+        tag.Title = fields->Title;
+        tag.Artist = fields->Artist;
+        tag.Album = fields->Album;
+        tag.Year = fields->Year;
+        if (!fields->Comment.isEmpty())
+            tag.Comment = fields->Comment;
+        if (const quint8 genre = GenreNumberOfName(fields->Genre); genre != NoGenre)
+            tag.Genre = genre;
+    }
+    if (!tag.Title.isEmpty() && !tag.Artist.isEmpty())
+        return proposal;
+    try {
+        const ArtistTitle named = ProposeArtistTitle(FileNameOf(path));
+        if (tag.Artist.isEmpty())
+            tag.Artist = named.Artist;
+        if (tag.Title.isEmpty())
+            tag.Title = named.Title;
+    } catch (const Error& error) {
+        proposal.Failure = error;
+    }
     return proposal;
 }
 

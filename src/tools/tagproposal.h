@@ -1,6 +1,11 @@
 #pragma once
 
+#include "metadata/editortag.h"
+#include "platform/error.h"
+
 #include <QString>
+
+#include <optional>
 
 namespace zel {
 
@@ -22,5 +27,20 @@ struct ArtistTitle {
 // splits too. Throws Error (InvalidArgument) when the text that loses its extension is
 // shorter than four characters.
 ArtistTitle ProposeArtistTitle(const QString& fileName);
+
+// The comment a new tag starts with.
+inline constexpr char NewTagComment[] = "Tagged With ZEL Mp3";
+
+// The fields "Add ID3" shows for a new tag of the song at `path`: those of the song's
+// ID3v2 tag where it has one (its texts, whole; its genre where ID3v1 numbers it), then
+// the artist and title proposed from the file name (ProposeArtistTitle) where that tag
+// holds none, the comment NewTagComment and the genre "Other". When the file name was
+// needed and is too short, Failure holds ProposeArtistTitle's error and the artist and
+// title stay as far as they got.
+struct NewTagProposal {
+    EditorTag Fields;
+    std::optional<Error> Failure;
+};
+NewTagProposal ProposeNewTag(const QString& path);
 
 } // namespace zel

@@ -1,6 +1,7 @@
 #include "tools/toolcommand.h"
 
 #include "metadata/genres.h"
+#include "metadata/id3v2tag.h"
 #include "metadata/mp3details.h"
 #include "metadata/mp3info.h"
 #include "platform/dirsearch.h"
@@ -28,7 +29,8 @@ const char UsageText[] =
     "  info FILE...         the tag and MPEG values of each file\n"
     "  details FILE...      the song details texts of each file\n"
     "  tag FILE [--title T] [--artist A] [--album B] [--year Y] [--comment C] [--genre N]\n"
-    "                       changes the given fields of the file's tag and writes it\n"
+    "                       changes the given fields of the file's tag (and of its\n"
+    "                       ID3v2 tag, where it has one) and writes it\n"
     "  clear-tag FILE       blanks the file's tag\n"
     "  genres               the genre list as position=name\n"
     "  clean-name TEXT...   each text as a cleaned song name\n"
@@ -347,19 +349,35 @@ int Tag(const QString& path, const QMap<QString, QString>& values, QTextStream& 
 
     Mp3Info info;
     info.SetFileName(path);
+    // A song tagged only in ID3v2 starts its ID3v1 tag from those fields, not blank ones.
+    if (!info.TagRead()) {
+        if (const std::optional<Id3v2Fields> fields = ReadId3v2Fields(path)) {
+            info.SetTitle(fields->Title);
+            info.SetArtist(fields->Artist);
+            info.SetAlbum(fields->Album);
+            info.SetYear(fields->Year);
+            info.SetComments(fields->Comment);
+            if (const quint8 number = GenreNumberOfName(fields->Genre); number != 255)
+                info.SetGenre(number);
+        }
+    }
+    // Only the fields given change, in both tags.
+    Id3v2Update update;
     const auto apply = [&values](const char* name, auto setter) {
         const QString key = QLatin1StringView(name);
         if (values.contains(key))
             setter(values.value(key));
     };
-    apply("title", [&info](const QString& v) { info.SetTitle(v); });
-    apply("artist", [&info](const QString& v) { info.SetArtist(v); });
-    apply("album", [&info](const QString& v) { info.SetAlbum(v); });
-    apply("year", [&info](const QString& v) { info.SetYear(v); });
-    apply("comment", [&info](const QString& v) { info.SetComments(v); });
-    if (genre)
+    apply("title", [&](const QString& v) { info.SetTitle(v), update.Title = v; });
+    apply("artist", [&](const QString& v) { info.SetArtist(v), update.Artist = v; });
+    apply("album", [&](const QString& v) { info.SetAlbum(v), update.Album = v; });
+    apply("year", [&](const QString& v) { info.SetYear(v), update.Year = v; });
+    apply("comment", [&](const QString& v) { info.SetComments(v), update.Comment = v; });
+    if (genre) {
         info.SetGenre(*genre);
-    if (!info.WriteTag()) {
+        update.Genre = genre;
+    }
+    if (!info.WriteTag(update)) {
         err << Message(QStringLiteral("%1: cannot write the tag").arg(path));
         return StatusFileFailed;
     }

@@ -24,6 +24,7 @@
 #include <functional>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -348,6 +349,88 @@ TEST_F(ProgramTest, PlayerctlWorksThePlayerAsItsButtonsDo)
     EXPECT_TRUE(settings.contains(QStringLiteral("MP3PATH=") + songs.Path()))
         << settings.toStdString();
     EXPECT_TRUE(settings.contains(QStringLiteral("VOLUME=-1145"))) << settings.toStdString();
+}
+
+// The end of a desktop session (SIGTERM), Ctrl+C (SIGINT) and a closed terminal (SIGHUP):
+// the player leaves as "X" does and saves the play-list, the folder and the volume.
+TEST_F(ProgramTest, EndSignalsSaveWhatTheCloseLabelSaves)
+{
+    const QString settings = home.File(QStringLiteral("Setting Files"));
+    QDir().mkpath(settings);
+    test::TempFolder other;
+    ASSERT_TRUE(test::MakeMp3(other.File(QStringLiteral("elsewhere.mp3")), 5));
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        // Lines ended as a hand edit may end them: the save writes CR LF, so a saved
+        // play-list shows.
+        test::WriteBytes(settings + QStringLiteral("/PlayList.zel"), "One\nTwo\n");
+        test::WriteBytes(settings + QStringLiteral("/PlayTimes.zel"), "1:00\n2:00\n");
+        test::WriteBytes(settings + QStringLiteral("/Settings.Zel"),
+                         "[VorbyMp3]\nMP3PATH=" + QFile::encodeName(songs.Path()) +
+                             "\nVOLUME=-100\n");
+        QProcess player;
+        // The song's folder becomes the list's, and the volume changes from outside.
+        StartPlayer(player, {other.File(QStringLiteral("elsewhere.mp3"))});
+        ASSERT_TRUE(WaitForPlayer());
+        const QDBusMessage set =
+            Call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+                 {PlayerIface, QStringLiteral("Volume"), QVariant::fromValue(QDBusVariant(0.5))});
+        ASSERT_EQ(set.type(), QDBusMessage::ReplyMessage) << set.errorMessage().toStdString();
+
+        ASSERT_EQ(::kill(static_cast<pid_t>(player.processId()), signal), 0);
+        ASSERT_TRUE(player.waitForFinished(10000)) << signal;
+        EXPECT_EQ(player.exitStatus(), QProcess::NormalExit) << signal;
+        EXPECT_EQ(player.exitCode(), 0) << signal;
+        EXPECT_EQ(test::ReadBytes(settings + QStringLiteral("/Settings.Zel")),
+                  "[VorbyMp3]\nMP3PATH=" + QFile::encodeName(other.Path()) + "\nVOLUME=-1145\n")
+            << signal;
+        EXPECT_EQ(test::ReadBytes(settings + QStringLiteral("/PlayList.zel")), "One\r\nTwo\r\n")
+            << signal;
+        EXPECT_EQ(test::ReadBytes(settings + QStringLiteral("/PlayTimes.zel")), "1:00\r\n2:00\r\n")
+            << signal;
+        EXPECT_EQ(QDir(settings).entryList(QDir::Files | QDir::Hidden).size(), 3) << signal;
+        ASSERT_TRUE(WaitForLock(false));
+    }
+}
+
+// A first start from the desktop's menu runs in the home folder, which holds no songs: the
+// list shows the desktop's Music folder, wherever the user's folder names put it.
+TEST_F(ProgramTest, AFirstStartInTheHomeFolderShowsTheMusicFolder)
+{
+    const struct {
+        const char* userDirs; // the user's folder names, or none
+        const char* music;
+    } cases[] = {
+        {nullptr, "Music"},
+        {"XDG_MUSIC_DIR=\"$HOME/Musik\"\n", "Musik"},
+    };
+    for (const auto& c : cases) {
+        test::TempFolder userHome;
+        const QString music = userHome.File(QString::fromLatin1(c.music));
+        QDir().mkpath(music);
+        ASSERT_TRUE(test::MakeMp3(music + QStringLiteral("/song.mp3"), 0.5));
+        test::WriteBytes(userHome.File(QStringLiteral("notes.txt")), "not a song");
+        if (c.userDirs) {
+            QDir().mkpath(userHome.File(QStringLiteral(".config")));
+            test::WriteBytes(userHome.File(QStringLiteral(".config/user-dirs.dirs")), c.userDirs);
+        }
+        const test::TempFolder data; // nothing stored yet
+        QProcessEnvironment env = Environment();
+        env.insert(QStringLiteral("HOME"), userHome.Path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), userHome.File(QStringLiteral(".config")));
+        env.insert(QStringLiteral("ZELMP3_HOME"), data.Path());
+        QProcess player;
+        player.setProcessEnvironment(env);
+        player.setWorkingDirectory(userHome.Path());
+        player.start(QStringLiteral(ZELMP3_BINARY));
+        ASSERT_TRUE(WaitForPlayer()) << c.music;
+        ASSERT_EQ(::kill(static_cast<pid_t>(player.processId()), SIGTERM), 0);
+        ASSERT_TRUE(player.waitForFinished(10000));
+        const QString settings = QString::fromUtf8(
+            test::ReadBytes(data.File(QStringLiteral("Setting Files/Settings.Zel"))));
+        EXPECT_TRUE(settings.contains(QStringLiteral("MP3PATH=") + music + QLatin1Char('\n')))
+            << settings.toStdString();
+        ASSERT_TRUE(WaitForLock(false));
+    }
 }
 
 TEST_F(ProgramTest, HelpAndVersionNeedNoWindow)

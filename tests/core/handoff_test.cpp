@@ -2,21 +2,32 @@
 
 #include "core/handoff.h"
 
+#include "core/instancelock.h"
+
 #include "support/childprocess.h"
 #include "support/fixtures.h"
 #include "support/localsocket.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <optional>
+#include <vector>
+
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -63,6 +74,19 @@ QByteArray Exchange(const QString& path, const QByteArray& bytes)
         AnswerMs);
     ::close(fd);
     return closed ? answer : QByteArray("timeout");
+}
+
+// A socket that listens and never takes a connection, as a player hung in a long task.
+int DeafListener(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = test::LocalAddress(path);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, 16) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 class HandOffTest : public ::testing::Test {
@@ -226,6 +250,153 @@ TEST_F(HandOffTest, ASocketOfAnotherUserGetsNothing)
     ::close(report[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
+}
+
+// A flood of idle connections (a thousand, as the usual descriptor limit of 1,024 allows)
+// at a player whose limit leaves it room for a handful: accepting runs out of descriptors
+// again and again, and the player still listens, holds no more than its share, and takes
+// a real start's song.
+TEST_F(HandOffTest, AFloodAtTheDescriptorLimitLeavesItListening)
+{
+    int ready[2];
+    int stop[2];
+    int report[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(stop, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+    const QString path = SocketPath();
+    const pid_t child = test::StartChild([&] {
+        const auto say = [&](const QByteArray& text) {
+            [[maybe_unused]] const ssize_t written =
+                ::write(report[1], text.constData(), static_cast<size_t>(text.size()));
+        };
+        const int open = static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).count()) - 2;
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = static_cast<rlim_t>(open + 6);
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            return say("setrlimit failed");
+        HandOffServer flooded;
+        QStringList songs;
+        QObject::connect(&flooded, &HandOffServer::Received,
+                         [&](const QString& song) { songs << song; });
+        if (!flooded.Listen(path))
+            return say("no listening");
+        WriteByte(ready[1], 'r');
+        int most = 0;
+        QEventLoop loop;
+        QTimer sample;
+        QObject::connect(&sample, &QTimer::timeout,
+                         [&] { most = qMax(most, flooded.ConnectionCount()); });
+        sample.start(1);
+        QSocketNotifier stopped(stop[0], QSocketNotifier::Read);
+        QObject::connect(&stopped, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        loop.exec();
+        say("listening=" + QByteArray::number(flooded.IsListening()) +
+            " most=" + QByteArray::number(most) + " songs=" + songs.join('|').toUtf8());
+    });
+    ASSERT_GT(child, 0);
+    ::close(ready[1]);
+    ::close(report[1]);
+    char signal = 0;
+    pollfd wait{ready[0], POLLIN, 0};
+    ASSERT_GT(::poll(&wait, 1, 10000), 0);
+    ASSERT_EQ(::read(ready[0], &signal, 1), 1);
+
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    const int floodSize = static_cast<int>(qMin<rlim_t>(1000, limit.rlim_cur - 64));
+    std::vector<int> flood;
+    const sockaddr_un address = test::LocalAddress(path);
+    for (int i = 0; i < floodSize; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            break;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd);
+            continue; // the queue is full for the moment
+        }
+        flood.push_back(fd);
+    }
+    EXPECT_GT(flood.size(), 100u);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(HandOff(path, QStringLiteral("/music/real.mp3"), 5000), HandOffResult::Delivered);
+    EXPECT_LT(clock.elapsed(), 3000);
+    // A second start after the flood finds it listening too.
+    EXPECT_EQ(HandOff(path, QString(), 5000), HandOffResult::Delivered);
+
+    WriteByte(stop[1], 's');
+    QByteArray answer;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, got);
+    test::WaitForChild(child);
+    for (const int fd : flood)
+        ::close(fd);
+    for (const int fd : {ready[0], stop[0], stop[1], report[0]})
+        ::close(fd);
+    EXPECT_TRUE(answer.startsWith("listening=1 most=")) << answer.toStdString();
+    const int most = answer.mid(answer.indexOf("most=") + 5).split(' ').first().toInt();
+    EXPECT_LE(most, HandOffServer::MaxConnections) << answer.toStdString();
+    EXPECT_TRUE(answer.endsWith("songs=/music/real.mp3|")) << answer.toStdString();
+}
+
+// A start finds the lock and the socket in one of these states, and becomes the player or
+// hands its song over.
+TEST_F(HandOffTest, AStartBecomesThePlayerOrHandsItsSongOver)
+{
+    enum class Listener { None, Player, Deaf };
+    const struct {
+        const char* what;
+        bool lockHeld;
+        Listener listener;
+        StartRole role;
+        bool waitsItsTime;
+    } cases[] = {
+        {"the first start", false, Listener::None, StartRole::Player, false},
+        {"a player runs", true, Listener::Player, StartRole::HandedOver, false},
+        {"the lock's holder no longer listens", true, Listener::None, StartRole::Player, true},
+        {"a player that took over runs, the lock is free", false, Listener::Player,
+         StartRole::HandedOver, false},
+        {"the player does not answer", true, Listener::Deaf, StartRole::NoAnswer, true},
+    };
+    constexpr int TimeoutMs = 600;
+    for (const auto& c : cases) {
+        std::optional<InstanceLock> holder;
+        if (c.lockHeld) {
+            holder.emplace();
+            ASSERT_TRUE(holder->Acquire()) << c.what;
+        }
+        int deaf = -1;
+        if (c.listener == Listener::Player) {
+            ASSERT_TRUE(server.Listen(SocketPath())) << c.what;
+        }
+        if (c.listener == Listener::Deaf) {
+            ASSERT_GE(deaf = DeafListener(SocketPath()), 0) << c.what;
+        }
+        received.clear();
+
+        InstanceLock lock;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(ClaimPlayer(lock, SocketPath(), QStringLiteral("/music/a.mp3"), TimeoutMs),
+                  c.role)
+            << c.what;
+        if (c.waitsItsTime)
+            EXPECT_GE(clock.elapsed(), TimeoutMs) << c.what;
+        else
+            EXPECT_LT(clock.elapsed(), TimeoutMs / 2) << c.what;
+        if (c.role == StartRole::HandedOver) {
+            EXPECT_TRUE(test::WaitFor([&] { return received.size() == 1; }, AnswerMs)) << c.what;
+        }
+        server.Close();
+        if (deaf >= 0) {
+            ::close(deaf);
+            QFile::remove(SocketPath());
+        }
+    }
 }
 
 } // namespace

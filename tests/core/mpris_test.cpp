@@ -46,35 +46,29 @@ test::SessionBus& Bus()
 
 // Songs long enough to play through a test at real speed, two of them tagged the way
 // lame tags: texts padded with zero bytes.
-class Songs {
-public:
-    static const Songs& Get()
-    {
-        static const Songs songs;
-        return songs;
-    }
-    QString Folder() const { return folder_.Path(); }
-    QString Song(const char* name) const { return folder_.File(QString::fromUtf8(name)); }
-    // A song in a folder of its own.
-    QString Elsewhere() const { return other_.File(QStringLiteral("elsewhere.mp3")); }
-    QString OtherFolder() const { return other_.Path(); }
-
-private:
-    Songs()
-    {
+const test::SongFolder& Songs()
+{
+    static const test::SongFolder songs([](const test::TempFolder& folder) {
         const auto tagged = [](const char* title, const char* artist) {
             return QStringList{QStringLiteral("--id3v1-only"), QStringLiteral("--tt"),
                                QString::fromUtf8(title), QStringLiteral("--ta"),
                                QString::fromUtf8(artist)};
         };
-        test::MakeMp3(Song("A tone.mp3"), 30, tagged("Alpha", "Ann"));
-        test::MakeMp3(Song("B tone.mp3"), 30, {}, 660);
-        test::MakeMp3(Song("C tone.mp3"), 30, tagged("Gamma", "Cy"), 990);
-        test::MakeMp3(Elsewhere(), 30, {}, 550);
-    }
-    test::TempFolder folder_;
-    test::TempFolder other_;
-};
+        test::MakeMp3(folder.File(QStringLiteral("A tone.mp3")), 30, tagged("Alpha", "Ann"));
+        test::MakeMp3(folder.File(QStringLiteral("B tone.mp3")), 30, {}, 660);
+        test::MakeMp3(folder.File(QStringLiteral("C tone.mp3")), 30, tagged("Gamma", "Cy"), 990);
+    });
+    return songs;
+}
+
+// A song in a folder of its own.
+const test::SongFolder& Elsewhere()
+{
+    static const test::SongFolder other([](const test::TempFolder& folder) {
+        test::MakeMp3(folder.File(QStringLiteral("elsewhere.mp3")), 30, {}, 550);
+    });
+    return other;
+}
 
 // Records what the player announces on the bus.
 class Announcements : public QObject {
@@ -112,7 +106,7 @@ QVariantMap AsMap(const QVariant& value)
 
 class MprisTest : public test::RunningApp {
 protected:
-    QString StartFolder() const override { return Songs::Get().Folder(); }
+    QString StartFolder() const override { return Songs().Path(); }
 
     void SetUp() override
     {
@@ -136,8 +130,6 @@ protected:
         QDBusConnection::disconnectFromBus(QStringLiteral("mpris-test-client"));
         RunningApp::TearDown();
     }
-
-    MediaPlayer& Sound() { return *Player().MediaPlayer1; }
 
     // A method call over the bus. The player answers from this very thread, so the call
     // waits with the event loop running.
@@ -172,7 +164,7 @@ protected:
     // Starts a song of the list the way the play button does.
     void PlayEntry(int index)
     {
-        Player().File1->SetListIndex(index);
+        PlayerForm().File1->SetListIndex(index);
         Player().PlayCommand();
         ASSERT_TRUE(WaitFor([&] { return Status() == QStringLiteral("Playing"); }));
     }
@@ -200,12 +192,12 @@ TEST_F(MprisTest, PlayAndPauseFollowThePauseLabel)
     for (const Step& step : steps) {
         const QString command = QString::fromLatin1(step.command);
         if (command == QStringLiteral("label"))
-            emit Player().Label10->Click();
+            emit PlayerForm().Label10->Click();
         else
             Call(PlayerIface, command);
         EXPECT_TRUE(WaitFor([&] { return Status() == QLatin1String(step.status); }))
             << step.command << " gave " << Status().toStdString();
-        EXPECT_EQ(Player().PlayState, QLatin1String(step.playState)) << step.command;
+        EXPECT_EQ(PlayerForm().PlayState, QLatin1String(step.playState)) << step.command;
     }
     // Halted in place: the position holds while paused.
     Call(PlayerIface, QStringLiteral("Pause"));
@@ -243,9 +235,9 @@ TEST_F(MprisTest, NextAndPreviousWrapAndTheMetadataFollows)
     for (const Step& step : steps) {
         heard.changes.clear();
         Call(PlayerIface, QString::fromLatin1(step.method));
-        const QString song = Songs::Get().Song(step.file);
+        const QString song = Songs().File(QString::fromUtf8(step.file));
         ASSERT_TRUE(WaitFor([&] { return Sound().FileName() == song; })) << step.method;
-        EXPECT_EQ(Player().File1->ListIndex(), step.index);
+        EXPECT_EQ(PlayerForm().File1->ListIndex(), step.index);
         ASSERT_TRUE(WaitFor([&] { return !heard.Values(QStringLiteral("Metadata")).isEmpty(); }));
 
         for (const QVariantMap& metadata :
@@ -284,14 +276,14 @@ TEST_F(MprisTest, VolumeRoundTripsThroughTheVolumeBar)
     };
     for (const Case& c : cases) {
         Set(QStringLiteral("Volume"), c.set);
-        EXPECT_EQ(Player().VScroll1->Value(), c.bar) << c.set;
+        EXPECT_EQ(PlayerForm().VScroll1->Value(), c.bar) << c.set;
         EXPECT_EQ(Sound().Volume(), c.bar) << c.set; // the sound follows the bar
         EXPECT_DOUBLE_EQ(Get(QStringLiteral("Volume")).toDouble(), c.read) << c.set;
     }
 
     // The user's bar is announced; a value that does not move it is not.
     heard.changes.clear();
-    Player().VScroll1->SetValue(-229);
+    PlayerForm().VScroll1->SetValue(-229);
     ASSERT_TRUE(WaitFor([&] { return !heard.Values(QStringLiteral("Volume")).isEmpty(); }));
     EXPECT_DOUBLE_EQ(heard.Values(QStringLiteral("Volume")).last().toDouble(), 0.9);
     Set(QStringLiteral("Volume"), 0.9);
@@ -340,7 +332,8 @@ TEST_F(MprisTest, SeekMovesPlayingAndTellsWhereTo)
 
     // Past the end is the next song.
     Call(PlayerIface, QStringLiteral("Seek"), {qlonglong(120'000'000)});
-    EXPECT_TRUE(WaitFor([&] { return Sound().FileName() == Songs::Get().Song("B tone.mp3"); }));
+    EXPECT_TRUE(
+        WaitFor([&] { return Sound().FileName() == Songs().File(QStringLiteral("B tone.mp3")); }));
 }
 
 TEST_F(MprisTest, RaiseBringsTheHiddenPlayerBack)
@@ -353,12 +346,12 @@ TEST_F(MprisTest, RaiseBringsTheHiddenPlayerBack)
 
 TEST_F(MprisTest, OpenUriPlaysALocalFileAsTheCommandLineDoes)
 {
-    const QString song = Songs::Get().Elsewhere();
+    const QString song = Elsewhere().File(QStringLiteral("elsewhere.mp3"));
     Call(PlayerIface, QStringLiteral("OpenUri"),
          {QUrl::fromLocalFile(song).toString(QUrl::FullyEncoded)});
     ASSERT_TRUE(WaitFor([&] { return Sound().FileName() == song; }));
-    EXPECT_EQ(Player().Label7->Caption(), QStringLiteral("elsewhere.mp3    "));
-    EXPECT_EQ(Player().File1->Path(), Songs::Get().OtherFolder());
+    EXPECT_EQ(PlayerForm().Label7->Caption(), QStringLiteral("elsewhere.mp3    "));
+    EXPECT_EQ(PlayerForm().File1->Path(), Elsewhere().Path());
     EXPECT_TRUE(WaitFor([&] { return Status() == QStringLiteral("Playing"); }));
 
     const QDBusMessage refused = Call(PlayerIface, QStringLiteral("OpenUri"),

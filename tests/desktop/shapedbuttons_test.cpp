@@ -1,14 +1,18 @@
 #include "desktop/shapedbuttons.h"
 #include "desktop/windowdrag.h"
-#include <QPainter>
-
 #include "platform/formcontrols.h"
+#include "platform/skins.h"
 
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace zel {
 namespace {
@@ -124,6 +128,75 @@ TEST_F(ShapedButtonTest, PictureWithNothingToKeepLeavesTheButtonWhole)
     EXPECT_EQ(buttonClicks.count(), 1);
 }
 
+// The five play buttons on a skin at the player's places, rendered at the screen's scale
+// (this test also runs at 1.5 and 2): every pixel of a button's picture that is not the
+// key colour shows as it is, and every key-coloured one shows the skin beneath. A place
+// that falls between two device pixels may be drawn at either of them.
+TEST(ShapedButtonScaleTest, ButtonsCutExactlyAtTheScreensScale)
+{
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    window.resize(160, 70);
+    const qreal dpr = window.devicePixelRatioF();
+    // A skin whose every pixel differs from its neighbours, so a misplaced pixel shows.
+    QImage skinPicture((QSizeF(window.size()) * dpr).toSize(), QImage::Format_RGB32);
+    for (int y = 0; y < skinPicture.height(); ++y)
+        for (int x = 0; x < skinPicture.width(); ++x)
+            skinPicture.setPixel(x, y, qRgb((x * 7) % 200, (y * 11) % 200, (x + y) % 60));
+    skinPicture.setDevicePixelRatio(dpr);
+    auto* skin = new PictureBox(&window);
+    skin->setGeometry(window.rect());
+    skin->SetPicture(QPixmap::fromImage(skinPicture));
+
+    struct Button {
+        ButtonKind kind;
+        QPoint place; // the player's, in pixels at 15 twips each
+        PictureBox* box = nullptr;
+    };
+    Button buttons[] = {{ButtonKind::Prev, {49, 48}},
+                        {ButtonKind::Play, {70, 48}},
+                        {ButtonKind::Pause, {92, 48}},
+                        {ButtonKind::Stop, {114, 48}},
+                        {ButtonKind::Next, {135, 49}}};
+    for (Button& b : buttons) {
+        b.box = new PictureBox(skin);
+        b.box->move(b.place);
+        b.box->SetPicture(ButtonPicture(b.kind, dpr));
+        ASSERT_TRUE(ShapeControl(*b.box));
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QImage shot = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shot.size(), skinPicture.size());
+
+    int keyPixels = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            keyPixels += shot.pixel(x, y) == ButtonKeyColour;
+    EXPECT_EQ(keyPixels, 0) << "at scale " << dpr;
+
+    for (const Button& b : buttons) {
+        const QImage picture =
+            ButtonPicture(b.kind, dpr).toImage().convertToFormat(QImage::Format_RGB32);
+        const auto wrongAt = [&](QPoint origin) {
+            int wrong = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x) {
+                    const QPoint at = origin + QPoint(x, y);
+                    const QRgb drawn = picture.pixel(x, y);
+                    const QRgb expected = drawn == ButtonKeyColour ? skinPicture.pixel(at) : drawn;
+                    wrong += shot.pixel(at) != expected;
+                }
+            return wrong;
+        };
+        const QPointF exact = QPointF(b.place) * dpr;
+        int wrong = std::numeric_limits<int>::max();
+        for (const QPoint origin : {QPoint(int(std::floor(exact.x())), int(std::floor(exact.y()))),
+                                    QPoint(int(std::ceil(exact.x())), int(std::ceil(exact.y())))})
+            wrong = std::min(wrong, wrongAt(origin));
+        EXPECT_EQ(wrong, 0) << "button at " << b.place.x() << " at scale " << dpr;
+    }
+}
+
 TEST(WindowDragTest, PressOnTheSkinMovesTheWindowWherePlatformCannot)
 {
     QWidget window(nullptr, Qt::FramelessWindowHint);
@@ -136,15 +209,21 @@ TEST(WindowDragTest, PressOnTheSkinMovesTheWindowWherePlatformCannot)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
-    // The offscreen platform has no move of its own, so the window follows the pointer.
+    // The offscreen platform has no move of its own, so the window follows the pointer,
+    // until the button that started the drag is released.
+    const auto moveTo = [&](QPointF point, Qt::MouseButtons held) {
+        QMouseEvent move(QEvent::MouseMove, point, skin->mapToGlobal(point), Qt::NoButton, held,
+                         {});
+        QCoreApplication::sendEvent(skin, &move);
+    };
     for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
         const QPoint before = window.pos();
         QTest::mousePress(skin, button, {}, QPoint(20, 20));
-        QMouseEvent move(QEvent::MouseMove, QPointF(50, 60), skin->mapToGlobal(QPointF(50, 60)),
-                         Qt::NoButton, button, {});
-        QCoreApplication::sendEvent(skin, &move);
+        moveTo(QPointF(50, 60), button);
         QTest::mouseRelease(skin, button, {}, QPoint(50, 60));
         EXPECT_FALSE(drag.UsedSystemMove());
+        EXPECT_EQ(window.pos(), before + QPoint(30, 40)) << button;
+        moveTo(QPointF(90, 90), Qt::NoButton);
         EXPECT_EQ(window.pos(), before + QPoint(30, 40)) << button;
     }
 

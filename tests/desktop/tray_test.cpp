@@ -1,6 +1,7 @@
 #include "desktop/tray.h"
 
 #include <QPixmap>
+#include <QStringList>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,27 @@ QIcon Coloured(Qt::GlobalColor colour)
     QPixmap pixmap(16, 16);
     pixmap.fill(colour);
     return QIcon(pixmap);
+}
+
+QStringList warnings;
+
+// A window system without a tray (Wayland, and the tests' offscreen one) gets no icon to
+// show, nor the warning Qt prints when asked to show one there; the player still counts it
+// as added, and the icon keeps its tip.
+TEST(TrayIconTest, NoTrayNoWarning)
+{
+    ASSERT_FALSE(TrayAvailable());
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
+    QWidget player;
+    TrayIcon tray(&player);
+    tray.Add();
+    tray.SetTip(QIcon(), QStringLiteral("a song"));
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(warnings, QStringList());
+    EXPECT_TRUE(tray.IsAdded());
+    EXPECT_EQ(tray.Tip(), QStringLiteral("a song"));
 }
 
 TEST(TrayTipTest, CutToSixtyThreeCharacters)

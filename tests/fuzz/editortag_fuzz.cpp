@@ -6,6 +6,8 @@
 #include "fuzzfile.h"
 
 #include "metadata/editortag.h"
+#include "metadata/musicfile.h"
+#include "metadata/songfacts.h"
 #include "platform/error.h"
 
 #include <optional>
@@ -62,13 +64,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(zel::CutTag(file.Path()) == zel::TagChange::Done);
         FUZZ_CHECK(file.Contents() == bytes.left(audio));
     } else {
-        // Neither a save nor a cut touches a file without a tag; an append adds one.
+        // Neither a save nor a cut touches a file without a tag; an append adds one, in
+        // the place of a blanked one behind the audio.
         FUZZ_CHECK(zel::OverwriteTag(file.Path(), zel::EmptyTagBytes()) ==
                    zel::TagChange::FileChanged);
         FUZZ_CHECK(zel::CutTag(file.Path()) == zel::TagChange::FileChanged);
         FUZZ_CHECK(file.Contents() == bytes);
+        bool blanked = false;
+        {
+            zel::MusicFile song;
+            FUZZ_CHECK(song.Open(file.Path(), zel::MusicFile::Access::Read) ==
+                       zel::MusicFile::OpenResult::Opened);
+            blanked = zel::EndsWithBlankedTag(song);
+        }
         FUZZ_CHECK(zel::AppendTag(file.Path(), zel::EmptyTagBytes()) == zel::TagChange::Done);
-        FUZZ_CHECK(file.Contents() == bytes + zel::EmptyTagBytes());
+        FUZZ_CHECK(file.Contents() ==
+                   (blanked ? bytes.left(audio - zel::TagLength) : bytes) + zel::EmptyTagBytes());
         const std::optional<zel::EditorTag> added = zel::ReadEditorTag(file.Path());
         FUZZ_CHECK(added && *added == zel::EditorTag{});
     }

@@ -28,15 +28,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     FUZZ_CHECK(details.SizeText == QString::number(size) + QStringLiteral(" bytes"));
-    const bool found = !details.VersionText.isEmpty();
-    for (const QString* text : {&details.BitRateText, &details.ModeText, &details.CopyrightText,
-                                &details.CrcText, &details.EmphasisText, &details.FrequencyText,
-                                &details.LayerText, &details.LengthText, &details.OriginalText})
-        FUZZ_CHECK(text->isEmpty() != found);
-    if (found) {
+    // An MPEG frame fills every text; a WAV or WMA file those its headers give.
+    const bool frame = !details.VersionText.isEmpty();
+    const bool audio = !details.LengthText.isEmpty();
+    FUZZ_CHECK(!frame || audio);
+    for (const QString* text : {&details.CopyrightText, &details.CrcText, &details.EmphasisText,
+                                &details.LayerText, &details.OriginalText})
+        FUZZ_CHECK(text->isEmpty() != frame);
+    for (const QString* text : {&details.BitRateText, &details.FrequencyText})
+        FUZZ_CHECK(text->isEmpty() != audio);
+    FUZZ_CHECK(!frame || !details.ModeText.isEmpty());
+    if (audio) {
         FUZZ_CHECK(details.LengthText.endsWith(QStringLiteral(" seconds")));
         FUZZ_CHECK(zel::LeadingNumber(details.LengthText) >= 0);
         FUZZ_CHECK(details.BitRateText.contains(QStringLiteral("Kbit")));
+        FUZZ_CHECK(details.FrequencyText.endsWith(QStringLiteral(" Hz")));
     }
     return 0;
 }

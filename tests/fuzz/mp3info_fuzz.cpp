@@ -1,10 +1,13 @@
-// Mp3Info over arbitrary file contents: the tag and header analysis must never read out of
+// Mp3Info over arbitrary file contents: the tag and song analysis must never read out of
 // bounds or fail, its values must follow from the bytes, and a tag write or clear must
-// change nothing but the tag's bytes.
+// change nothing but the tag's bytes; a write after the audio reuses a blanked tag's place
+// only where the analysis proves it lies behind the audio.
 
 #include "fuzzfile.h"
 
 #include "metadata/mp3info.h"
+#include "metadata/musicfile.h"
+#include "metadata/songfacts.h"
 
 #include <cstring>
 
@@ -26,6 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray original(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const qsizetype length = original.size();
     const bool tagged = length >= TagSize && IsMarker(original, length - TagSize);
+    bool blanked = false;
+    {
+        zel::MusicFile song;
+        FUZZ_CHECK(song.Open(file.Path(), zel::MusicFile::Access::Read) ==
+                   zel::MusicFile::OpenResult::Opened);
+        blanked = zel::EndsWithBlankedTag(song);
+        FUZZ_CHECK(!blanked || (!tagged && original.mid(length - TagSize, TagSize - 1) ==
+                                               QByteArray(TagSize - 1, '\0')));
+    }
 
     zel::Mp3Info info;
     info.SetFileName(file.Path());
@@ -50,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(info.WriteTag());
     const QByteArray written = file.Contents();
-    const qsizetype kept = tagged ? length - TagSize : length;
+    const qsizetype kept = tagged || blanked ? length - TagSize : length;
     FUZZ_CHECK(written.size() == kept + TagSize);
     FUZZ_CHECK(std::memcmp(written.constData(), original.constData(), kept) == 0);
     FUZZ_CHECK(written.right(TagSize) == expectedTag);

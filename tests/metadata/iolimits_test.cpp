@@ -31,8 +31,9 @@ namespace {
 using test::Bytes;
 using test::Cbr128;
 using test::Count;
+using test::Frames;
 using test::Tag;
-using test::XingFrame;
+using test::XingSong;
 
 using Ranges = std::vector<FileAccessLog::Range>;
 
@@ -70,7 +71,7 @@ protected:
     {
         ASSERT_GE(BytesReadByProcess(), 0) << "/proc/self/io is needed to count reads";
         // Let every lazily loaded part of Qt and the C library do its first reads now.
-        const QString warm = test::WriteBytes(folder.File(QStringLiteral("warm.mp3")), Cbr128);
+        const QString warm = test::WriteBytes(folder.File(QStringLiteral("warm.mp3")), Frames(2));
         Mp3Info info;
         info.SetFileName(warm);
         Mp3Details details;
@@ -95,44 +96,52 @@ protected:
     test::TempFolder folder;
 };
 
-TEST_F(IoLimitsTest, FileNameReadsTheTagAndTheFirst5001BytesThroughOneOpen)
+// The first 4096 bytes, the ID3v2 tag's size and 4096 bytes behind it, the last 128:
+// through one open, whatever the size of the song or of its cover art.
+TEST_F(IoLimitsTest, FileNameReadsTheFrontTheFramesBehindTheTagsAndTheTail)
 {
-    const QString path = Sparse(QStringLiteral("big.mp3"), BigSize,
-                                {{0, Cbr128}, {BigSize - 128, Tag({.title = "Big"})}});
-    FileAccessLog log;
-    const qint64 before = BytesReadByProcess();
-    Mp3Info info;
-    {
-        ScopedFileAccessLog watch(log);
-        info.SetFileName(path);
+    const qint64 tagSize = 800 * 1024;
+    const QByteArray tag =
+        test::Id3v2(3, test::TextFrame("APIC", QByteArray(tagSize - 30, 'p')), 20);
+    struct Case {
+        const char* name;
+        std::initializer_list<std::pair<qint64, QByteArray>> pieces;
+        Ranges reads;
+    };
+    const Case cases[] = {
+        {"no ID3v2",
+         {{0, Frames(2)}, {BigSize - 128, Tag({.title = "Big"})}},
+         {{0, 4096}, {BigSize - 128, 128}}},
+        {"an ID3v2 tag with 800 KB of cover art",
+         {{0, tag}, {tag.size(), Frames(2)}, {BigSize - 128, Tag({.title = "Big"})}},
+         {{0, 4096}, {tag.size(), 4096}, {BigSize - 128, 128}}},
+        {"a first frame across the first 4096 bytes",
+         {{4090, XingSong(99, 2, "Info")}, {BigSize - 128, Tag({.title = "Big"})}},
+         {{0, 4096}, {4090, 4096}, {BigSize - 128, 128}}},
+    };
+    for (const Case& c : cases) {
+        const QString path = Sparse(QStringLiteral("big.mp3"), BigSize, c.pieces);
+        FileAccessLog log;
+        const qint64 before = BytesReadByProcess();
+        Mp3Info info;
+        {
+            ScopedFileAccessLog watch(log);
+            info.SetFileName(path);
+        }
+        const qint64 read = BytesReadByProcess() - before;
+        EXPECT_EQ(info.Title(), QStringLiteral("Big")) << c.name;
+        EXPECT_EQ(info.kbits(), 128) << c.name;
+        EXPECT_EQ(log.opens, 1) << c.name;
+        EXPECT_EQ(log.closes, 1) << c.name;
+        EXPECT_EQ(log.reads, c.reads) << c.name;
+        EXPECT_LE(read, log.BytesRead() + CounterSlack) << c.name;
     }
-    const qint64 read = BytesReadByProcess() - before;
-    EXPECT_EQ(info.Title(), QStringLiteral("Big"));
-    EXPECT_EQ(info.kbits(), 128);
-    EXPECT_EQ(log.opens, 1);
-    EXPECT_EQ(log.closes, 1);
-    EXPECT_EQ(log.reads, (Ranges{{0, 5001}, {BigSize - 128, 128}}));
-    EXPECT_LE(read, 5001 + 128 + CounterSlack);
-}
-
-TEST_F(IoLimitsTest, AFrameNearTheSearchEndAddsOnlyItsXingBytes)
-{
-    const QString path =
-        Sparse(QStringLiteral("late.mp3"), BigSize, {{4990, XingFrame(Cbr128, Count(99))}});
-    FileAccessLog log;
-    Mp3Info info;
-    {
-        ScopedFileAccessLog watch(log);
-        info.SetFileName(path);
-    }
-    EXPECT_EQ(info.Frames(), 99);
-    EXPECT_EQ(log.reads, (Ranges{{0, 5001}, {BigSize - 128, 128}, {5001, 4990 + 48 - 5001}}));
 }
 
 TEST_F(IoLimitsTest, ASmallFileIsReadOnce)
 {
     const QString path = test::WriteBytes(folder.File(QStringLiteral("small.mp3")),
-                                          Bytes(3000, {{0, Cbr128}}) + Tag({.title = "Small"}));
+                                          Frames(7) + Tag({.title = "Small"}));
     FileAccessLog log;
     Mp3Info info;
     {
@@ -140,13 +149,14 @@ TEST_F(IoLimitsTest, ASmallFileIsReadOnce)
         info.SetFileName(path);
     }
     EXPECT_EQ(info.Title(), QStringLiteral("Small"));
-    EXPECT_EQ(log.reads, (Ranges{{0, 3128}}));
+    EXPECT_EQ(info.kbits(), 128);
+    EXPECT_EQ(log.reads, (Ranges{{0, 7 * 417 + 128}}));
 }
 
 TEST_F(IoLimitsTest, TagOperationsTouchOnlyTheTagsBytes)
 {
     const QString path = Sparse(QStringLiteral("tagged.mp3"), BigSize,
-                                {{0, Cbr128}, {BigSize - 128, Tag({.title = "Old"})}});
+                                {{0, Frames(2)}, {BigSize - 128, Tag({.title = "Old"})}});
     Mp3Info info;
     info.SetFileName(path);
     info.SetTitle(QStringLiteral("New"));
@@ -159,27 +169,34 @@ TEST_F(IoLimitsTest, TagOperationsTouchOnlyTheTagsBytes)
         EXPECT_TRUE(info.WriteTag());
         EXPECT_TRUE(info.ClearTag());
     }
-    EXPECT_LE(BytesReadByProcess() - before, 9 + CounterSlack);
+    EXPECT_LE(BytesReadByProcess() - before, 9 + 128 + CounterSlack);
     EXPECT_EQ(log.opens, 3);
     EXPECT_EQ(log.closes, 3);
-    EXPECT_EQ(log.reads, (Ranges{{BigSize - 128, 3}, {BigSize - 128, 3}, {BigSize - 128, 3}}));
+    // The write keeps the old tag's bytes to put them back should it fail.
+    EXPECT_EQ(
+        log.reads,
+        (Ranges{{BigSize - 128, 3}, {BigSize - 128, 3}, {BigSize - 128, 128}, {BigSize - 128, 3}}));
     EXPECT_EQ(log.writes, (Ranges{{BigSize - 128, 128}, {BigSize - 128, 127}}));
 
-    const QString untagged = Sparse(QStringLiteral("untagged.mp3"), BigSize, {{0, Cbr128}});
+    // An untagged song whose end is audio gets the tag after it: one look at the end
+    // tells that it is no blanked tag.
+    const QString untagged =
+        Sparse(QStringLiteral("untagged.mp3"), BigSize, {{0, Frames(2)}, {BigSize - 64, "x"}});
     info.SetFileName(untagged);
     FileAccessLog append;
     {
         ScopedFileAccessLog watch(append);
         EXPECT_TRUE(info.WriteTag());
     }
-    EXPECT_EQ(append.reads, (Ranges{{BigSize - 128, 3}}));
+    EXPECT_EQ(append.reads, (Ranges{{BigSize - 128, 3}, {BigSize - 128, 128}}));
     EXPECT_EQ(append.writes, (Ranges{{BigSize, 128}}));
 }
 
-TEST_F(IoLimitsTest, DetailsReadTheFirst4096BytesOnly)
+TEST_F(IoLimitsTest, DetailsReadWhatTheFileNameAssignmentReads)
 {
+    const QByteArray tag = test::Id3v2(4, test::TextFrame("APIC", QByteArray(50000, 'p'), 4));
     const QString path =
-        Sparse(QStringLiteral("details.mp3"), BigSize, {{0, XingFrame(Cbr128, Count(8000))}});
+        Sparse(QStringLiteral("details.mp3"), BigSize, {{0, tag}, {tag.size(), XingSong(8000, 2)}});
     FileAccessLog log;
     const qint64 before = BytesReadByProcess();
     Mp3Details details;
@@ -187,11 +204,11 @@ TEST_F(IoLimitsTest, DetailsReadTheFirst4096BytesOnly)
         ScopedFileAccessLog watch(log);
         GetMp3Details(path, details, SilentSink());
     }
-    EXPECT_LE(BytesReadByProcess() - before, 4096 + CounterSlack);
+    EXPECT_LE(BytesReadByProcess() - before, 2 * 4096 + 128 + CounterSlack);
     EXPECT_EQ(details.LengthText, QStringLiteral("208 seconds"));
     EXPECT_EQ(log.opens, 1);
     EXPECT_EQ(log.closes, 1);
-    EXPECT_EQ(log.reads, (Ranges{{0, 4096}}));
+    EXPECT_EQ(log.reads, (Ranges{{0, 4096}, {tag.size(), 4096}, {BigSize - 128, 128}}));
 }
 
 TEST_F(IoLimitsTest, EveryFileIsClosedOnEveryPath)
@@ -203,12 +220,13 @@ TEST_F(IoLimitsTest, EveryFileIsClosedOnEveryPath)
         Bytes(5),
         Bytes(100, {{0, Cbr128}}),
         Bytes(127, {{0, "TAG"}}),
-        Bytes(2000, {{0, Cbr128}}) + Tag({.marker = "tag"}),
+        Frames(5) + Tag({.marker = "tag"}),
+        Frames(5) + QByteArray(128, '\0'),
         Bytes(2000) + QByteArray("TAG") + QByteArray(125, '\0'),
         Bytes(2000) + QByteArray("TAG") + QByteArray(125, char(0xFF)),
-        Bytes(4999, {}) + Cbr128,
-        Bytes(4091, {}) + QByteArray::fromHex("fff30044"),
-        Bytes(4050, {}) + XingFrame(Cbr128, Count(8000)),
+        Bytes(4999, {}) + Frames(3),
+        test::Id3v2(3, test::TextFrame("TIT2", "x"), 100) + Frames(3),
+        Bytes(4050, {}) + XingSong(8000, 2),
     };
     QStringList paths = {pipe, folder.Path(), folder.File(QStringLiteral("missing.mp3"))};
     for (qsizetype i = 0; i < qsizetype(std::size(inputs)); ++i)

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <optional>
 #include <sys/stat.h>
 
@@ -21,7 +20,8 @@ namespace {
 using test::Bytes;
 using test::Cbr128;
 using test::Count;
-using test::XingFrame;
+using test::Frames;
+using test::XingSong;
 
 // Records what the reader reports.
 struct Reported {
@@ -55,7 +55,7 @@ protected:
 
 TEST_F(Mp3DetailsTest, ConstantRateWorkedValues)
 {
-    const QString path = Write(QStringLiteral("cbr.mp3"), Cbr128, 4000000);
+    const QString path = Write(QStringLiteral("cbr.mp3"), Frames(2), 4000000);
     Reported reported;
     const Mp3Details d = Read(path, reported);
     EXPECT_FALSE(reported.error);
@@ -72,10 +72,12 @@ TEST_F(Mp3DetailsTest, ConstantRateWorkedValues)
     EXPECT_EQ(d.SizeText, QStringLiteral("4000000 bytes"));
 }
 
+// Each layer by its own bit rate table, each version by its own rates.
 TEST_F(Mp3DetailsTest, HeaderFields)
 {
     struct Case {
         const char* header;
+        qsizetype frameLength;
         const char* bitRate;
         const char* mode;
         const char* copyright;
@@ -88,28 +90,24 @@ TEST_F(Mp3DetailsTest, HeaderFields)
         const char* original;
     };
     const Case cases[] = {
-        // Layer II at index 10 is 192 kbit/s by its own table; the Layer III row gives 160.
-        {"fffda404", "160Kbit", " Stereo", " No", "No", " None", "48000 Hz", "Layer 2", "5 seconds",
-         "MPEG 1.0", " Yes"},
-        {"fffb004c", "24Kbit", " Joint Stereo", " Yes", "No", " None", "44100 Hz", "Layer 3",
-         "33 seconds", "MPEG 1.0", " Yes"},
-        {"fffefc81", "320Kbit", " 2 Channel", " No", "Yes", " 50/15 microsec", "32000 Hz",
+        {"fffda404", 576, "192Kbit", " Stereo", " No", "No", " None", "48000 Hz", "Layer 2",
+         "4 seconds", "MPEG 1.0", " Yes"},
+        {"fffe9809", 432, "288Kbit", " Stereo", " Yes", "Yes", " 50/15 microsec", "32000 Hz",
          "Layer 1", "2 seconds", "MPEG 1.0", " No"},
-        {"fffaf0c2", "320Kbit", " Mono", " No", "Yes", " invalid", "44100 Hz", "Layer 3",
+        {"fffae482", 960, "320Kbit", " 2 Channel", " No", "Yes", " invalid", "48000 Hz", "Layer 3",
          "2 seconds", "MPEG 1.0", " No"},
-        {"fff28803", "64Kbit", " Stereo", " No", "Yes", " CITT j. 17", "16000 Hz", "Layer 3",
+        {"fff288c3", 288, "64Kbit", " Mono", " No", "Yes", " CITT j. 17", "16000 Hz", "Layer 3",
          "12 seconds", "MPEG 2.0", " No"},
-        {"fff6f344", "176Kbit", " Joint Stereo", " No", "Yes", " None", "22050 Hz", "Layer 1",
+        {"fff7b044", 380, "176Kbit", " Joint Stereo", " No", "No", " None", "22050 Hz", "Layer 1",
          "4 seconds", "MPEG 2.0", " Yes"},
-        {"fff5170c", "8Kbit", " Stereo", " Yes", "No", " None", "24000 Hz", "Layer 2",
+        {"fff5140c", 48, "8Kbit", " Stereo", " Yes", "No", " None", "24000 Hz", "Layer 2",
          "100 seconds", "MPEG 2.0", " Yes"},
-        // The reserved rate index gives the third rate.
-        {"fffb9c44", "128Kbit", " Joint Stereo", " No", "No", " None", "32000 Hz", "Layer 3",
-         "6 seconds", "MPEG 1.0", " Yes"},
+        {"ffe32864", 144, "16Kbit", " Joint Stereo", " No", "No", " None", "8000 Hz", "Layer 3",
+         "50 seconds", "MPEG 2.5", " Yes"},
     };
     for (const Case& c : cases) {
-        const QString path =
-            Write(QStringLiteral("fields.mp3"), QByteArray::fromHex(c.header), 100000);
+        const QString path = Write(QStringLiteral("fields.mp3"),
+                                   Frames(2, QByteArray::fromHex(c.header), c.frameLength), 100000);
         Reported reported;
         const Mp3Details d = Read(path, reported);
         EXPECT_FALSE(reported.error) << c.header;
@@ -127,64 +125,7 @@ TEST_F(Mp3DetailsTest, HeaderFields)
     }
 }
 
-TEST_F(Mp3DetailsTest, BitRateRows)
-{
-    const int mpeg1[] = {24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 320};
-    const int mpeg2[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176};
-    for (int d = 0; d < 16; ++d) {
-        for (const bool two : {false, true}) {
-            if (two && d == 0)
-                continue; // the division by zero, below
-            const QByteArray header =
-                QByteArray::fromHex(two ? "fff3" : "fffb") + char(d << 4) + '\0';
-            Reported reported;
-            const Mp3Details details =
-                Read(Write(QStringLiteral("rate.mp3"), header, 1000), reported);
-            EXPECT_EQ(details.BitRateText,
-                      QString::number(two ? mpeg2[d] : mpeg1[d]) + QStringLiteral("Kbit"))
-                << d << (two ? " MPEG-2" : " MPEG-1");
-        }
-    }
-}
-
-TEST_F(Mp3DetailsTest, Mpeg2WithBitRateIndexZeroReportsADivisionByZero)
-{
-    const QString path = Write(QStringLiteral("zero.mp3"), QByteArray::fromHex("fff30044"), 5000);
-    Reported reported;
-    const Mp3Details d = Read(path, reported);
-    ASSERT_TRUE(reported.error);
-    EXPECT_EQ(reported.error->Number(), ErrorNumber::DivisionByZero);
-    EXPECT_EQ(reported.error->Description(), QStringLiteral("Division by zero"));
-    // What was filled before the failure stays; the rest, the size too, stays empty.
-    EXPECT_EQ(d.VersionText, QStringLiteral("MPEG 2.0"));
-    EXPECT_EQ(d.FrequencyText, QStringLiteral("22050 Hz"));
-    EXPECT_EQ(d.BitRateText, QStringLiteral("0"));
-    EXPECT_EQ(d.LengthText, QString());
-    EXPECT_EQ(d.ModeText, QString());
-    EXPECT_EQ(d.SizeText, QString());
-}
-
-TEST_F(Mp3DetailsTest, FailuresGoToTheCallersSink)
-{
-    const QString path = Write(QStringLiteral("zero.mp3"), QByteArray::fromHex("fff30044"), 5000);
-    MessageRecorder recorder;
-    ScopedMessageService scope(recorder);
-
-    Mp3Details details;
-    GetMp3Details(path, details, SilentSink());
-    EXPECT_TRUE(recorder.boxes.empty());
-
-    GetMp3Details(path, details, ErrorBoxSink());
-    ASSERT_EQ(recorder.boxes.size(), 1u);
-    EXPECT_EQ(recorder.boxes[0].title, QStringLiteral("Error - 11"));
-    EXPECT_EQ(recorder.boxes[0].text, QStringLiteral("ZEL Mp3 - Division by zero"));
-    EXPECT_EQ(recorder.boxes[0].icon, MsgIcon::Critical);
-    EXPECT_EQ(recorder.boxes[0].buttons, MsgButtons::Ok);
-
-    GetMp3Details(path, details, ErrorSink()); // no sink at all
-}
-
-TEST_F(Mp3DetailsTest, XingFiles)
+TEST_F(Mp3DetailsTest, FrameCounts)
 {
     struct Case {
         const char* name;
@@ -192,16 +133,16 @@ TEST_F(Mp3DetailsTest, XingFiles)
         const char* bitRate;
         const char* length;
     };
-    QByteArray topByteSet = XingFrame(Cbr128, Count(8000));
-    topByteSet[44] = char(0x7F);
+    QByteArray mono = XingSong(8000, 2, "Xing", 21);
+    mono.replace(0, 4, QByteArray::fromHex("fffb90c4"));
+    const QByteArray vbri =
+        Bytes(test::Cbr128Length, {{0, Cbr128}, {36, "VBRI"}, {50, Count(8000)}}) + Frames(2);
     const Case cases[] = {
-        {"count 8000", XingFrame(Cbr128, Count(8000)), "115 Kbit (VBR)", "208 seconds"},
-        {"top byte of the count not read", topByteSet, "115 Kbit (VBR)", "208 seconds"},
-        {"count 58", XingFrame(Cbr128, Count(58)), "24000 Kbit (VBR)", "1 seconds"},
-        {"count 57", XingFrame(Cbr128, Count(57)), "0 Kbit (VBR)", "0 seconds"},
-        {"count 0", XingFrame(Cbr128, Count(0)), "0 Kbit (VBR)", "0 seconds"},
-        {"single channel: at 21, not seen",
-         XingFrame(QByteArray::fromHex("fffb90c4"), Count(8000), 21), "128Kbit", "187 seconds"},
+        {"Xing count 8000", XingSong(8000, 2), "115 Kbit (VBR)", "208 seconds"},
+        {"Info: a constant rate", XingSong(8000, 2, "Info"), "128Kbit", "208 seconds"},
+        {"single channel: at 21", mono, "115 Kbit (VBR)", "208 seconds"},
+        {"VBRI", vbri, "115 Kbit (VBR)", "208 seconds"},
+        {"a count of none", XingSong(0, 2), "128Kbit", "187 seconds"},
     };
     for (const Case& c : cases) {
         Reported reported;
@@ -213,46 +154,62 @@ TEST_F(Mp3DetailsTest, XingFiles)
     }
 }
 
-TEST_F(Mp3DetailsTest, OnlyTheFirst4096BytesAreSearched)
+// Without a frame that another one confirms only the size is filled; the caller's texts
+// stay.
+TEST_F(Mp3DetailsTest, FirstFrameBehindTheTags)
 {
     struct Case {
         const char* name;
         QByteArray start;
         const char* bitRate; // "" when no frame is found
-        std::optional<int> error;
     };
     const Case cases[] = {
-        {"frame at 4091", Bytes(4091, {}) + Cbr128, "128Kbit", {}},
-        {"frame at 4092", Bytes(4092, {}) + Cbr128, "", {}},
-        {"Xing marker inside, count behind the 4096 bytes",
-         Bytes(4050, {}) + XingFrame(Cbr128, Count(8000)), "128", 9},
-        {"Xing marker behind the 4096 bytes",
-         Bytes(4060, {}) + XingFrame(Cbr128, Count(8000)),
-         "128Kbit",
-         {}},
-        {"ten bytes without 0xFF", QByteArray(10, 'a'), "", {}},
-        {"empty file", QByteArray(), "", {}},
+        {"behind an ID3v2 tag", test::Id3v2(3, test::TextFrame("TIT2", "x"), 9000) + Frames(2),
+         "128Kbit"},
+        {"behind 4092 bytes of junk", Bytes(4092) + Frames(3), "128Kbit"},
+        {"a lone header", Bytes(4000, {{0, Cbr128}}), ""},
+        {"ten bytes without 0xFF", QByteArray(10, 'a'), ""},
+        {"empty file", QByteArray(), ""},
     };
     for (const Case& c : cases) {
         const QString path = Write(QStringLiteral("search.mp3"), c.start);
-        const qint64 size = QFileInfo(path).size();
         Reported reported;
         Mp3Details d;
         d.ModeText = QStringLiteral("kept");
         GetMp3Details(path, d, reported.Sink());
+        EXPECT_FALSE(reported.error) << c.name;
         EXPECT_EQ(d.BitRateText, QLatin1StringView(c.bitRate)) << c.name;
-        EXPECT_EQ(reported.error.has_value(), c.error.has_value()) << c.name;
-        if (c.error && reported.error) {
-            EXPECT_EQ(reported.error->Number(), *c.error) << c.name;
-        }
         const bool found = *c.bitRate != '\0';
-        EXPECT_EQ(d.ModeText,
-                  found && !c.error ? QStringLiteral(" Joint Stereo") : QStringLiteral("kept"))
+        EXPECT_EQ(d.ModeText, found ? QStringLiteral(" Joint Stereo") : QStringLiteral("kept"))
             << c.name;
-        EXPECT_EQ(d.SizeText,
-                  c.error ? QString() : QString::number(size) + QStringLiteral(" bytes"))
-            << c.name;
+        EXPECT_EQ(d.SizeText, QString::number(c.start.size()) + QStringLiteral(" bytes")) << c.name;
     }
+}
+
+TEST_F(Mp3DetailsTest, FailuresGoToTheCallersSink)
+{
+    test::OpenToEverybody(folder.Path());
+    const QString path = Write(QStringLiteral("locked.mp3"), Frames(2), 4000);
+    chmod(QFile::encodeName(path).constData(), 0200);
+    const QString report = test::RunAsNobody([&] {
+        MessageRecorder recorder;
+        ScopedMessageService scope(recorder);
+        Mp3Details details;
+        GetMp3Details(path, details, SilentSink());
+        if (!recorder.boxes.empty())
+            return QStringLiteral("the silent sink showed a box");
+        GetMp3Details(path, details, ErrorSink()); // no sink at all
+        GetMp3Details(path, details, ErrorBoxSink());
+        if (recorder.boxes.size() != 1)
+            return QStringLiteral("%1 boxes").arg(recorder.boxes.size());
+        const MessageRequest& box = recorder.boxes[0];
+        if (box.title != QStringLiteral("Error - %1").arg(ErrorNumber::PermissionDenied) ||
+            box.text != QStringLiteral("ZEL Mp3 - Permission denied") ||
+            box.icon != MsgIcon::Critical || box.buttons != MsgButtons::Ok)
+            return box.title + QStringLiteral(" | ") + box.text;
+        return QString();
+    });
+    EXPECT_EQ(report, QString());
 }
 
 TEST_F(Mp3DetailsTest, PathsThatNameNoFileLeaveTheRecordAndReportNothing)
@@ -278,7 +235,7 @@ TEST_F(Mp3DetailsTest, PathsThatNameNoFileLeaveTheRecordAndReportNothing)
 TEST_F(Mp3DetailsTest, UnreadableFileIsReported)
 {
     test::OpenToEverybody(folder.Path());
-    const QString path = Write(QStringLiteral("locked.mp3"), Cbr128, 4000);
+    const QString path = Write(QStringLiteral("locked.mp3"), Frames(2), 4000);
     chmod(QFile::encodeName(path).constData(), 0200);
     const QString report = test::RunAsNobody([&] {
         Reported reported;
@@ -329,88 +286,61 @@ TEST_F(Mp3DetailsTest, EncodedSongs)
          " Joint Stereo",
          "22050 Hz",
          "MPEG 2.0"},
+        {"mpeg25",
+         {QStringLiteral("--resample"), QStringLiteral("8"), QStringLiteral("-b"),
+          QStringLiteral("16")},
+         "^16Kbit$",
+         " Joint Stereo",
+         "8000 Hz",
+         "MPEG 2.5"},
     };
+    const QString picture = folder.File(QStringLiteral("cover.png"));
+    ASSERT_TRUE(test::MakePicture(picture));
     for (const Case& c : cases) {
-        const QString path = folder.File(QLatin1StringView(c.name) + QStringLiteral(".mp3"));
-        ASSERT_TRUE(test::MakeMp3(path, 3.0, c.options));
+        const QString plain = folder.File(QLatin1StringView(c.name) + QStringLiteral(".mp3"));
+        const QString covered =
+            folder.File(QLatin1StringView(c.name) + QStringLiteral("-cover.mp3"));
+        ASSERT_TRUE(test::MakeMp3(plain, 3.0, c.options));
+        ASSERT_TRUE(test::AddCoverPicture(plain, picture, covered));
+        for (const QString& path : {plain, covered}) {
+            Reported reported;
+            const Mp3Details d = Read(path, reported);
+            EXPECT_FALSE(reported.error) << c.name;
+            EXPECT_TRUE(QRegularExpression(QLatin1StringView(c.bitRatePattern))
+                            .match(d.BitRateText)
+                            .hasMatch())
+                << c.name << ": " << d.BitRateText.toStdString();
+            EXPECT_EQ(d.ModeText, QLatin1StringView(c.mode)) << c.name;
+            EXPECT_EQ(d.FrequencyText, QLatin1StringView(c.frequency)) << c.name;
+            EXPECT_EQ(d.VersionText, QLatin1StringView(c.version)) << c.name;
+            EXPECT_EQ(d.LayerText, QStringLiteral("Layer 3")) << c.name;
+            EXPECT_EQ(d.LengthText, QStringLiteral("3 seconds")) << c.name;
+            EXPECT_EQ(d.SizeText,
+                      QString::number(QFileInfo(path).size()) + QStringLiteral(" bytes"));
+        }
+    }
+}
+
+// A WAV or WMA file has no MPEG header: its own headers give the rates and the length.
+TEST_F(Mp3DetailsTest, WaveAndWmaFiles)
+{
+    const QString wav = test::WriteBytes(folder.File(QStringLiteral("tone.wav")),
+                                         test::ToneWav(4.0, 440.0, 44100, 1));
+    const QString wma = folder.File(QStringLiteral("tone.wma"));
+    ASSERT_TRUE(test::MakeWma(wma, 4.0));
+    for (const QString& path : {wav, wma}) {
         Reported reported;
-        const Mp3Details d = Read(path, reported);
-        EXPECT_FALSE(reported.error) << c.name;
-        EXPECT_TRUE(
-            QRegularExpression(QLatin1StringView(c.bitRatePattern)).match(d.BitRateText).hasMatch())
-            << c.name << ": " << d.BitRateText.toStdString();
-        EXPECT_EQ(d.ModeText, QLatin1StringView(c.mode)) << c.name;
-        EXPECT_EQ(d.FrequencyText, QLatin1StringView(c.frequency)) << c.name;
-        EXPECT_EQ(d.VersionText, QLatin1StringView(c.version)) << c.name;
-        EXPECT_EQ(d.LayerText, QStringLiteral("Layer 3")) << c.name;
+        Mp3Details d;
+        d.VersionText = QStringLiteral("kept");
+        GetMp3Details(path, d, reported.Sink());
+        EXPECT_FALSE(reported.error);
+        EXPECT_EQ(d.LengthText, QStringLiteral("4 seconds")) << path.toStdString();
+        EXPECT_EQ(d.FrequencyText, QStringLiteral("44100 Hz")) << path.toStdString();
+        EXPECT_EQ(d.ModeText, path == wav ? QStringLiteral(" Mono") : QStringLiteral(" Stereo"));
+        EXPECT_TRUE(d.BitRateText.endsWith(QStringLiteral("Kbit"))) << d.BitRateText.toStdString();
+        EXPECT_EQ(d.VersionText, QStringLiteral("kept"));
         EXPECT_EQ(d.SizeText, QString::number(QFileInfo(path).size()) + QStringLiteral(" bytes"));
     }
-}
-
-// The timing rule as the loop it is defined by.
-qint64 CountedSeconds(qint32 frames)
-{
-    qint64 r = qint64(frames) - 57;
-    qint32 count = 0;
-    while (r > 0) {
-        ++count;
-        r -= 38 + IsMultipleOfThree(count);
-    }
-    return count;
-}
-
-TEST(VbrDetailsTest, MatchesTheCountingRule)
-{
-    std::vector<qint32> counts = {
-        std::numeric_limits<qint32>::min(), -1, 0, 57, 58, 95, 96, 134, 135, 8000, 0xFFFFFF,
-        std::numeric_limits<qint32>::max()};
-    for (qint32 frames = 0; frames < 2000; ++frames)
-        counts.push_back(frames);
-    for (const qint32 frames : counts) {
-        VbrResult result;
-        VbrDetailsOfLength(3000000, frames, result);
-        const qint64 seconds = CountedSeconds(frames);
-        ASSERT_EQ(result.LengthText, QString::number(seconds) + QStringLiteral(" seconds"))
-            << frames;
-        const qint64 rate = seconds > 0 ? qint64(3000000) * 8 / (seconds * 1000) : 0;
-        ASSERT_EQ(result.BitRateText, QString::number(rate) + QStringLiteral(" Kbit (VBR)"))
-            << frames;
-    }
-}
-
-TEST(VbrDetailsTest, ReadsTheLengthOfTheFile)
-{
-    test::TempFolder folder;
-    const QString path = test::WriteBytes(folder.File(QStringLiteral("v.mp3")), QByteArray());
-    QFile(path).resize(3000000);
-    VbrResult result;
-    VbrDetails(path, 8000, result);
-    EXPECT_EQ(result.BitRateText, QStringLiteral("115 Kbit (VBR)"));
-    EXPECT_EQ(result.LengthText, QStringLiteral("208 seconds"));
-    try {
-        VbrDetails(folder.File(QStringLiteral("missing.mp3")), 8000, result);
-        ADD_FAILURE() << "no error for a missing file";
-    } catch (const Error& error) {
-        EXPECT_EQ(error.Number(), ErrorNumber::FileNotFound);
-    }
-}
-
-TEST(SmallHelpersTest, IsMultipleOfThreeAndByteInRange)
-{
-    EXPECT_EQ(IsMultipleOfThree(0), 1);
-    EXPECT_EQ(IsMultipleOfThree(3), 1);
-    EXPECT_EQ(IsMultipleOfThree(4), 0);
-    EXPECT_EQ(IsMultipleOfThree(-3), 1);
-    EXPECT_EQ(IsMultipleOfThree(-4), 0);
-    EXPECT_EQ(IsMultipleOfThree(std::numeric_limits<qint32>::max()), 0);
-    EXPECT_EQ(IsMultipleOfThree(std::numeric_limits<qint32>::min()), 0);
-
-    EXPECT_TRUE(ByteInRange(0xFA, 0xFA, 0xFF));
-    EXPECT_TRUE(ByteInRange(0xFF, 0xFA, 0xFF));
-    EXPECT_FALSE(ByteInRange(0xF9, 0xFA, 0xFF));
-    EXPECT_FALSE(ByteInRange(0xF8, 0xF2, 0xF7));
-    EXPECT_TRUE(ByteInRange(0, 0, 0));
-    EXPECT_FALSE(ByteInRange(5, 6, 4));
 }
 
 } // namespace

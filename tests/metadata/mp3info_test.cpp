@@ -24,9 +24,10 @@ namespace {
 using test::Bytes;
 using test::Cbr128;
 using test::Count;
+using test::Frames;
 using test::Tag;
 using test::TagFields;
-using test::XingFrame;
+using test::XingSong;
 
 QString Text(const TagLib::String& text)
 {
@@ -40,8 +41,11 @@ protected:
         return test::WriteBytes(folder.File(name), bytes);
     }
 
-    // A short constant-rate song: one frame header, then silence.
-    QByteArray Song(qsizetype size = 2000) { return Bytes(size, {{0, Cbr128}}); }
+    // A short constant-rate song: frames of 128 kbit/s, the last one cut at the size.
+    QByteArray Song(qsizetype size = 2000)
+    {
+        return Frames(int(size / test::Cbr128Length) + 1).left(size);
+    }
 
     test::TempFolder folder;
 };
@@ -100,22 +104,23 @@ TEST_F(Mp3InfoTest, PathsThatNameNoOrdinaryFileGiveResetValuesAndAreNeverOpened)
     }
 }
 
+// A header with no frame behind it is no song; one frame that fills the file is.
 TEST_F(Mp3InfoTest, ShortFilesHaveNoTagButAreStillAnalysed)
 {
     struct Case {
         qsizetype size;
-        QByteArray start;
+        QByteArray bytes;
         qint16 kbits;
     };
     const Case cases[] = {
         {0, QByteArray(), 0},
-        {5, Cbr128, 128},
-        {100, Cbr128, 128},
-        {127, QByteArrayLiteral("TAG") + Cbr128, 128},
+        {5, Bytes(5, {{0, Cbr128}}), 0},
+        {100, Bytes(100, {{0, Cbr128}}), 0},
+        {127, Bytes(127, {{0, QByteArrayLiteral("TAG") + Cbr128}}), 0},
+        {417, Frames(1), 128},
     };
     for (const Case& c : cases) {
-        const QString path =
-            Write(QStringLiteral("short%1.mp3").arg(c.size), Bytes(c.size, {{0, c.start}}));
+        const QString path = Write(QStringLiteral("short%1.mp3").arg(c.size), c.bytes);
         Mp3Info info;
         info.SetFileName(path);
         EXPECT_EQ(info.FileName(), path);
@@ -248,7 +253,7 @@ TEST_F(Mp3InfoTest, WriteTagReplacesALowerCaseMarkerWithTag)
 
 TEST_F(Mp3InfoTest, ClearTagZeroesMarkerAndTextsButKeepsGenreAndLength)
 {
-    const QByteArray audio = Song();
+    const QByteArray audio = Frames(5); // whole frames: the tag provably follows them
     const QString path = Write(QStringLiteral("clear.mp3"),
                                audio + Tag({.title = "Title", .artist = "Artist", .genre = 42}));
     Mp3Info info;
@@ -257,6 +262,13 @@ TEST_F(Mp3InfoTest, ClearTagZeroesMarkerAndTextsButKeepsGenreAndLength)
     EXPECT_FALSE(info.HasTag());
     EXPECT_EQ(test::ReadBytes(path), audio + QByteArray(127, '\0') + '\x2a');
     EXPECT_EQ(info.Title(), QStringLiteral("Title")); // the held tag stays
+
+    // A write after the clear uses the blanked place again rather than adding a tag.
+    info.SetFileName(path);
+    info.SetTitle(QStringLiteral("Again"));
+    ASSERT_TRUE(info.WriteTag());
+    EXPECT_EQ(test::ReadBytes(path), audio + Tag({.title = "Again", .genre = 12}));
+    ASSERT_TRUE(info.ClearTag());
 
     // Nothing left to clear.
     EXPECT_FALSE(info.ClearTag());
@@ -279,88 +291,139 @@ TEST_F(Mp3InfoTest, AssigningTheSamePathTwiceGivesTheSameValues)
     EXPECT_EQ(info.FileBytes(), 4128);
 }
 
+// A frame count times the song; the bit rate is then its average.
 TEST_F(Mp3InfoTest, XingFrameCount)
 {
     struct Case {
         const char* name;
         QByteArray bytes;
         qint32 frames;
+        qint32 seconds; // of a 3000000-byte file
+        qint16 kbits;
     };
-    const QByteArray mono = QByteArray::fromHex("fffb90c4");
+    QByteArray mono = XingSong(8000, 2, "Xing", 21);
+    mono.replace(0, 4, QByteArray::fromHex("fffb90c4"));
     const Case cases[] = {
-        {"count 8000", XingFrame(Cbr128, Count(8000)) + Bytes(4000000 - 417), 8000},
-        {"whole four bytes", XingFrame(Cbr128, Count(0x01000000)), 0x01000000},
-        {"single channel: at 21, not seen", XingFrame(mono, Count(8000), 21), 0},
-        {"letter case counts", XingFrame(Cbr128, Count(8000)).replace(36, 4, "xing"), 0},
-        {"too large for the member", XingFrame(Cbr128, Count(0x80000000)), 0},
-        {"count cut off by the end", XingFrame(Cbr128, Count(8000)).left(46), 0},
-        {"behind a leading byte", Bytes(1) + XingFrame(Cbr128, Count(77)), 77},
+        {"count 8000", XingSong(8000, 2), 8000, 208, 115},
+        {"whole four bytes", XingSong(0x01000000, 2), 0x01000000, 438261, 0},
+        {"single channel: at 21", mono, 8000, 208, 115},
+        {"letter case counts", XingSong(8000, 2, "xing"), 0, 187, 128},
+        {"a count of years: damaged", XingSong(0x80000000, 2), 0, 187, 128},
+        {"Info of a constant rate", XingSong(8000, 2, "Info"), 8000, 208, 128},
+        {"behind a leading byte", Bytes(1) + XingSong(77, 2), 77, 2, 11932},
     };
     for (const Case& c : cases) {
         const QString path = Write(QStringLiteral("xing.mp3"), c.bytes);
+        ASSERT_TRUE(QFile(path).resize(3000000));
         Mp3Info info;
         info.SetFileName(path);
         EXPECT_EQ(info.Frames(), c.frames) << c.name;
-        EXPECT_EQ(info.kbits(), 128) << c.name;
+        EXPECT_EQ(info.Seconds(), c.seconds) << c.name;
+        EXPECT_EQ(info.kbits(), c.kbits) << c.name;
+        EXPECT_EQ(info.Hz(), 44100) << c.name;
     }
-    Mp3Info info;
-    info.SetFileName(Write(QStringLiteral("timed.mp3"), cases[0].bytes));
-    EXPECT_EQ(info.Seconds(), 250); // timed by the bit rate, not the count
 }
 
-// With no frame in the first 5001 bytes, the length is known and every MPEG value keeps
-// its reset value rather than being decoded from whatever bytes stand there.
-TEST_F(Mp3InfoTest, FrameSearchLimitAndTheResultWithoutAFrame)
+// The first frame is sought behind the tags and confirmed by the next one; with none,
+// every MPEG value keeps its reset value rather than being decoded from whatever bytes
+// stand there.
+TEST_F(Mp3InfoTest, FirstFrameAndTheResultWithoutOne)
 {
     struct Case {
         const char* name;
         QByteArray bytes;
-        bool found;
+        qint16 version; // 0: no frame
+        qint16 layer;
+        qint32 hz;
+        qint16 kbits;
     };
     const Case cases[] = {
-        {"frame at 4999", Bytes(6000, {{4999, Cbr128}}), true},
-        {"frame at 5000", Bytes(6000, {{5000, Cbr128}}), false},
-        {"MPEG-2 frame", Bytes(6000, {{0, QByteArray::fromHex("fff38044")}}), false},
-        {"Layer II frame", Bytes(6000, {{0, QByteArray::fromHex("fffda004")}}), false},
-        {"text", QByteArray(6000, 'x'), false},
+        {"frames behind 4999 bytes of junk", Bytes(4999) + Frames(3), 1, 3, 44100, 128},
+        {"behind an ID3v2 tag with a picture",
+         test::Id3v2(3, test::TextFrame("APIC", QByteArray(30000, char(0xFF)))) + Frames(3), 1, 3,
+         44100, 128},
+        {"MPEG-2 frames", Frames(3, QByteArray::fromHex("fff38044"), 208), 2, 3, 22050, 64},
+        {"MPEG 2.5 frames", Frames(3, QByteArray::fromHex("ffe32864"), 144), 25, 3, 8000, 16},
+        {"Layer II frames", Frames(3, QByteArray::fromHex("fffda004"), 626), 1, 2, 44100, 192},
+        {"a lone header", Bytes(6000, {{0, Cbr128}}), 0, 0, 0, 0},
+        {"text", QByteArray(6000, 'x'), 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         const QString path = Write(QStringLiteral("search.mp3"), c.bytes);
         Mp3Info info;
         info.SetFileName(path);
-        EXPECT_EQ(info.FileBytes(), 6000) << c.name;
-        EXPECT_EQ(info.kbits(), c.found ? 128 : 0) << c.name;
-        EXPECT_EQ(info.Hz(), c.found ? 44100 : 0) << c.name;
-        EXPECT_EQ(info.MpegVersion(), c.found ? 1 : 0) << c.name;
-        EXPECT_EQ(info.LayerVersion(), c.found ? 3 : 0) << c.name;
-        EXPECT_EQ(info.CHANNELS(), c.found ? 2 : 0) << c.name;
-        EXPECT_EQ(info.Mode().isEmpty(), !c.found) << c.name;
-        EXPECT_EQ(info.Original().isEmpty(), !c.found) << c.name;
-        EXPECT_EQ(info.InfoString().isEmpty(), !c.found) << c.name;
+        const bool found = c.version != 0;
+        EXPECT_EQ(info.FileBytes(), c.bytes.size()) << c.name;
+        EXPECT_EQ(info.MpegVersion(), c.version) << c.name;
+        EXPECT_EQ(info.LayerVersion(), c.layer) << c.name;
+        EXPECT_EQ(info.Hz(), c.hz) << c.name;
+        EXPECT_EQ(info.kbits(), c.kbits) << c.name;
+        EXPECT_EQ(info.CHANNELS(), found ? 2 : 0) << c.name;
+        EXPECT_EQ(info.Mode().isEmpty(), !found) << c.name;
+        EXPECT_EQ(info.Original().isEmpty(), !found) << c.name;
+        EXPECT_EQ(info.InfoString().isEmpty(), !found) << c.name;
         EXPECT_EQ(info.FileName(), path) << c.name;
     }
 }
 
-TEST_F(Mp3InfoTest, FrameNearTheSearchEndReadsItsXingCountBehindIt)
+TEST_F(Mp3InfoTest, AFrameAcrossTheFirstChunkReadsItsXingCountBehindIt)
 {
-    const QString path =
-        Write(QStringLiteral("late.mp3"), Bytes(4990) + XingFrame(Cbr128, Count(1234)));
+    const QString path = Write(QStringLiteral("late.mp3"), Bytes(4090) + XingSong(1234, 2));
     Mp3Info info;
     info.SetFileName(path);
     EXPECT_EQ(info.Frames(), 1234);
-    EXPECT_EQ(info.kbits(), 128);
+    EXPECT_EQ(info.Hz(), 44100);
 }
 
-TEST_F(Mp3InfoTest, ALengthTooLargeForFileBytesLeavesItAndTheTimeAtZero)
+TEST_F(Mp3InfoTest, SizesAndLengthsAbove2GB)
 {
-    const QString path = Write(QStringLiteral("huge.mp3"), Cbr128);
+    const QString path = Write(QStringLiteral("huge.mp3"), Frames(2));
     ASSERT_TRUE(QFile(path).resize(qint64(3) * 1024 * 1024 * 1024)); // sparse
     Mp3Info info;
     info.SetFileName(path);
-    EXPECT_EQ(info.FileBytes(), 0);
-    EXPECT_EQ(info.Seconds(), 0);
+    EXPECT_EQ(info.FileBytes(), qint64(3) * 1024 * 1024 * 1024);
+    EXPECT_EQ(info.Seconds(), 201326);
     EXPECT_EQ(info.kbits(), 128);
-    EXPECT_TRUE(info.InfoString().startsWith(QStringLiteral("Size: 0 bytes\r\n")));
+    EXPECT_TRUE(info.InfoString().startsWith(
+        QStringLiteral("Size: 3221225472 bytes\r\nLength: 201326 seconds\r\n")));
+}
+
+// No MPEG header to decode: the length, rates and channels of the file's own headers.
+TEST_F(Mp3InfoTest, WaveAndWmaFiles)
+{
+    const QString stereo = Write(QStringLiteral("stereo.wav"), test::ToneWav(5.0, 440.0, 44100, 2));
+    const QString mono = Write(QStringLiteral("mono.wav"), test::ToneWav(2.5, 440.0, 22050, 1));
+    const QString wma = folder.File(QStringLiteral("song.wma"));
+    ASSERT_TRUE(test::MakeWma(wma, 5.0));
+    struct Case {
+        QString path;
+        qint32 seconds;
+        qint32 hz;
+        qint16 kbits;
+        qint16 channels;
+        const char* mode;
+    };
+    const Case cases[] = {
+        {stereo, 5, 44100, 1411, 2, "Stereo"},
+        {mono, 2, 22050, 353, 1, "Single Channel"},
+        {wma, 5, 44100, -1, 2, "Stereo"},
+    };
+    for (const Case& c : cases) {
+        Mp3Info info;
+        info.SetFileName(c.path);
+        EXPECT_EQ(info.Seconds(), c.seconds) << c.path.toStdString();
+        EXPECT_EQ(info.Hz(), c.hz) << c.path.toStdString();
+        if (c.kbits >= 0) {
+            EXPECT_EQ(info.kbits(), c.kbits) << c.path.toStdString();
+        } else {
+            EXPECT_GT(info.kbits(), 0) << c.path.toStdString();
+        }
+        EXPECT_EQ(info.CHANNELS(), c.channels) << c.path.toStdString();
+        EXPECT_EQ(info.Mode(), QLatin1StringView(c.mode)) << c.path.toStdString();
+        EXPECT_EQ(info.MpegVersion(), 0) << c.path.toStdString();
+        EXPECT_EQ(info.LayerVersion(), 0) << c.path.toStdString();
+        EXPECT_EQ(info.InfoString(), QString()) << c.path.toStdString();
+    }
 }
 
 TEST_F(Mp3InfoTest, FileGoneOrReplacedBetweenCalls)
@@ -450,43 +513,47 @@ TEST_F(RealMp3Test, EncodedSongs)
     const QString vbr = folder.File(QStringLiteral("vbr.mp3"));
     const QString mono = folder.File(QStringLiteral("mono.mp3"));
     const QString mpeg2 = folder.File(QStringLiteral("mpeg2.mp3"));
+    const QString picture = folder.File(QStringLiteral("cover.png"));
+    const QString covered = folder.File(QStringLiteral("covered.mp3"));
     ASSERT_TRUE(test::MakeMp3(cbr, 3.0, {QStringLiteral("-b"), QStringLiteral("128")}));
     ASSERT_TRUE(test::MakeMp3(vbr, 3.0, {QStringLiteral("-V"), QStringLiteral("2")}));
     ASSERT_TRUE(test::MakeMp3(mono, 3.0, {QStringLiteral("-m"), QStringLiteral("m")}));
     ASSERT_TRUE(test::MakeMp3(mpeg2, 3.0, {QStringLiteral("--resample"), QStringLiteral("22.05")}));
+    ASSERT_TRUE(test::MakePicture(picture));
+    ASSERT_TRUE(test::AddCoverPicture(cbr, picture, covered));
+
+    // Beside TagLib's reading of each song.
+    for (const QString& path : {cbr, vbr, mono, mpeg2, covered}) {
+        TagLib::MPEG::File file(QFile::encodeName(path).constData());
+        ASSERT_NE(file.audioProperties(), nullptr);
+        Mp3Info info;
+        info.SetFileName(path);
+        EXPECT_EQ(info.FileBytes(), QFileInfo(path).size());
+        EXPECT_EQ(info.Hz(), file.audioProperties()->sampleRate()) << path.toStdString();
+        EXPECT_NEAR(info.Seconds(), file.audioProperties()->lengthInMilliseconds() / 1000.0, 1.0)
+            << path.toStdString();
+        EXPECT_NEAR(info.kbits(), file.audioProperties()->bitrate(), 2) << path.toStdString();
+        if (const TagLib::MPEG::XingHeader* xing = file.audioProperties()->xingHeader()) {
+            EXPECT_EQ(info.Frames(), qint32(xing->totalFrames())) << path.toStdString();
+        }
+    }
 
     Mp3Info info;
     info.SetFileName(cbr);
-    const qint64 cbrSize = QFileInfo(cbr).size();
-    EXPECT_EQ(info.FileBytes(), cbrSize);
     EXPECT_EQ(info.MpegVersion(), 1);
     EXPECT_EQ(info.LayerVersion(), 3);
     EXPECT_EQ(info.kbits(), 128);
-    EXPECT_EQ(info.Hz(), 44100);
     EXPECT_EQ(info.Mode(), QStringLiteral("Joint Stereo"));
-    EXPECT_EQ(info.Frames(), 0); // the encoder's "Info" header is not a Xing header
-    EXPECT_EQ(info.Seconds(), cbrSize * 8 / 128000);
+    EXPECT_GT(info.Frames(), 100); // the encoder's "Info" header counts them
     EXPECT_FALSE(info.HasTag());
-
-    info.SetFileName(vbr);
-    {
-        TagLib::MPEG::File file(QFile::encodeName(vbr).constData());
-        ASSERT_NE(file.audioProperties(), nullptr);
-        const TagLib::MPEG::XingHeader* xing = file.audioProperties()->xingHeader();
-        ASSERT_NE(xing, nullptr);
-        EXPECT_EQ(info.Frames(), qint32(xing->totalFrames()));
-        EXPECT_GT(info.Frames(), 100);
-    }
 
     info.SetFileName(mono);
     EXPECT_EQ(info.Mode(), QStringLiteral("Single Channel"));
     EXPECT_EQ(info.CHANNELS(), 1);
 
-    // Only MPEG-1 Layer III sync is looked for, and no second frame is checked, so what an
-    // MPEG-2 song shows depends on its audio bytes; its length is right all the same.
     info.SetFileName(mpeg2);
-    EXPECT_EQ(info.FileBytes(), QFileInfo(mpeg2).size());
-    EXPECT_NE(info.Hz(), 22050);
+    EXPECT_EQ(info.MpegVersion(), 2);
+    EXPECT_EQ(info.Hz(), 22050);
 
     // A tag written here leaves the audio as TagLib saw it.
     int length = 0;

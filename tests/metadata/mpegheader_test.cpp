@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace zel {
 namespace {
@@ -37,68 +38,91 @@ TEST(BitsTest, BitsToNumber)
     EXPECT_EQ(BitsToNumber(BytesToBits(Header(0x00, 0x00, 0x1F, 0x40))), 8000);
 }
 
-TEST(FrameSearchTest, AcceptsOnlyMpeg1Layer3Sync)
-{
-    struct Case {
-        QByteArray bytes;
-        qsizetype expected;
-    };
-    const Case cases[] = {
-        {QByteArray::fromHex("fffb"), 0},
-        {QByteArray::fromHex("00fffa"), 1},
-        {QByteArray::fromHex("fff3fffb"), 2},  // MPEG-2 is passed over
-        {QByteArray::fromHex("fffcfffd"), -1}, // so are Layers I and II
-        {QByteArray::fromHex("00ff"), -1},     // no second byte
-        {QByteArray(), -1},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(FindLayer3Frame(c.bytes.constData(), c.bytes.size()), c.expected)
-            << c.bytes.toHex().toStdString();
-}
-
-TEST(FrameSearchTest, LastOffsetSearchedIs4999)
-{
-    QByteArray bytes(5100, '\0');
-    bytes[4999] = char(0xFF);
-    bytes[5000] = char(0xFB);
-    EXPECT_EQ(FindLayer3Frame(bytes.constData(), 5001), 4999);
-    bytes[4999] = 0;
-    bytes[5000] = char(0xFF);
-    bytes[5001] = char(0xFB);
-    EXPECT_EQ(FindLayer3Frame(bytes.constData(), bytes.size()), -1);
-}
-
-TEST(DecodeFrameHeaderTest, ConstantRateWorkedValues)
-{
-    MpegInfo info;
-    info.FileBytes = 4000000;
-    DecodeFrameHeader(Header(0xFF, 0xFB, 0x90, 0x44), info);
-    EXPECT_EQ(info.MpegVersion, 1);
-    EXPECT_EQ(info.LayerVersion, 3);
-    EXPECT_EQ(info.kbits, 128);
-    EXPECT_EQ(info.Hz, 44100);
-    EXPECT_EQ(info.Seconds, 250);
-    EXPECT_EQ(info.Mode, QStringLiteral("Joint Stereo"));
-    EXPECT_EQ(info.CHANNELS, 2);
-    EXPECT_EQ(info.CrCs, QStringLiteral("No"));
-    EXPECT_EQ(info.Original, QStringLiteral("Yes"));
-    EXPECT_EQ(info.Copyrighted, QStringLiteral("No"));
-    EXPECT_EQ(info.PrivateBit, QStringLiteral("No"));
-    EXPECT_EQ(info.EMPHASIS, QStringLiteral("None"));
-    EXPECT_EQ(info.InfoString, QStringLiteral("Size: 4000000 bytes\r\nLength: 250 seconds\r\n"
-                                              "MPEG 1.0 layer 3\r\n128kbit, 0 frames\r\n"
-                                              "44100hz Joint Stereo\r\nPrivate: No\r\n"
-                                              "CRCs: No\r\nCopyrighted: No\r\nOriginal: Yes\r\n"
-                                              "Emphasis: None"));
-}
-
-TEST(DecodeFrameHeaderTest, FieldsAndLengths)
+// Every version and layer, with the frame lengths and sample counts the standard gives
+// (the length is what finds the next frame); headers whose length cannot be known are
+// refused.
+TEST(ParseFrameHeaderTest, VersionsLayersAndLengths)
 {
     struct Case {
         const char* name;
         FrameHeader header;
-        qint32 fileBytes;
-        qint16 seconds;
+        qint16 version; // 0: refused
+        qint16 layer;
+        qint32 bitRate;
+        qint32 sampleRate;
+        int channels;
+        int samples;
+        qint64 length;
+    };
+    const Case cases[] = {
+        {"MPEG-1 Layer III 128k", Header(0xFF, 0xFB, 0x90, 0x44), 1, 3, 128, 44100, 2, 1152, 417},
+        {"padding adds a byte", Header(0xFF, 0xFB, 0x92, 0x44), 1, 3, 128, 44100, 2, 1152, 418},
+        {"MPEG-1 Layer III 320k 48 kHz mono", Header(0xFF, 0xFB, 0xE4, 0xC4), 1, 3, 320, 48000, 1,
+         1152, 960},
+        {"MPEG-1 Layer II 192k", Header(0xFF, 0xFD, 0xA0, 0x04), 1, 2, 192, 44100, 2, 1152, 626},
+        {"MPEG-1 Layer I 448k 32 kHz", Header(0xFF, 0xFF, 0xE8, 0x04), 1, 1, 448, 32000, 2, 384,
+         672},
+        {"MPEG-2 Layer III 64k 22.05 kHz", Header(0xFF, 0xF3, 0x80, 0x44), 2, 3, 64, 22050, 2, 576,
+         208},
+        {"MPEG-2 Layer II 160k 16 kHz", Header(0xFF, 0xF5, 0xE8, 0x04), 2, 2, 160, 16000, 2, 1152,
+         1440},
+        {"MPEG-2 Layer I 256k 24 kHz", Header(0xFF, 0xF7, 0xE4, 0x04), 2, 1, 256, 24000, 2, 384,
+         512},
+        {"MPEG 2.5 Layer III 16k 8 kHz", Header(0xFF, 0xE3, 0x28, 0x64), 25, 3, 16, 8000, 2, 576,
+         144},
+        {"MPEG 2.5 Layer III 8k 11.025 kHz", Header(0xFF, 0xE3, 0x10, 0xC4), 25, 3, 8, 11025, 1,
+         576, 52},
+        {"CRC bit clear", Header(0xFF, 0xFA, 0x90, 0x44), 1, 3, 128, 44100, 2, 1152, 417},
+        {"no sync", Header(0xFF, 0x1B, 0x90, 0x44), 0, 0, 0, 0, 0, 0, 0},
+        {"reserved version", Header(0xFF, 0xEB, 0x90, 0x44), 0, 0, 0, 0, 0, 0, 0},
+        {"reserved layer", Header(0xFF, 0xF9, 0x90, 0x44), 0, 0, 0, 0, 0, 0, 0},
+        {"free format", Header(0xFF, 0xFB, 0x00, 0x44), 0, 0, 0, 0, 0, 0, 0},
+        {"bit rate index 15", Header(0xFF, 0xFB, 0xF0, 0x44), 0, 0, 0, 0, 0, 0, 0},
+        {"reserved sampling rate", Header(0xFF, 0xFB, 0x9C, 0x44), 0, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const std::optional<MpegFrame> frame = ParseFrameHeader(c.header);
+        ASSERT_EQ(frame.has_value(), c.version != 0) << c.name;
+        if (!frame)
+            continue;
+        EXPECT_EQ(frame->Version, c.version) << c.name;
+        EXPECT_EQ(frame->Layer, c.layer) << c.name;
+        EXPECT_EQ(frame->BitRate, c.bitRate) << c.name;
+        EXPECT_EQ(frame->SampleRate, c.sampleRate) << c.name;
+        EXPECT_EQ(frame->Channels, c.channels) << c.name;
+        EXPECT_EQ(frame->SamplesPerFrame, c.samples) << c.name;
+        EXPECT_EQ(frame->Length, c.length) << c.name;
+    }
+    EXPECT_TRUE(ParseFrameHeader(Header(0xFF, 0xFA, 0x90, 0x44))->Crc);
+    EXPECT_FALSE(ParseFrameHeader(Header(0xFF, 0xFB, 0x90, 0x44))->Crc);
+}
+
+TEST(MpegInfoStringTest, WorkedValues)
+{
+    MpegInfo info;
+    info.FileBytes = 4000000;
+    DecodeFrameHeader(Header(0xFF, 0xFB, 0x90, 0x44), info);
+    info.Seconds = 250;
+    EXPECT_EQ(MpegInfoString(info),
+              QStringLiteral("Size: 4000000 bytes\r\nLength: 250 seconds\r\n"
+                             "MPEG 1.0 layer 3\r\n128kbit, 0 frames\r\n"
+                             "44100hz Joint Stereo\r\nPrivate: No\r\n"
+                             "CRCs: No\r\nCopyrighted: No\r\nOriginal: Yes\r\n"
+                             "Emphasis: None"));
+    // Sizes and lengths beyond 32 bits.
+    info.FileBytes = qint64(5) * 1024 * 1024 * 1024;
+    info.Seconds = 335544;
+    info.Frames = 12345;
+    EXPECT_TRUE(MpegInfoString(info).startsWith(
+        QStringLiteral("Size: 5368709120 bytes\r\nLength: 335544 seconds\r\n")));
+    EXPECT_TRUE(MpegInfoString(info).contains(QStringLiteral("\r\n128kbit, 12345 frames\r\n")));
+}
+
+TEST(DecodeFrameHeaderTest, Fields)
+{
+    struct Case {
+        const char* name;
+        FrameHeader header;
         qint16 kbits;
         qint32 hz;
         const char* mode;
@@ -109,30 +133,24 @@ TEST(DecodeFrameHeaderTest, FieldsAndLengths)
         const char* emphasis;
     };
     const Case cases[] = {
-        {"tag bytes count in the length", Header(0xFF, 0xFB, 0x90, 0x44), 4000128, 250, 128, 44100,
-         "Joint Stereo", "No", "No", "No", "Yes", "None"},
-        {"bitrate index 0", Header(0xFF, 0xFB, 0x00, 0x44), 4000000, 0, 0, 44100, "Joint Stereo",
-         "No", "No", "No", "Yes", "None"},
-        {"bitrate index 15", Header(0xFF, 0xFB, 0xF0, 0x00), 4000000, 0, 0, 44100, "Stereo", "No",
-         "No", "No", "No", "None"},
-        {"sampling index 3", Header(0xFF, 0xFB, 0x9C, 0x44), 4000000, 250, 128, 0, "Joint Stereo",
-         "No", "No", "No", "Yes", "None"},
-        {"length above 32767 s", Header(0xFF, 0xFB, 0x90, 0x44), 600000000, 0, 128, 44100,
-         "Joint Stereo", "No", "No", "No", "Yes", "None"},
-        {"32767 s still fits", Header(0xFF, 0xFB, 0x90, 0x44), 524272000, 32767, 128, 44100,
-         "Joint Stereo", "No", "No", "No", "Yes", "None"},
-        {"CRC, private, copyright, 48000 Hz, dual", Header(0xFF, 0xFA, 0xB7, 0x89), 100000, 4, 192,
-         48000, "Dual Channel", "Yes", "Yes", "Yes", "No", "50/15"},
-        {"single channel, 32000 Hz, CCITT", Header(0xFF, 0xFB, 0x18, 0xC3), 40000, 10, 32, 32000,
+        {"plain", Header(0xFF, 0xFB, 0x90, 0x44), 128, 44100, "Joint Stereo", "No", "No", "No",
+         "Yes", "None"},
+        {"bitrate index 0", Header(0xFF, 0xFB, 0x00, 0x44), 0, 44100, "Joint Stereo", "No", "No",
+         "No", "Yes", "None"},
+        {"bitrate index 15", Header(0xFF, 0xFB, 0xF0, 0x00), 0, 44100, "Stereo", "No", "No", "No",
+         "No", "None"},
+        {"sampling index 3", Header(0xFF, 0xFB, 0x9C, 0x44), 128, 0, "Joint Stereo", "No", "No",
+         "No", "Yes", "None"},
+        {"CRC, private, copyright, 48000 Hz, dual", Header(0xFF, 0xFA, 0xB7, 0x89), 192, 48000,
+         "Dual Channel", "Yes", "Yes", "Yes", "No", "50/15"},
+        {"single channel, 32000 Hz, CCITT", Header(0xFF, 0xFB, 0x18, 0xC3), 32, 32000,
          "Single Channel", "No", "No", "No", "No", "CCITT J 17"},
-        {"reserved emphasis", Header(0xFF, 0xFB, 0x10, 0x02), 0, 0, 32, 44100, "Stereo", "No", "No",
-         "No", "No", "Reserved"},
+        {"reserved emphasis", Header(0xFF, 0xFB, 0x10, 0x02), 32, 44100, "Stereo", "No", "No", "No",
+         "No", "Reserved"},
     };
     for (const Case& c : cases) {
         MpegInfo info;
-        info.FileBytes = c.fileBytes;
         DecodeFrameHeader(c.header, info);
-        EXPECT_EQ(info.Seconds, c.seconds) << c.name;
         EXPECT_EQ(info.kbits, c.kbits) << c.name;
         EXPECT_EQ(info.Hz, c.hz) << c.name;
         EXPECT_EQ(info.Mode, QLatin1StringView(c.mode)) << c.name;
@@ -142,31 +160,10 @@ TEST(DecodeFrameHeaderTest, FieldsAndLengths)
         EXPECT_EQ(info.Copyrighted, QLatin1StringView(c.copyrighted)) << c.name;
         EXPECT_EQ(info.Original, QLatin1StringView(c.original)) << c.name;
         EXPECT_EQ(info.EMPHASIS, QLatin1StringView(c.emphasis)) << c.name;
-        EXPECT_FALSE(info.InfoString.isEmpty()) << c.name;
     }
 }
 
-TEST(DecodeFrameHeaderTest, FreeFormatLineBeginsWithZero)
-{
-    MpegInfo info;
-    info.FileBytes = 1000;
-    DecodeFrameHeader(Header(0xFF, 0xFB, 0x00, 0x44), info);
-    EXPECT_EQ(info.InfoString.split(QStringLiteral("\r\n")).value(3),
-              QStringLiteral("0kbit, 0 frames"));
-}
-
-TEST(DecodeFrameHeaderTest, FramesAppearButDoNotTime)
-{
-    MpegInfo info;
-    info.FileBytes = 4000000;
-    info.Frames = 8000;
-    DecodeFrameHeader(Header(0xFF, 0xFB, 0x90, 0x44), info);
-    EXPECT_EQ(info.Seconds, 250);
-    EXPECT_TRUE(info.InfoString.contains(QStringLiteral("\r\n128kbit, 8000 frames\r\n")));
-}
-
-// Headers the frame search never hands over still follow the tables, the table key and
-// the early ends.
+// The tables and the early ends for every version and layer; MPEG 2.5 has rates of its own.
 TEST(DecodeFrameHeaderTest, OtherVersionsAndLayers)
 {
     struct Case {
@@ -176,45 +173,27 @@ TEST(DecodeFrameHeaderTest, OtherVersionsAndLayers)
         qint16 layer;
         qint16 kbits;
         qint32 hz;
-        const char* infoLine3; // "" when the decoding ends before InfoString
-        const char* original;
+        const char* original; // "" when the decoding ends before the flags
     };
     const Case cases[] = {
-        {"MPEG-1 Layer I", Header(0xFF, 0xFF, 0xE0, 0x04), 1, 1, 448, 44100, "MPEG 1.0 layer 1",
-         "Yes"},
-        {"MPEG-1 Layer II", Header(0xFF, 0xFD, 0xA0, 0x04), 1, 2, 192, 44100, "MPEG 1.0 layer 2",
-         "Yes"},
-        {"MPEG-2 Layer III", Header(0xFF, 0xF3, 0x80, 0x04), 2, 3, 64, 22050, "MPEG 2.0 layer 3",
-         "Yes"},
-        {"MPEG-2 Layer I", Header(0xFF, 0xF7, 0x94, 0x04), 2, 1, 144, 24000, "MPEG 2.0 layer 1",
-         "Yes"},
-        {"MPEG 2.5 Layer I (key 251)", Header(0xFF, 0xE7, 0xE8, 0x04), 25, 1, 256, 16000,
-         "MPEG 25.0 layer 1", "Yes"},
-        {"MPEG 2.5 Layer III (key 253)", Header(0xFF, 0xE3, 0xE0, 0x04), 25, 3, 160, 22050,
-         "MPEG 25.0 layer 3", "Yes"},
-        {"reserved version ends after the rate", Header(0xFF, 0xEB, 0x90, 0x04), 0, 3, 0, 0, "",
-         ""},
-        {"reserved layer: no table, kbits 1", Header(0xFF, 0xF9, 0x90, 0x04), 1, 0, 1, 44100, "",
-         ""},
-        {"four zero bytes", Header(0, 0, 0, 0), 25, 0, 1, 22050, "", ""},
-        // Leading zeros left out move every field: version 3, layer 0, rate index 1.
-        {"first byte's top bit clear", Header(0x0F, 0xFB, 0x90, 0x44), 1, 0, 1, 48000, "", ""},
+        {"MPEG-1 Layer I", Header(0xFF, 0xFF, 0xE0, 0x04), 1, 1, 448, 44100, "Yes"},
+        {"MPEG-1 Layer II", Header(0xFF, 0xFD, 0xA0, 0x04), 1, 2, 192, 44100, "Yes"},
+        {"MPEG-2 Layer III", Header(0xFF, 0xF3, 0x80, 0x04), 2, 3, 64, 22050, "Yes"},
+        {"MPEG-2 Layer I", Header(0xFF, 0xF7, 0x94, 0x04), 2, 1, 144, 24000, "Yes"},
+        {"MPEG 2.5 Layer I (key 251)", Header(0xFF, 0xE7, 0xE8, 0x04), 25, 1, 256, 8000, "Yes"},
+        {"MPEG 2.5 Layer III (key 253)", Header(0xFF, 0xE3, 0xE0, 0x04), 25, 3, 160, 11025, "Yes"},
+        {"MPEG 2.5 at 12 kHz", Header(0xFF, 0xE3, 0x14, 0x04), 25, 3, 8, 12000, "Yes"},
+        {"reserved version ends after the rate", Header(0xFF, 0xEB, 0x90, 0x04), 0, 3, 0, 0, ""},
+        {"reserved layer: no table, kbits 1", Header(0xFF, 0xF9, 0x90, 0x04), 1, 0, 1, 44100, ""},
     };
     for (const Case& c : cases) {
         MpegInfo info;
-        info.FileBytes = 100000;
         DecodeFrameHeader(c.header, info);
         EXPECT_EQ(info.MpegVersion, c.version) << c.name;
         EXPECT_EQ(info.LayerVersion, c.layer) << c.name;
         EXPECT_EQ(info.kbits, c.kbits) << c.name;
         EXPECT_EQ(info.Hz, c.hz) << c.name;
         EXPECT_EQ(info.Original, QLatin1StringView(c.original)) << c.name;
-        EXPECT_EQ(info.InfoString.split(QStringLiteral("\r\n")).value(2),
-                  QLatin1StringView(c.infoLine3))
-            << c.name;
-        if (*c.infoLine3 == '\0') {
-            EXPECT_EQ(info.Seconds, 0) << c.name;
-        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/error.h"
 #include "platform/formcontrols.h"
 #include "platform/listcontrols.h"
+#include "platform/vkeys.h"
 #include <QDir>
 #include <QFile>
 
@@ -10,18 +11,31 @@
 #include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <fcntl.h>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <unistd.h>
 #include <vector>
 
 namespace zel {
 namespace {
+
+// Shows the list with the given entries and room to spare below them; whether it came up.
+bool ShowWith(ListBox& list, std::initializer_list<const char*> entries, QSize size = {200, 200})
+{
+    list.resize(size);
+    for (const char* name : entries)
+        list.AddItem(QString::fromLatin1(name));
+    list.show();
+    return QTest::qWaitForWindowExposed(&list);
+}
 
 TEST(ListBoxTest, SettingTheSelectionFromCodeRaisesClick)
 {
@@ -42,11 +56,7 @@ TEST(ListBoxTest, SettingTheSelectionFromCodeRaisesClick)
 TEST(ListBoxTest, UserClickSelectsWithTheLeftButtonOnly)
 {
     ListBox list;
-    list.resize(200, 200);
-    for (const char* name : {"a", "b", "c"})
-        list.AddItem(QString::fromLatin1(name));
-    list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(ShowWith(list, {"a", "b", "c"}));
     QSignalSpy clicks(&list, &ListBox::Click);
     QSignalSpy presses(&list, &ListBox::MouseDown);
     const QPoint second = list.visualRect(list.model()->index(1, 0)).center();
@@ -62,14 +72,111 @@ TEST(ListBoxTest, UserClickSelectsWithTheLeftButtonOnly)
     EXPECT_EQ(presses[1][0].toInt(), 1); // left
 }
 
+// Each gesture starts with the second of three entries selected, in a list with room
+// below its last entry.
+TEST(ListBoxTest, EveryLeftPressOnAnEntryIsOneClickAndTheEmptyAreaKeepsTheSelection)
+{
+    enum class Gesture { Click, ControlClick, DoubleClick, Drag };
+    struct Case {
+        const char* name;
+        Gesture gesture;
+        int entry; // -1: the empty area below the last entry
+        int clicks;
+        int dblClicks;
+        int selected;
+    };
+    const Case cases[] = {
+        {"another entry", Gesture::Click, 0, 1, 0, 0},
+        {"the entry already selected", Gesture::Click, 1, 1, 0, 1},
+        {"control on the entry already selected", Gesture::ControlClick, 1, 1, 0, 1},
+        {"below the last entry", Gesture::Click, -1, 0, 0, 1},
+        {"double-click on the selected entry", Gesture::DoubleClick, 1, 1, 1, 1},
+        {"double-click below the last entry", Gesture::DoubleClick, -1, 0, 0, 1},
+        {"drag from the last entry to below it", Gesture::Drag, -1, 1, 0, 2},
+    };
+    for (const Case& c : cases) {
+        ListBox list;
+        ASSERT_TRUE(ShowWith(list, {"a", "b", "c"}));
+        list.SetListIndex(1);
+        QSignalSpy clicks(&list, &ListBox::Click);
+        QSignalSpy dblClicks(&list, &ListBox::DblClick);
+        const QRect last = list.visualRect(list.model()->index(2, 0));
+        const QPoint point = c.entry >= 0
+                                 ? list.visualRect(list.model()->index(c.entry, 0)).center()
+                                 : QPoint(last.center().x(), last.bottom() + 40);
+        QWidget* viewport = list.viewport();
+        switch (c.gesture) {
+        case Gesture::Click:
+            test::ClickAt(viewport, point);
+            break;
+        case Gesture::ControlClick:
+            test::ClickAt(viewport, point, Qt::LeftButton, Qt::ControlModifier);
+            break;
+        case Gesture::DoubleClick:
+            test::DoubleClickAt(viewport, point);
+            break;
+        case Gesture::Drag: {
+            QWindow* window = list.windowHandle();
+            const QPoint start = viewport->mapTo(&list, last.center());
+            QTest::mousePress(window, Qt::LeftButton, {}, start);
+            QTest::mouseMove(window, viewport->mapTo(&list, point));
+            QTest::mouseRelease(window, Qt::LeftButton, {}, viewport->mapTo(&list, point));
+            break;
+        }
+        }
+        EXPECT_EQ(clicks.count(), c.clicks) << c.name;
+        EXPECT_EQ(dblClicks.count(), c.dblClicks) << c.name;
+        EXPECT_EQ(list.ListIndex(), c.selected) << c.name;
+        EXPECT_EQ(list.currentIndex().row(), c.selected) << c.name;
+    }
+}
+
+// Keys that are the window's commands select nothing themselves, even with entries whose
+// names begin with the keys' text; other keys still find an entry by its first letter.
+TEST(ListBoxTest, CommandKeysNeverSearchTheList)
+{
+    ListBox list;
+    list.SetCommandKeys(
+        {VKey::Return, VKey::Space, VKey::NumpadPlus, VKey::NumpadMinus, VKey::Slash});
+    ASSERT_TRUE(ShowWith(list, {" leading space.mp3", "+plus.mp3", "-dash.mp3", "/slash.mp3",
+                                "delta.mp3", "song.mp3"}));
+    list.setFocus();
+    const int song = 5;
+    list.SetListIndex(song);
+    QSignalSpy clicks(&list, &ListBox::Click);
+    QSignalSpy keys(&list, &ListBox::KeyDown);
+
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int code;
+    };
+    const Case cases[] = {
+        {Qt::Key_Space, Qt::NoModifier, VKey::Space},
+        {Qt::Key_Plus, Qt::KeypadModifier, VKey::NumpadPlus},
+        {Qt::Key_Minus, Qt::KeypadModifier, VKey::NumpadMinus},
+        {Qt::Key_Slash, Qt::NoModifier, VKey::Slash},
+        {Qt::Key_Return, Qt::NoModifier, VKey::Return},
+    };
+    for (const Case& c : cases) {
+        keys.clear();
+        QTest::keyClick(&list, c.key, c.modifiers);
+        ASSERT_EQ(keys.count(), 1) << c.code;
+        EXPECT_EQ(keys[0][0].toInt(), c.code);
+        EXPECT_EQ(list.ListIndex(), song) << c.code;
+        EXPECT_EQ(list.currentIndex().row(), song) << c.code;
+    }
+    EXPECT_EQ(clicks.count(), 0);
+
+    QTest::keyClick(&list, Qt::Key_D);
+    EXPECT_EQ(list.ListIndex(), 4);
+    EXPECT_EQ(clicks.count(), 1);
+}
+
 TEST(ListBoxTest, ItemFromPointGivesTheNearestEntry)
 {
     ListBox list;
-    list.resize(200, 300);
-    for (const char* name : {"a", "b", "c"})
-        list.AddItem(QString::fromLatin1(name));
-    list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(ShowWith(list, {"a", "b", "c"}, QSize(200, 300)));
     const QRect first = list.visualRect(list.model()->index(0, 0));
     const QRect third = list.visualRect(list.model()->index(2, 0));
     EXPECT_EQ(list.ItemFromPoint(first.center()), 0);
@@ -242,13 +349,16 @@ TEST(ScrollBarTest, BackwardsRangeKeepsTheFormValues)
     EXPECT_EQ(bar.Value(), -500);
 }
 
-TEST(ScrollBarTest, SixteenBitRangeAndClamping)
+TEST(ScrollBarTest, RangeBeyondSixteenBitsAndClamping)
 {
     ScrollBar bar(Qt::Horizontal);
     bar.SetMax(100);
     bar.SetValue(90);
-    EXPECT_THROW(bar.SetMax(40000), Error);
-    EXPECT_EQ(bar.Max(), 100);
+    // A song of eleven hours after a short one: the range follows it.
+    bar.SetMax(40000);
+    EXPECT_EQ(bar.Max(), 40000);
+    bar.SetValue(39000);
+    EXPECT_EQ(bar.Value(), 39000);
     QSignalSpy changes(&bar, &ScrollBar::Change);
     bar.SetMax(50); // the value follows the shrinking range
     EXPECT_EQ(bar.Value(), 50);
@@ -314,6 +424,45 @@ TEST(FormLabelTest, ClickNeedsPressAndReleaseOverTheLabel)
     QTest::mouseClick(&label, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseClick(&label, Qt::RightButton, {}, QPoint(5, 5));
     EXPECT_EQ(clicks.count(), 1);
+}
+
+// Two buttons at one place, the first giving way to the second when clicked, as the tag
+// editor's "Remove ID3" gives way to "Add ID3": a double-click on the first must run the
+// first once and the second not at all.
+TEST(FormLabelTest, ADoubleClickIsOneClick)
+{
+    struct Case {
+        const char* name;
+        std::function<QWidget*(QWidget*)> make;
+        const char* click; // the control's Click signal
+    };
+    const Case cases[] = {
+        {"label", [](QWidget* parent) { return new FormLabel(QStringLiteral("Remove"), parent); },
+         SIGNAL(Click())},
+        {"picture box", [](QWidget* parent) { return new PictureBox(parent); }, SIGNAL(Click())},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        window.resize(120, 60);
+        QWidget* first = c.make(&window);
+        QWidget* second = c.make(&window);
+        for (QWidget* control : {first, second})
+            control->setGeometry(10, 10, 80, 20);
+        second->hide();
+        QObject::connect(first, c.click, first, SLOT(hide()));
+        QObject::connect(first, c.click, second, SLOT(show()));
+        QSignalSpy firstClicks(first, c.click);
+        QSignalSpy secondClicks(second, c.click);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+        test::DoubleClickAt(first, QPoint(40, 10));
+        EXPECT_EQ(firstClicks.count(), 1) << c.name;
+        EXPECT_EQ(secondClicks.count(), 0) << c.name;
+        // A click of its own, after the double-click, is the second control's.
+        test::ClickAt(second, QPoint(40, 10));
+        EXPECT_EQ(secondClicks.count(), 1) << c.name;
+    }
 }
 
 } // namespace

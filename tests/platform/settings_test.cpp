@@ -186,6 +186,43 @@ TEST_F(SettingsTest, WriteReplacesTheFileWholeAndLeavesNoTemporaryFile)
               QStringList{QStringLiteral("Settings.Zel")});
 }
 
+// The exit's keys go in one write, each as a write of its own would store it; a key that
+// cannot be stored is left out alone.
+TEST_F(SettingsTest, SeveralKeysGoInOneWrite)
+{
+    struct Case {
+        const char* name;
+        QByteArray before;
+        std::vector<std::pair<QString, QString>> values;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"a new file",
+         "",
+         {{"Mp3Path", "/m"}, {"Volume", "-5"}, {"ShortCut", "1"}},
+         "[VorbyMp3]\nMP3PATH=/m\nVOLUME=-5\nSHORTCUT=1\n"},
+        {"replaced in place, added at the section's end",
+         "[VorbyMp3]\nVOLUME=-1\nTOOLTIPDATA=1\n\n[Other]\nx=1\n",
+         {{"Mp3Path", "/m"}, {"Volume", "-5"}},
+         "[VorbyMp3]\nVOLUME=-5\nTOOLTIPDATA=1\nMP3PATH=/m\n\n[Other]\nx=1\n"},
+        {"a value with a line break left out",
+         "[VorbyMp3]\nMP3PATH=/a\n",
+         {{"Mp3Path", "/b\nVOLUME=-9"}, {"Volume", "-5"}},
+         "[VorbyMp3]\nMP3PATH=/a\nVOLUME=-5\n"},
+        {"nothing to store",
+         "[VorbyMp3]\nMP3PATH=/a",
+         {{"Vol\nume", "1"}},
+         "[VorbyMp3]\nMP3PATH=/a"},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(file);
+        if (!c.before.isEmpty())
+            test::WriteBytes(file, c.before);
+        WriteSettings(Section, c.values, file);
+        EXPECT_EQ(test::ReadBytes(file), c.after) << c.name;
+    }
+}
+
 TEST_F(SettingsTest, UnicodeValuesRoundTrip)
 {
     const QString path = QStringLiteral("/Müsik/Ñandú ♫");

@@ -180,6 +180,41 @@ TEST(SettingsFolderTest, PreparedOuterFirstAndFilesCreatedEmpty)
     EXPECT_EQ(test::ReadBytes(PlayListFile()), QByteArray("kept\r\n"));
 }
 
+// The play-list's own calls, on the program's files: what one saves the other loads, and a
+// save that cannot write the times changes neither file.
+TEST(PlayListFilesTest, SavedTogetherAndLoadedTogether)
+{
+    test::TempFolder base;
+    qputenv("ZELMP3_HOME", QFile::encodeName(base.Path()));
+    QDir().mkpath(SettingsFolder());
+    const QStringList names{"One", "Two, too", ""};
+    const QStringList times{"3:07", "1:02:03", "0:00"};
+    SavePlayList(StringListItems(names), StringListItems(times));
+    StringListItems loadedNames(QStringList{QStringLiteral("kept in front")});
+    StringListItems loadedTimes;
+    LoadPlayList(loadedNames, loadedTimes);
+    EXPECT_EQ(loadedNames.Items(), QStringList{QStringLiteral("kept in front")} + names);
+    EXPECT_EQ(loadedTimes.Items(), times);
+
+    const QByteArray namesBefore = test::ReadBytes(PlayListFile());
+    const QByteArray timesBefore = test::ReadBytes(PlayTimesFile());
+    test::RunInChild([&] {
+        test::ChildReport report;
+        // Room for the new names, not for the new times.
+        const QString limited = test::LimitFileSize(8);
+        if (!limited.isEmpty())
+            report.Add(QStringLiteral("error"), limited);
+        else
+            SavePlayList(StringListItems(QStringList{QStringLiteral("A")}),
+                         StringListItems(QStringList{QStringLiteral("12:34:56")}));
+        return report;
+    });
+    EXPECT_EQ(test::ReadBytes(PlayListFile()), namesBefore);
+    EXPECT_EQ(test::ReadBytes(PlayTimesFile()), timesBefore);
+    EXPECT_EQ(QDir(SettingsFolder()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("PlayList.zel"), QStringLiteral("PlayTimes.zel")}));
+}
+
 TEST(SettingsFolderTest, EnsureFolderNeedsItsParent)
 {
     test::TempFolder base;

@@ -13,6 +13,8 @@
 #include "core/windows/toolbar.h"
 #include "desktop/shellops.h"
 #include "metadata/editortag.h"
+#include "metadata/id3v2tag.h"
+#include "metadata/mp3bytes.h"
 #include "metadata/mp3info.h"
 #include "platform/datapaths.h"
 #include "platform/foldercontrols.h"
@@ -23,10 +25,12 @@
 #include "platform/messages.h"
 #include "platform/settings.h"
 #include "playlist/liststore.h"
+#include "playlist/playtimes.h"
 #include "tools/toolcommand.h"
 
 #include "support/faults.h"
 #include "support/fixtures.h"
+#include "support/runningapp.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,6 +134,33 @@ void ArrangeSong(FaultScene& scene, bool tagged)
     scene.room = bytes.size() + 60;
 }
 
+// `zelmp3-tool tag SONG --title NewTitle`, with its status and what it told.
+ChildReport ToolTagTitle(FaultScene& scene, const test::Between& between)
+{
+    between();
+    QString out;
+    QString err;
+    QTextStream outStream(&out);
+    QTextStream errStream(&err);
+    const int status = RunToolCommand({QStringLiteral("tag"), scene.target,
+                                       QStringLiteral("--title"), QString::fromLatin1(NewTitle)},
+                                      outStream, errStream);
+    errStream.flush();
+    ChildReport report;
+    report.Add(QStringLiteral("status"), QString::number(status));
+    report.Add(QStringLiteral("err"), err);
+    return report;
+}
+
+// A song behind an ID3v2 tag with `padding` bytes of room, and an ID3v1 tag.
+void ArrangeSongWithId3v2(FaultScene& scene, int padding)
+{
+    const QByteArray bytes = test::SongWithId3v2Bytes(20000, 1, padding);
+    scene.target = scene.Add(Song, bytes);
+    scene.replacement = test::SongBytes(15000, 2, true);
+    scene.room = bytes.size() + 60;
+}
+
 // A tag write: every byte before the tag's place as it was, and the new tag there.
 void CheckTagWrite(const FaultScene& scene, Fault fault, Outcome outcome, bool hadTag)
 {
@@ -153,13 +184,7 @@ std::unique_ptr<Application> program;
 
 void StartProgram()
 {
-    static const test::TempFolder start; // the program's current folder: empty
-    QDir::setCurrent(start.Path());
-    MessageRecorder boxes;
-    ScopedMessageService scope(boxes);
-    program = std::make_unique<Application>(QStringList{QStringLiteral("zelmp3")});
-    if (!program->Start())
-        ADD_FAILURE() << "the program did not start";
+    program = test::StartProgramInEmptyFolder();
 }
 
 Application& Program()
@@ -171,7 +196,7 @@ Application& Program()
 TagEdit& OpenTagEditor(const QString& song)
 {
     Program().SelectedSongPath = song;
-    TagEdit& editor = Program().TagEditWindow();
+    TagEdit& editor = Program().TagEditor().Get();
     editor.show();
     return editor;
 }
@@ -180,10 +205,10 @@ TagEdit& OpenTagEditor(const QString& song)
 // (its "Cancel"): the program goes on working, and agrees with the file.
 void AddEditorState(ChildReport& report, TagEdit& editor)
 {
-    report.Add(QStringLiteral("shows-tag"), editor.frmID3->isVisible());
+    report.Add(QStringLiteral("shows-tag"), test::Form(editor).frmID3->isVisible());
     report.Add(QStringLiteral("caption"), editor.windowTitle());
     editor.cmdCancelClick();
-    report.Add(QStringLiteral("reread-shows-tag"), editor.frmID3->isVisible());
+    report.Add(QStringLiteral("reread-shows-tag"), test::Form(editor).frmID3->isVisible());
 }
 
 void ExpectEditorAgreesWithTheFile(const FaultScene& scene, const ChildReport& report)
@@ -200,9 +225,10 @@ void ExpectEditorFailureBox(const ChildReport& report, Fault fault)
 {
     const QStringList boxes = report.Values(QStringLiteral("box"));
     ASSERT_EQ(boxes.size(), 1) << boxes.join(QLatin1Char('\n')).toStdString();
-    const QString cause = fault == Fault::ReadOnlyFile ? QStringLiteral("Permission denied")
-                          : fault == Fault::Deleted    ? QStringLiteral("File not found")
-                                                       : QStringLiteral("Disk full");
+    const QString cause = fault == Fault::ReadOnlyFile || fault == Fault::ReadOnlyFolder
+                              ? QStringLiteral("Permission denied")
+                          : fault == Fault::Deleted ? QStringLiteral("File not found")
+                                                    : QStringLiteral("Disk full");
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("ZEL Mp3|ZEL Mp3 - ")))
         << boxes[0].toStdString();
     EXPECT_TRUE(boxes[0].endsWith(QStringLiteral(" - ") + cause)) << boxes[0].toStdString();
@@ -221,12 +247,27 @@ EditorTag EditedTag()
     return tag;
 }
 
+// The tag editor's "Save" of the song with the title edited.
+ChildReport EditorSaveTitle(FaultScene& scene, const test::Between& between)
+{
+    MessageRecorder boxes;
+    ScopedMessageService scope(boxes);
+    TagEdit& editor = OpenTagEditor(scene.target);
+    test::Form(editor).Title->setText(QString::fromLatin1(NewTitle));
+    between();
+    editor.cmdSaveClick();
+    ChildReport report;
+    test::AddBoxes(report, boxes);
+    AddEditorState(report, editor);
+    return report;
+}
+
 // The name tools window on the music folder.
 FormatMp3& OpenNameTools(const FaultScene& scene)
 {
-    FormatMp3& tools = Program().NameTools();
+    FormatMp3& tools = Program().NameTools().Get();
     tools.show();
-    tools.File1->SetPath(scene.Folder());
+    test::Form(tools).File1->SetPath(scene.Folder());
     return tools;
 }
 
@@ -280,12 +321,10 @@ void UseSceneAsDataFolder(const FaultScene& scene)
 
 void FillPlayList()
 {
-    Playlist& window = *Program().PlaylistWindow();
+    Playlist& window = Program().PlaylistWindow();
     window.ClearCommand();
-    for (qsizetype i = 0; i < SavedNames.size(); ++i) {
-        window.List1->AddItem(SavedNames[i]);
-        window.List2->AddItem(SavedTimes[i]);
-    }
+    for (qsizetype i = 0; i < SavedNames.size(); ++i)
+        test::Form(window).Entries.Add(SavedNames[i], *PlayTimeSeconds(SavedTimes[i]));
 }
 
 // Names and times stay paired: both files the new ones, or both the old ones.
@@ -361,18 +400,7 @@ std::vector<WriteCase> WindowCases()
     cases.push_back({
         "TagEditorSave",
         [](FaultScene& scene) { ArrangeSong(scene, true); },
-        [](FaultScene& scene, const test::Between& between) {
-            MessageRecorder boxes;
-            ScopedMessageService scope(boxes);
-            TagEdit& editor = OpenTagEditor(scene.target);
-            editor.Title->setText(QString::fromLatin1(NewTitle));
-            between();
-            editor.cmdSaveClick();
-            ChildReport report;
-            test::AddBoxes(report, boxes);
-            AddEditorState(report, editor);
-            return report;
-        },
+        EditorSaveTitle,
         tagRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             ExpectEditorAgreesWithTheFile(scene, report);
@@ -390,6 +418,43 @@ std::vector<WriteCase> WindowCases()
         },
     });
 
+    // A title longer than the ID3v2 tag's room: the song is written anew beside itself.
+    cases.push_back({
+        "TagEditorSaveGrowingId3v2",
+        [](FaultScene& scene) { ArrangeSongWithId3v2(scene, 0); },
+        EditorSaveTitle,
+        {{Fault::ReadOnlyFile, Outcome::Refused},
+         {Fault::ReadOnlyFolder, Outcome::Refused},
+         {Fault::Deleted, Outcome::Refused},
+         {Fault::DiskFull, Outcome::Refused}},
+        [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
+            ExpectEditorAgreesWithTheFile(scene, report);
+            if (outcome == Outcome::Refused) {
+                ExpectEditorFailureBox(report, fault);
+                ExpectSongKept(scene, fault);
+                ExpectNames(scene,
+                            scene.TargetExistsBefore(fault) ? QStringList{Song} : QStringList{});
+                return;
+            }
+            EXPECT_FALSE(report.Contains(QStringLiteral("box")));
+            ExpectNames(scene, {Song});
+            const QByteArray before = scene.TargetBefore(fault);
+            const QByteArray after = ReadBytes(scene.target);
+            ASSERT_GE(after.size(), TagSize);
+            EXPECT_EQ(after.right(TagSize), EditorTagBytes(EditedTag()));
+            if (fault == Fault::Replaced) {
+                EXPECT_EQ(after.left(after.size() - TagSize), before.left(before.size() - TagSize));
+                return;
+            }
+            // The new tag, then the audio as it was.
+            const std::optional<Id3v2Fields> fields = ReadId3v2Fields(scene.target);
+            ASSERT_TRUE(fields);
+            EXPECT_EQ(fields->Title, QString::fromLatin1(NewTitle));
+            const QByteArray audio = test::SongBytes(20000, 1, false);
+            EXPECT_EQ(after.mid(after.size() - TagSize - audio.size(), audio.size()), audio);
+        },
+    });
+
     cases.push_back({
         "TagEditorAdd",
         [](FaultScene& scene) { ArrangeSong(scene, false); },
@@ -401,7 +466,7 @@ std::vector<WriteCase> WindowCases()
             editor.cmdAddClick();
             ChildReport report;
             test::AddBoxes(report, boxes);
-            report.Add(QStringLiteral("comment"), editor.Comment->text());
+            report.Add(QStringLiteral("comment"), test::Form(editor).Comment->text());
             AddEditorState(report, editor);
             return report;
         },
@@ -466,16 +531,16 @@ std::vector<WriteCase> WindowCases()
             MessageRecorder boxes;
             ScopedMessageService scope(boxes);
             FormatMp3& tools = OpenNameTools(scene);
-            for (int i = 0; i < tools.File1->ListCount(); ++i) {
-                if (tools.File1->List(i) == Song)
-                    tools.File1->SetListIndex(i); // the tag editor opens on it too
+            for (int i = 0; i < test::Form(tools).File1->ListCount(); ++i) {
+                if (test::Form(tools).File1->List(i) == Song)
+                    test::Form(tools).File1->SetListIndex(i); // the tag editor opens on it too
             }
-            tools.Text1->SetText(QStringLiteral("renamed.mp3"));
+            test::Form(tools).Text1->SetText(QStringLiteral("renamed.mp3"));
             between();
             tools.RenameCommand();
             ChildReport report;
             test::AddBoxes(report, boxes);
-            AddListed(report, *tools.File1);
+            AddListed(report, *test::Form(tools).File1);
             return report;
         },
         {{Fault::ReadOnlyFolder, Outcome::Refused}, {Fault::Deleted, Outcome::Refused}},
@@ -511,11 +576,11 @@ std::vector<WriteCase> WindowCases()
             boxes.QueueAnswer(MsgResult::Yes);
             ScopedMessageService scope(boxes);
             FormatMp3& tools = OpenNameTools(scene);
-            tools.HoverName = Song; // the song under the pointer as the menu opened
+            test::Form(tools).HoverName = Song; // the song under the pointer as the menu opened
             tools.MoveCommand();
             ChildReport report;
             test::AddBoxes(report, boxes);
-            AddListed(report, *tools.File1);
+            AddListed(report, *test::Form(tools).File1);
             return report;
         },
         {{Fault::ReadOnlyFolder, Outcome::Refused},
@@ -576,7 +641,7 @@ std::vector<WriteCase> WindowCases()
             UseSceneAsDataFolder(scene);
             FillPlayList();
             between();
-            Program().PlaylistWindow()->SaveCommand();
+            Program().PlaylistWindow().SaveCommand();
             ChildReport report;
             test::AddBoxes(report, boxes);
             return report;
@@ -602,8 +667,8 @@ std::vector<WriteCase> WindowCases()
             FillPlayList();
             Mp3Frm& player = Program().Player();
             ChildReport report;
-            report.Add(QStringLiteral("folder"), player.File1->Path());
-            report.Add(QStringLiteral("volume"), QString::number(player.VScroll1->Value()));
+            report.Add(QStringLiteral("folder"), player.Folder());
+            report.Add(QStringLiteral("volume"), QString::number(player.VolumeBar()));
             between();
             player.ExitCommand();
             test::AddBoxes(report, boxes);
@@ -638,13 +703,13 @@ std::vector<WriteCase> WindowCases()
             MessageRecorder boxes;
             ScopedMessageService scope(boxes);
             UseSceneAsDataFolder(scene);
-            ToolBar& chooser = Program().FolderChooser();
-            chooser.Dir1->SetPath(scene.Base() + QStringLiteral("/new music"));
+            ToolBar& chooser = Program().FolderChooser().Get();
+            test::Form(chooser).Dir1->SetPath(scene.Base() + QStringLiteral("/new music"));
             between();
             chooser.SetPathCommand();
             ChildReport report;
             test::AddBoxes(report, boxes);
-            report.Add(QStringLiteral("player-folder"), Program().Player().File1->Path());
+            report.Add(QStringLiteral("player-folder"), Program().Player().Folder());
             return report;
         },
         writeRefusals,
@@ -668,8 +733,8 @@ std::vector<WriteCase> WindowCases()
             UseSceneAsDataFolder(scene);
             frmOptions& options = Program().OptionsWindow();
             options.show();
-            options.Check2->SetValue(1);
-            options.Check3->SetValue(1);
+            test::Form(options).Check2->SetValue(1);
+            test::Form(options).Check3->SetValue(1);
             between();
             options.OkCommand();
             ChildReport report;
@@ -747,25 +812,65 @@ std::vector<WriteCase> Cases()
         },
     });
 
+    // The ID3v2 tag takes the new title in its padding, the ID3v1 tag in its place.
+    cases.push_back({
+        "ToolTagId3v2InItsRoom",
+        [](FaultScene& scene) { ArrangeSongWithId3v2(scene, 200); },
+        ToolTagTitle,
+        {{Fault::ReadOnlyFile, Outcome::Refused}, {Fault::Deleted, Outcome::Refused}},
+        [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
+            EXPECT_EQ(report.Value(QStringLiteral("status")),
+                      outcome == Outcome::Done ? QStringLiteral("0") : QStringLiteral("1"));
+            if (outcome == Outcome::Refused) {
+                ExpectSongKept(scene, fault);
+                return;
+            }
+            const QByteArray before = scene.TargetBefore(fault);
+            const QByteArray after = ReadBytes(scene.target);
+            ASSERT_EQ(after.size(), before.size());
+            EXPECT_EQ(after.mid(after.size() - TagSize, 3 + 30),
+                      "TAG" + NewTitle.leftJustified(30, ' '));
+            if (fault != Fault::Replaced) {
+                EXPECT_EQ(ReadId3v2Fields(scene.target)->Title, QString::fromLatin1(NewTitle));
+                const qsizetype audio = 20000;
+                EXPECT_EQ(after.mid(after.size() - TagSize - audio, audio),
+                          before.mid(before.size() - TagSize - audio, audio));
+            }
+            ExpectNames(scene, {Song});
+        },
+    });
+
+    // A blanked tag's place is used again: the song does not grow.
+    cases.push_back({
+        "TagWriteOverABlankedTag",
+        [](FaultScene& scene) {
+            const QByteArray bytes = test::Frames(40) + QByteArray(127, '\0') + char(17);
+            scene.target = scene.Add(Song, bytes);
+            scene.replacement = test::SongBytes(15000, 2, false);
+            scene.room = bytes.size() + 60;
+        },
+        [](FaultScene& scene, const test::Between& between) {
+            Mp3Info info;
+            info.SetFileName(scene.target);
+            info.SetTitle(QString::fromLatin1(NewTitle));
+            between();
+            ChildReport report;
+            report.Add(QStringLiteral("result"), info.WriteTag());
+            return report;
+        },
+        {{Fault::ReadOnlyFile, Outcome::Refused}, {Fault::Deleted, Outcome::Refused}},
+        [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
+            ExpectResult(report, outcome);
+            // The replacement has no blanked tag: it gets one behind its end.
+            CheckTagWrite(scene, fault, outcome, fault != Fault::Replaced);
+            ExpectNames(scene, scene.TargetExistsBefore(fault) ? QStringList{Song} : QStringList{});
+        },
+    });
+
     cases.push_back({
         "ToolTagAppend",
         [](FaultScene& scene) { ArrangeSong(scene, false); },
-        [](FaultScene& scene, const test::Between& between) {
-            between();
-            QString out;
-            QString err;
-            QTextStream outStream(&out);
-            QTextStream errStream(&err);
-            const int status =
-                RunToolCommand({QStringLiteral("tag"), scene.target, QStringLiteral("--title"),
-                                QString::fromLatin1(NewTitle)},
-                               outStream, errStream);
-            errStream.flush();
-            ChildReport report;
-            report.Add(QStringLiteral("status"), QString::number(status));
-            report.Add(QStringLiteral("err"), err);
-            return report;
-        },
+        ToolTagTitle,
         {{Fault::ReadOnlyFile, Outcome::Refused},
          {Fault::Deleted, Outcome::Refused},
          {Fault::DiskFull, Outcome::Refused}},

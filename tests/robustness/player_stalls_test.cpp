@@ -17,6 +17,8 @@
 namespace zel {
 namespace {
 
+using test::WaitFor;
+
 constexpr qint64 LongestStallMs = 100;
 
 class StallTest : public test::PlayerFixture {
@@ -51,8 +53,8 @@ protected:
 
     void DoubleClick(int index)
     {
-        Player().File1->SetListIndex(index);
-        emit Player().File1->DblClick();
+        PlayerForm().File1->SetListIndex(index);
+        emit PlayerForm().File1->DblClick();
     }
 
     test::TempFolder folder;
@@ -62,12 +64,12 @@ TEST_F(StallTest, FilesThatAreNoSongsNeverHoldUpTheWindow)
 {
     const test::ScopedAudioSink realTime(test::RealTimeOutput());
     Start();
-    ASSERT_EQ(Player().File1->ListCount(), 4);
+    ASSERT_EQ(PlayerForm().File1->ListCount(), 4);
     const test::StallProbe probe;
     for (int bad : {1, 2, 3}) {
         SCOPED_TRACE(bad);
         DoubleClick(0);
-        ASSERT_TRUE(WaitFor([&] { return Player().MediaPlayer1->Advancing(); }));
+        ASSERT_TRUE(WaitFor([&] { return Sound().Advancing(); }));
         boxes.boxes.clear();
         DoubleClick(bad);
         ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }));
@@ -100,9 +102,9 @@ TEST_F(HungServerTest, TheWindowGoesOnAnswering)
     test::SoundServer server;
     const test::ScopedAudioSink userOutput{QString()};
     Start();
-    Player().File1->SetListIndex(0);
+    PlayerForm().File1->SetListIndex(0);
     Player().PlayCommand();
-    ASSERT_TRUE(WaitFor([&] { return Player().MediaPlayer1->Advancing(); }));
+    ASSERT_TRUE(WaitFor([&] { return Sound().Advancing(); }));
     const test::StallProbe probe;
     server.Hang();
     Player().PauseToggle();
@@ -110,7 +112,7 @@ TEST_F(HungServerTest, TheWindowGoesOnAnswering)
     Player().NextCommand();
     WaitFor([] { return false; }, 100);
     Player().NextCommand();
-    EXPECT_TRUE(Player().MediaPlayer1->Opening());
+    EXPECT_TRUE(Sound().Opening());
     ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }, MediaPlayer::OpenTimeoutMs + 5000));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].title,
@@ -123,7 +125,7 @@ TEST_F(HungServerTest, TheWindowGoesOnAnswering)
     server.Resume();
     boxes.boxes.clear();
     Player().PlayCommand();
-    EXPECT_TRUE(WaitFor([&] { return Player().MediaPlayer1->Advancing(); }));
+    EXPECT_TRUE(WaitFor([&] { return Sound().Advancing(); }));
     EXPECT_TRUE(boxes.boxes.empty());
 }
 

@@ -13,6 +13,7 @@
 #include "desktop/shellops.h"
 #include "metadata/editortag.h"
 #include "metadata/mp3info.h"
+#include "platform/datapaths.h"
 #include "platform/formcontrols.h"
 #include "platform/helpers.h"
 #include "platform/listcontrols.h"
@@ -50,6 +51,7 @@ namespace {
 using test::ReadBytes;
 using test::ShortSong;
 using test::TaggedSong;
+using test::WaitFor;
 using test::WriteBytes;
 
 QStringList Entries(const FileListBox& list)
@@ -134,7 +136,7 @@ protected:
 TEST_F(UnplayableFolderTest, AutoPlayGoesRoundAndTheWindowStaysResponsive)
 {
     Start();
-    ASSERT_EQ(Player().File1->ListCount(), Files);
+    ASSERT_EQ(PlayerForm().File1->ListCount(), Files);
     const test::StallProbe probe;
     QElapsedTimer clock;
     clock.start();
@@ -180,18 +182,18 @@ TEST_F(SongFolderTest, AThousandPressesOnPreviousAndNextEndOnTheRightSong)
     // Real time, so that no song plays to its end between two presses.
     const test::ScopedAudioSink realTime(test::RealTimeOutput());
     Start();
-    FileListBox& list = *Player().File1;
+    FileListBox& list = *PlayerForm().File1;
     const int count = list.ListCount();
     list.SetListIndex(0);
     int presses = 0;
-    for (FormLabel* label : {Player().Label3, Player().Label4})
+    for (FormLabel* label : {PlayerForm().Label3, PlayerForm().Label4})
         QObject::connect(label, &FormLabel::Click, label, [&] { ++presses; });
 
     QRandomGenerator random(15);
     int expected = 0;
     for (int i = 0; i < 1000; ++i) {
         const bool next = random.bounded(2) == 1;
-        QueueClick(next ? Player().Label4 : Player().Label3);
+        QueueClick(next ? PlayerForm().Label4 : PlayerForm().Label3);
         expected = next ? (expected < count - 1 ? expected + 1 : 0)
                         : (expected == 0 ? count - 1 : expected - 1);
     }
@@ -202,7 +204,7 @@ TEST_F(SongFolderTest, AThousandPressesOnPreviousAndNextEndOnTheRightSong)
 
     EXPECT_EQ(list.ListIndex(), expected);
     EXPECT_EQ(Playing(), list.List(expected));
-    EXPECT_TRUE(Player().Timer1->Enabled());
+    EXPECT_TRUE(PlayerForm().Timer1->Enabled());
     EXPECT_TRUE(boxes.boxes.empty());
     // Songs replaced before their end never report one; at most the last song has ended.
     for (const QString& name : ended)
@@ -292,7 +294,8 @@ TEST_F(ChangingFolderTest, EveryCommandCopesAndNoOtherFileIsTouched)
     ASSERT_TRUE(churner->Running());
 
     Mp3Frm& player = Player();
-    FileListBox& list = *player.File1;
+    Mp3FrmForm& form = PlayerForm();
+    FileListBox& list = *form.File1;
     QRandomGenerator random(7);
     QElapsedTimer clock;
     clock.start();
@@ -304,7 +307,7 @@ TEST_F(ChangingFolderTest, EveryCommandCopesAndNoOtherFileIsTouched)
             SongMenu().Click(Menus::Refresh);
             break;
         case 1: // the pointer moves over the list
-            player.MenuOpen = false;
+            form.MenuOpen = false;
             emit list.MouseMove(0, 0, QPoint(10, random.bounded(std::max(1, list.height()))));
             break;
         case 2:
@@ -317,7 +320,7 @@ TEST_F(ChangingFolderTest, EveryCommandCopesAndNoOtherFileIsTouched)
             player.NextCommand();
             break;
         case 4: // a churned song is deleted from the menu
-            player.PointedSong = churnNames[random.bounded(churnNames.size())];
+            form.PointedSong = churnNames[random.bounded(churnNames.size())];
             SongMenu().Click(Menus::DeleteSong);
             break;
         case 5:
@@ -356,21 +359,26 @@ TEST_F(ChangingFolderTest, TheNameToolsAndThePlayListCopeAndTouchNoOtherFile)
     const test::TempFolder elsewhere;
     Start();
     boxes.defaultAnswer = MsgResult::Yes; // every move and delete is confirmed
-    FormatMp3& tools = app->NameTools();
+    FormatMp3& tools = app->NameTools().Get();
     tools.show();
-    tools.File1->SetPath(folder.Path());
-    Playlist& playlist = *app->PlaylistWindow();
+    test::Form(tools).File1->SetPath(folder.Path());
+    Playlist& playlist = app->PlaylistWindow();
     SongMenu().Click(Menus::PlayList);
-    // The play-list names kept and changing songs alike.
+    // The play-list names kept and changing songs alike, loaded as the menu's "Load" does.
+    QByteArray names;
+    QByteArray times;
     for (const QString& name : keptNames + churnNames) {
-        playlist.List1->AddItem(WithoutExtension(name));
-        playlist.List2->AddItem(QStringLiteral("0:00"));
+        names += WithoutExtension(name).toUtf8() + "\r\n";
+        times += "0:00\r\n";
     }
+    WriteBytes(PlayListFile(), names);
+    WriteBytes(PlayTimesFile(), times);
+    playlist.LoadCommand();
     const QByteArray churnBytes = TaggedSong(QStringLiteral("churned"));
     const auto churner = std::make_unique<Churner>(folder.Path(), churnNames, churnBytes);
     ASSERT_TRUE(churner->Running());
 
-    FileListBox& list = *tools.File1;
+    FileListBox& list = *test::Form(tools).File1;
     QRandomGenerator random(11);
     const auto churned = [&] { return churnNames[random.bounded(churnNames.size())]; };
     const auto selectChurned = [&] {
@@ -389,25 +397,25 @@ TEST_F(ChangingFolderTest, TheNameToolsAndThePlayListCopeAndTouchNoOtherFile)
             tools.RefreshCommand();
             break;
         case 1: // the pointer moves over the list
-            tools.ListMenuOpen = false;
+            test::Form(tools).ListMenuOpen = false;
             emit list.MouseMove(0, 0, QPoint(10, random.bounded(std::max(1, list.height()))));
             break;
         case 2:
             if (selectChurned()) {
-                tools.Text1->SetText(QStringLiteral("Renamed ") + list.FileName());
+                test::Form(tools).Text1->SetText(QStringLiteral("Renamed ") + list.FileName());
                 tools.RenameCommand();
             }
             break;
         case 3: // moved away; the other program makes it again
-            tools.HoverName = churned();
+            test::Form(tools).HoverName = churned();
             boxes.QueueFolder(elsewhere.Path());
             tools.MoveCommand();
             break;
         case 4:
             if (selectChurned()) {
-                TagEdit& editor = app->TagEditWindow();
+                TagEdit& editor = app->TagEditor().Get();
                 editor.cmdAddClick();
-                editor.Title->setText(QStringLiteral("Edited"));
+                test::Form(editor).Title->setText(QStringLiteral("Edited"));
                 editor.cmdSaveClick();
                 editor.cmdRemoveClick();
             }
@@ -423,7 +431,8 @@ TEST_F(ChangingFolderTest, TheNameToolsAndThePlayListCopeAndTouchNoOtherFile)
             }
             break;
         case 7:
-            playlist.List1->SetListIndex(random.bounded(playlist.List1->ListCount()));
+            test::Form(playlist).List1->SetListIndex(
+                random.bounded(test::Form(playlist).List1->ListCount()));
             playlist.PlaySelected();
             break;
         default:
@@ -454,7 +463,8 @@ TEST_F(ChangingFolderTest, TheNameToolsAndThePlayListCopeAndTouchNoOtherFile)
     }
     for (const QString& name : keptNames)
         EXPECT_EQ(ReadBytes(folder.File(name)), TaggedSong(name)) << name.toStdString();
-    EXPECT_EQ(playlist.List1->ListCount(), static_cast<int>(keptNames.size() + churnNames.size()));
+    EXPECT_EQ(test::Form(playlist).List1->ListCount(),
+              static_cast<int>(keptNames.size() + churnNames.size()));
     // Only changing songs went elsewhere or to the trash.
     const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/files");
     for (const QString& where : {trash, elsewhere.Path()}) {
@@ -542,7 +552,7 @@ protected:
 TEST_F(HostileNamesTest, ListedPlayedTaggedAndRenamedOrRefused)
 {
     Start();
-    FileListBox& list = *Player().File1;
+    FileListBox& list = *PlayerForm().File1;
     QStringList sorted = names;
     std::sort(sorted.begin(), sorted.end());
     QStringList listed = Entries(list);
@@ -621,11 +631,11 @@ TEST_F(HostileNamesTest, TaggedRenamedMovedAddedAndFoundThroughTheWindows)
     all << lineBreak;
     boxes.defaultAnswer = MsgResult::Yes; // every move is confirmed
 
-    FormatMp3& tools = app->NameTools();
+    FormatMp3& tools = app->NameTools().Get();
     tools.show();
-    Playlist& playlist = *app->PlaylistWindow();
-    SongSearch& search = *app->SongSearchWindow();
-    FileListBox& songs = *Player().File1;
+    Playlist& playlist = app->PlaylistWindow();
+    SongSearch& search = app->SongSearchWindow().Get();
+    FileListBox& songs = *PlayerForm().File1;
     for (const QString& name : all) {
         SCOPED_TRACE(name.toStdString());
         const QString path = folder.File(name);
@@ -634,15 +644,15 @@ TEST_F(HostileNamesTest, TaggedRenamedMovedAddedAndFoundThroughTheWindows)
         };
 
         // The tag editor, opened on the song by a click in the name tools' list.
-        tools.File1->SetPath(folder.Path());
-        const int entry = static_cast<int>(Entries(*tools.File1).indexOf(name));
+        test::Form(tools).File1->SetPath(folder.Path());
+        const int entry = static_cast<int>(Entries(*test::Form(tools).File1).indexOf(name));
         ASSERT_GE(entry, 0);
-        tools.File1->SetListIndex(entry);
-        TagEdit& editor = app->TagEditWindow();
+        test::Form(tools).File1->SetListIndex(entry);
+        TagEdit& editor = app->TagEditor().Get();
         ASSERT_EQ(editor.SongPath(), path);
         editor.cmdRemoveClick();
         editor.cmdAddClick();
-        editor.Title->setText(QStringLiteral("Tagged"));
+        test::Form(editor).Title->setText(QStringLiteral("Tagged"));
         editor.cmdSaveClick();
         const std::optional<EditorTag> tag = ReadEditorTag(path);
         ASSERT_TRUE(tag);
@@ -650,25 +660,25 @@ TEST_F(HostileNamesTest, TaggedRenamedMovedAddedAndFoundThroughTheWindows)
         EXPECT_TRUE(audioKept());
 
         // Renamed there and back.
-        tools.Text1->SetText(QStringLiteral("renamed ") + name);
+        test::Form(tools).Text1->SetText(QStringLiteral("renamed ") + name);
         tools.RenameCommand();
         EXPECT_TRUE(QFile::exists(folder.File(QStringLiteral("renamed ") + name)));
-        const int renamed =
-            static_cast<int>(Entries(*tools.File1).indexOf(QStringLiteral("renamed ") + name));
+        const int renamed = static_cast<int>(
+            Entries(*test::Form(tools).File1).indexOf(QStringLiteral("renamed ") + name));
         ASSERT_GE(renamed, 0);
-        tools.File1->SetListIndex(renamed);
-        tools.Text1->SetText(name);
+        test::Form(tools).File1->SetListIndex(renamed);
+        test::Form(tools).Text1->SetText(name);
         tools.RenameCommand();
         ASSERT_TRUE(QFile::exists(path));
 
         // Moved to another folder and back.
-        tools.HoverName = name;
+        test::Form(tools).HoverName = name;
         boxes.QueueFolder(elsewhere.Path());
         tools.MoveCommand();
         EXPECT_FALSE(QFile::exists(path));
         EXPECT_TRUE(QFile::exists(elsewhere.File(name)));
-        tools.File1->SetPath(elsewhere.Path());
-        tools.HoverName = name;
+        test::Form(tools).File1->SetPath(elsewhere.Path());
+        test::Form(tools).HoverName = name;
         boxes.QueueFolder(folder.Path());
         tools.MoveCommand();
         ASSERT_TRUE(QFile::exists(path));
@@ -679,17 +689,17 @@ TEST_F(HostileNamesTest, TaggedRenamedMovedAddedAndFoundThroughTheWindows)
         const int listed = static_cast<int>(Entries(songs).indexOf(name));
         ASSERT_GE(listed, 0);
         songs.SetListIndex(listed);
-        const int before = playlist.List1->ListCount();
+        const int before = test::Form(playlist).List1->ListCount();
         const qsizetype boxesBefore = boxes.boxes.size();
-        app->AddSelectedToPlaylist();
+        QTest::keyClick(&songs, Qt::Key_Space);
         if (name == lineBreak) {
-            EXPECT_EQ(playlist.List1->ListCount(), before);
+            EXPECT_EQ(test::Form(playlist).List1->ListCount(), before);
             ASSERT_EQ(boxes.boxes.size(), boxesBefore + 1);
             EXPECT_TRUE(boxes.boxes.back().text.contains(QStringLiteral("line break")));
             boxes.boxes.pop_back();
         } else {
-            ASSERT_EQ(playlist.List1->ListCount(), before + 1);
-            playlist.List1->SetListIndex(before);
+            ASSERT_EQ(test::Form(playlist).List1->ListCount(), before + 1);
+            test::Form(playlist).List1->SetListIndex(before);
             playlist.PlaySelected();
             EXPECT_EQ(Playing(), name);
             Player().StopCommand();
@@ -697,11 +707,11 @@ TEST_F(HostileNamesTest, TaggedRenamedMovedAddedAndFoundThroughTheWindows)
 
         // Found by the song search, by the name (its last line) in other letters, and
         // played.
-        search.Text1->SetText(name.section(QLatin1Char('\n'), -1).toUpper());
-        ASSERT_EQ(search.List1->ListCount(), 1);
-        EXPECT_EQ(search.List1->List(0).toLower(), name.toLower());
-        search.List1->SetListIndex(0);
-        emit search.List1->DblClick();
+        test::Form(search).Text1->SetText(name.section(QLatin1Char('\n'), -1).toUpper());
+        ASSERT_EQ(test::Form(search).List1->ListCount(), 1);
+        EXPECT_EQ(test::Form(search).List1->List(0).toLower(), name.toLower());
+        test::Form(search).List1->SetListIndex(0);
+        emit test::Form(search).List1->DblClick();
         EXPECT_EQ(Playing().toLower(), name.toLower());
         Player().StopCommand();
     }
@@ -710,10 +720,10 @@ TEST_F(HostileNamesTest, TaggedRenamedMovedAddedAndFoundThroughTheWindows)
         EXPECT_EQ(box.title, QStringLiteral("Mp3 Mover")) << box.text.toStdString();
 
     // The name that is not valid UTF-8 shows in no list, and its file keeps its bytes.
-    tools.File1->SetPath(folder.Path());
-    EXPECT_EQ(tools.File1->ListCount(), static_cast<int>(all.size()));
-    search.Text1->SetText(QStringLiteral("bad"));
-    EXPECT_EQ(search.List1->ListCount(), 1);
+    test::Form(tools).File1->SetPath(folder.Path());
+    EXPECT_EQ(test::Form(tools).File1->ListCount(), static_cast<int>(all.size()));
+    test::Form(search).Text1->SetText(QStringLiteral("bad"));
+    EXPECT_EQ(test::Form(search).List1->ListCount(), 1);
     const int fd = ::open(notUtf8.constData(), O_RDONLY);
     ASSERT_GE(fd, 0);
     QFile raw;

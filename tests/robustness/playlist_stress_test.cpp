@@ -25,6 +25,8 @@
 namespace zel {
 namespace {
 
+using test::WaitFor;
+
 using test::TaggedSong;
 using test::WriteBytes;
 
@@ -61,27 +63,27 @@ protected:
 TEST_F(FullPlayListTest, RandomPlayPicksAcrossTheWholeListAndStaysResponsive)
 {
     Start();
-    Playlist& window = *app->PlaylistWindow();
-    ASSERT_EQ(window.List1->ListCount(), Entries);
+    Playlist& window = app->PlaylistWindow();
+    ASSERT_EQ(test::Form(window).List1->ListCount(), Entries);
     SongMenu().Click(Menus::PlayList);
     ASSERT_TRUE(window.isVisible());
 
     // The entry playing when each song ends: the play-list's pick.
     QList<int> picks;
     QStringList wrong;
-    QObject::connect(Player().MediaPlayer1, &MediaPlayer::EndOfStream, &window, [&] {
-        const int pick = window.List1->ListIndex();
+    QObject::connect(&Sound(), &MediaPlayer::EndOfStream, &window, [&] {
+        const int pick = test::Form(window).List1->ListIndex();
         picks << pick;
-        if (Playing() != window.List1->List(pick) + QStringLiteral(".mp3"))
+        if (Playing() != test::Form(window).List1->List(pick) + QStringLiteral(".mp3"))
             wrong << Playing();
     });
     const test::StallProbe probe;
     QElapsedTimer clock;
     clock.start();
-    app->MenusWindow().mnuPlayListItemsClick(Menus::PlayListRandom); // plays a pick at once
+    app->MenusWindow().Get().mnuPlayListItemsClick(Menus::PlayListRandom); // plays a pick at once
     constexpr int Ends = 200;
     EXPECT_TRUE(WaitFor([&] { return picks.size() >= Ends; }, 240000)) << picks.size();
-    app->MenusWindow().mnuPlayListItemsClick(Menus::PlayListRandom);
+    app->MenusWindow().Get().mnuPlayListItemsClick(Menus::PlayListRandom);
     Player().StopCommand();
     std::cout << "[ stress   ] " << picks.size() << " random picks from " << Entries
               << " entries in " << clock.elapsed() << " ms; longest event-loop stall "

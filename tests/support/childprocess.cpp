@@ -76,6 +76,45 @@ QStringList ChildReport::Values(const QString& key) const
     return values;
 }
 
+namespace {
+
+// The child has only the thread that forks it: work that a thread pool hands to one of its
+// idle threads there (Qt draws large fills on the GUI pool) would never be done. Waiting
+// until a pool is done also ends its idle threads, so the child starts its own.
+void EmptyThreadPools()
+{
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        for (QThreadPool* pool : app->findChildren<QThreadPool*>())
+            pool->waitForDone();
+    }
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+} // namespace
+
+pid_t StartChild(const std::function<void()>& body)
+{
+    EmptyThreadPools();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        return -1;
+    }
+    if (pid == 0) {
+        body();
+        ::_exit(0);
+    }
+    return pid;
+}
+
+int WaitForChild(pid_t pid)
+{
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
 ChildReport RunInChild(const std::function<ChildReport()>& body, int timeoutMs)
 {
     ChildReport failed;
@@ -85,14 +124,7 @@ ChildReport RunInChild(const std::function<ChildReport()>& body, int timeoutMs)
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
         return failed;
     }
-    // The child has only the thread that forks it: work that a thread pool hands to one of
-    // its idle threads there (Qt draws large fills on the GUI pool) would never be done.
-    // Waiting until a pool is done also ends its idle threads, so the child starts its own.
-    if (QCoreApplication* app = QCoreApplication::instance()) {
-        for (QThreadPool* pool : app->findChildren<QThreadPool*>())
-            pool->waitForDone();
-    }
-    QThreadPool::globalInstance()->waitForDone();
+    EmptyThreadPools();
     const pid_t pid = ::fork();
     if (pid < 0) {
         ADD_FAILURE() << "fork: " << std::strerror(errno);

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
 namespace zel::test {
 
@@ -39,6 +40,14 @@ private:
 // killed. Every "error" entry of the report fails the test too. Qt's thread pools are
 // emptied of their threads first, since the copy has only the thread that forks.
 ChildReport RunInChild(const std::function<ChildReport()>& body, int timeoutMs = 60000);
+
+// Starts `body` in a forked copy of the test process and returns the child's process id at
+// once, for a test that acts on the child while it runs (kills it, talks to it); -1, with
+// the test failed, when there can be no child. The child ends when the body returns,
+// without the test process's destructors and exit handlers.
+pid_t StartChild(const std::function<void()>& body);
+// Waits for a child of StartChild to end and returns its wait status.
+int WaitForChild(pid_t pid);
 
 // In a child: gives up every right of root for those of the user "nobody" (its group,
 // no other groups). Returns "" or why it could not. A process that is not root already

@@ -272,4 +272,23 @@ QByteArray SongBytes(int size, int seed, bool tagged)
     return bytes;
 }
 
+QByteArray SongWithId3v2Bytes(int size, int seed, int padding)
+{
+    const auto frame = [](const QByteArray& id, const QByteArray& body) {
+        QByteArray bytes = id;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes += char((body.size() >> shift) & 0xFF);
+        return bytes + QByteArray(2, '\0') + body;
+    };
+    const QByteArray picture = SongBytes(3000, seed + 100, false);
+    const QByteArray frames =
+        frame("TIT2", '\0' + QByteArray("Song ").append(QByteArray::number(seed))) +
+        frame("APIC", QByteArray("\0image/jpeg\0\3\0", 14) + picture);
+    const qsizetype body = frames.size() + padding;
+    QByteArray tag("ID3\3\0\0", 6);
+    for (int shift = 21; shift >= 0; shift -= 7)
+        tag += char((body >> shift) & 0x7F);
+    return tag + frames + QByteArray(padding, '\0') + SongBytes(size, seed, true);
+}
+
 } // namespace zel::test

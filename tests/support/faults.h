@@ -134,4 +134,8 @@ void AddBoxes(ChildReport& report, const MessageRecorder& recorder);
 // III frame header in front, then no run of equal bytes; tagged with an ID3v1 tag when asked.
 QByteArray SongBytes(int size, int seed, bool tagged);
 
+// SongBytes (with its ID3v1 tag) behind an ID3v2.3 tag that holds the title "Song <seed>"
+// and a picture of bytes that a changed byte would show, with `padding` bytes of room.
+QByteArray SongWithId3v2Bytes(int size, int seed, int padding);
+
 } // namespace zel::test

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <QWidget>
+#include <QWindow>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -39,6 +41,27 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
         QTest::qWait(5);
     }
     return true;
+}
+
+namespace {
+
+QPoint InWindow(QWidget* widget, QPoint point)
+{
+    return widget->mapTo(widget->window(), point);
+}
+
+} // namespace
+
+void ClickAt(QWidget* widget, QPoint point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    QTest::mouseClick(widget->window()->windowHandle(), button, modifiers, InWindow(widget, point));
+    QCoreApplication::processEvents();
+}
+
+void DoubleClickAt(QWidget* widget, QPoint point, Qt::MouseButton button)
+{
+    QTest::mouseDClick(widget->window()->windowHandle(), button, {}, InWindow(widget, point));
+    QCoreApplication::processEvents();
 }
 
 QString WriteBytes(const QString& path, const QByteArray& bytes)
@@ -190,6 +213,36 @@ bool AddCoverPicture(const QString& mp3, const QString& picture, const QString& 
         return false;
     }
     return true;
+}
+
+QStringList ReadWithMutagen(const QString& path)
+{
+    static const QString script = QStringLiteral(R"(
+import hashlib, sys
+from mutagen.id3 import ID3
+tag = ID3(sys.argv[1], load_v1=False, translate=False)
+print("version=2.%d" % tag.version[1])
+for frame in tag.values():
+    sha = lambda data: hashlib.sha1(data).hexdigest()
+    if frame.FrameID == "APIC":
+        print("APIC:%d:%s=%s" % (frame.type, frame.mime, sha(frame.data)))
+    elif frame.FrameID == "COMM":
+        print("COMM:%s:%s=%s" % (frame.desc, frame.lang, "/".join(frame.text)))
+    elif frame.FrameID.startswith("T") and frame.FrameID != "TXXX":
+        print("%s=%s" % (frame.FrameID, "/".join(str(t) for t in frame.text)))
+    else:
+        print("%s=%s" % (frame.HashKey, sha(frame._writeData())))
+)");
+    QProcess process;
+    process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        ADD_FAILURE() << "mutagen cannot read " << path.toStdString() << ": "
+                      << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput())
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 namespace {

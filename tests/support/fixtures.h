@@ -1,13 +1,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPoint>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <Qt>
 
 #include <functional>
 #include <vector>
+
+class QWidget;
 
 namespace zel::test {
 
@@ -24,8 +28,36 @@ private:
     QString path_;
 };
 
+// A folder of songs that a test program makes the first time a test asks for it and keeps
+// to its end, as real songs take a moment to encode: `make` fills it.
+class SongFolder {
+public:
+    explicit SongFolder(const std::function<void(const TempFolder&)>& make) { make(folder_); }
+    const QString& Path() const { return folder_.Path(); }
+    QString File(const QString& name) const { return folder_.File(name); }
+
+private:
+    TempFolder folder_;
+};
+
+// A window's controls, for a test that acts on them as the user does. Only tests reach a
+// window's controls; the program's own code uses the window's intent methods.
+template <class Window>
+auto& Form(Window& window)
+{
+    return window.FormForTesting();
+}
+
 // Waits until the condition holds, letting events run; false when the time ran out first.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// Mouse gestures as the window system delivers them: the presses and releases go to the
+// widget's window at the point, so the widget under the point by then receives each one,
+// and Qt turns the second press of a double-click into a double-click event. A press
+// sent straight to a widget bypasses all of that.
+void ClickAt(QWidget* widget, QPoint point, Qt::MouseButton button = Qt::LeftButton,
+             Qt::KeyboardModifiers modifiers = {});
+void DoubleClickAt(QWidget* widget, QPoint point, Qt::MouseButton button = Qt::LeftButton);
 
 // Writes the bytes to the path (creating or replacing the file) and returns the path.
 QString WriteBytes(const QString& path, const QByteArray& bytes);
@@ -51,6 +83,13 @@ bool MakeWma(const QString& path, double seconds, double frequency = 440.0);
 // cover in the ID3v2 tag.
 bool MakePicture(const QString& path);
 bool AddCoverPicture(const QString& mp3, const QString& picture, const QString& out);
+
+// The ID3v2 frames of a song as mutagen, an independent reader, sees them (Debian's
+// python3-mutagen), in the tag's order: "TIT2=text" for a text frame (values joined by
+// "/"), "COMM:description:language=text", "APIC:type:mime=" and the SHA-1 of the picture
+// data, "ID=" and the SHA-1 of the data for any other frame; "version=2.3" first. Empty,
+// with a test failure, when mutagen cannot read the file.
+QStringList ReadWithMutagen(const QString& path);
 
 // The sound outputs a test can give the players it makes, as the engine's descriptions.
 // Every test runs with a silent output that plays as fast as it can decode (set for all

@@ -1,72 +1,15 @@
 #include "support/playerfixture.h"
 
 #include "core/application.h"
-#include "core/mediaplayer.h"
-#include "core/soundengine.h"
 #include "core/windows/menus.h"
-#include "core/windows/mp3frm.h"
-#include "platform/formcontrols.h"
-#include "platform/helpers.h"
 
-#include <QDir>
-#include <QTest>
+#include <algorithm>
 
 namespace zel::test {
 
-PlayerFixture::PlayerFixture() = default;
-PlayerFixture::~PlayerFixture() = default;
-
-void PlayerFixture::SetUp()
-{
-    scope = std::make_unique<ScopedMessageService>(boxes);
-    qputenv("ZELMP3_HOME", home.File(QStringLiteral("ZEL Mp3")).toUtf8());
-    previousFolder_ = QDir::currentPath();
-    QDir::setCurrent(MusicFolder());
-}
-
-void PlayerFixture::TearDown()
-{
-    app.reset();
-    QDir::setCurrent(previousFolder_);
-    scope.reset();
-}
-
-void PlayerFixture::Start(const QStringList& arguments)
-{
-    app = std::make_unique<Application>(arguments);
-    ASSERT_TRUE(app->Start());
-    // The program's start leaves time for the sound engine's before anyone can press play.
-    SoundEngineError();
-    ended.clear();
-    QObject::connect(Player().MediaPlayer1, &MediaPlayer::EndOfStream, &Player(),
-                     [this] { ended << Playing(); });
-}
-
-Mp3Frm& PlayerFixture::Player()
-{
-    return app->Player();
-}
-
 MenuArray& PlayerFixture::SongMenu()
 {
-    return *app->MenusWindow().mnuSongItem;
-}
-
-QString PlayerFixture::Playing()
-{
-    return FileNameOf(Player().MediaPlayer1->FileName());
-}
-
-bool PlayerFixture::WaitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
+    return *Form(app->MenusWindow().Get()).mnuSongItem;
 }
 
 StallProbe::StallProbe()

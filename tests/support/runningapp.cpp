@@ -14,6 +14,18 @@
 
 namespace zel::test {
 
+std::unique_ptr<Application> StartProgramInEmptyFolder()
+{
+    static const TempFolder start;
+    QDir::setCurrent(start.Path());
+    MessageRecorder boxes;
+    ScopedMessageService scope(boxes);
+    auto program = std::make_unique<Application>(QStringList{QStringLiteral("zelmp3")});
+    if (!program->Start())
+        ADD_FAILURE() << "the program did not start";
+    return program;
+}
+
 RunningApp::RunningApp() = default;
 RunningApp::~RunningApp() = default;
 
@@ -37,7 +49,7 @@ void RunningApp::Start(const QStringList& arguments)
     // The program's start leaves time for the sound engine's before anyone can press play.
     SoundEngineError();
     ended.clear();
-    QObject::connect(Player().MediaPlayer1, &MediaPlayer::EndOfStream, &Player(),
+    QObject::connect(&Sound(), &MediaPlayer::EndOfStream, &Player(),
                      [this] { ended << Playing(); });
 }
 
@@ -53,9 +65,19 @@ Mp3Frm& RunningApp::Player()
     return app->Player();
 }
 
+Mp3FrmForm& RunningApp::PlayerForm()
+{
+    return Form(app->Player());
+}
+
+MediaPlayer& RunningApp::Sound()
+{
+    return app->Sound();
+}
+
 QString RunningApp::Playing()
 {
-    return FileNameOf(Player().MediaPlayer1->FileName());
+    return FileNameOf(Sound().FileName());
 }
 
 QString RunningApp::Song(const QString& name, double seconds)

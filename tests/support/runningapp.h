@@ -17,10 +17,17 @@
 
 namespace zel {
 class Application;
+class MediaPlayer;
 class Mp3Frm;
+struct Mp3FrmForm;
 } // namespace zel
 
 namespace zel::test {
+
+// The program started once for a whole suite whose cases each act in a forked child: in an
+// empty current folder, the boxes of its start answered. Fails the test when it does not
+// start.
+std::unique_ptr<Application> StartProgramInEmptyFolder();
 
 class RunningApp : public ::testing::Test {
 protected:
@@ -40,6 +47,8 @@ protected:
     void Restart();
 
     Mp3Frm& Player();
+    Mp3FrmForm& PlayerForm();
+    MediaPlayer& Sound();
     // The file name of the song the playback component has open.
     QString Playing();
 

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "support/background.h"
 #include "support/fixtures.h"
 
 #include <QString>
-
-#include <sys/types.h>
 
 namespace zel::test {
 
@@ -14,17 +13,16 @@ class SessionBus {
 public:
     // Starts the bus; fails the calling test when it cannot.
     SessionBus();
-    ~SessionBus();
     SessionBus(const SessionBus&) = delete;
     SessionBus& operator=(const SessionBus&) = delete;
 
-    bool IsRunning() const { return pid_ > 0; }
+    bool IsRunning() const { return daemon_.IsRunning(); }
     // The address for DBUS_SESSION_BUS_ADDRESS.
     const QString& Address() const { return address_; }
 
 private:
     TempFolder folder_;
-    pid_t pid_ = -1;
+    BackgroundProgram daemon_;
     QString address_;
 };
 

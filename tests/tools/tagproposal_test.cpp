@@ -1,6 +1,8 @@
 #include "tools/tagproposal.h"
 
+#include "metadata/mp3bytes.h"
 #include "platform/error.h"
+#include "support/fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +48,68 @@ TEST(ProposeArtistTitleTest, ATextShorterThanAnExtensionIsAnError)
         } catch (const Error& error) {
             EXPECT_EQ(error.Number(), ErrorNumber::InvalidArgument) << name;
         }
+    }
+}
+
+// ID3v2 first, the file name for what it lacks, the program's defaults for the rest.
+TEST(ProposeNewTagTest, FromTheId3v2TagThenTheFileName)
+{
+    using test::TextFrame;
+    const test::TempFolder folder;
+    const QByteArray audio = test::Frames(3);
+    const QByteArray full =
+        test::Id3v2(4, TextFrame("TIT2", "Whole Title", 4) + TextFrame("TPE1", "Band", 4) +
+                           TextFrame("TALB", "Album", 4) + TextFrame("TDRC", "2004-05-01", 4) +
+                           test::Id3v2Frame("COMM", QByteArray("\0eng\0A comment", 14), 4) +
+                           TextFrame("TCON", "Jazz", 4));
+    const QByteArray titleOnly =
+        test::Id3v2(3, TextFrame("TIT2", "Only Title") + TextFrame("TCON", "Progressive Metal"));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        EditorTag fields;
+        bool failure;
+    };
+    const Case cases[] = {
+        {"the band - a song.mp3",
+         audio,
+         {QStringLiteral("A Song"),
+          QStringLiteral("The Band"),
+          {},
+          {},
+          QStringLiteral("Tagged With ZEL Mp3"),
+          12},
+         false},
+        {"x - y.mp3",
+         full + audio,
+         {QStringLiteral("Whole Title"), QStringLiteral("Band"), QStringLiteral("Album"),
+          QStringLiteral("2004"), QStringLiteral("A comment"), 8},
+         false},
+        {"the band - a song.mp3",
+         titleOnly + audio,
+         {QStringLiteral("Only Title"),
+          QStringLiteral("The Band"),
+          {},
+          {},
+          QStringLiteral("Tagged With ZEL Mp3"),
+          12},
+         false},
+        // The name is not needed, so its shortness does not matter.
+        {"a.b",
+         full + audio,
+         {QStringLiteral("Whole Title"), QStringLiteral("Band"), QStringLiteral("Album"),
+          QStringLiteral("2004"), QStringLiteral("A comment"), 8},
+         false},
+        {"a.b",
+         titleOnly + audio,
+         {QStringLiteral("Only Title"), {}, {}, {}, QStringLiteral("Tagged With ZEL Mp3"), 12},
+         true},
+    };
+    for (const Case& c : cases) {
+        const QString path = test::WriteBytes(folder.File(QString::fromLatin1(c.name)), c.bytes);
+        const NewTagProposal proposal = ProposeNewTag(path);
+        EXPECT_EQ(proposal.Fields, c.fields) << c.name;
+        EXPECT_EQ(proposal.Failure.has_value(), c.failure) << c.name;
     }
 }
 

@@ -1,10 +1,14 @@
 #include "tools/toolcommand.h"
 
+#include "metadata/id3v2tag.h"
 #include "metadata/mp3bytes.h"
 #include "metadata/mp3info.h"
+#include "support/childprocess.h"
 #include "support/fixtures.h"
 
 #include <QRegularExpression>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +17,7 @@ namespace {
 
 using test::Bytes;
 using test::Cbr128;
+using test::Frames;
 using test::Tag;
 
 struct Result {
@@ -53,11 +58,11 @@ TEST(EscapeToolValueTest, ControlCharactersAndBackslashes)
 TEST_F(ToolCommandTest, InfoPrintsOneBlockPerFile)
 {
     const QString tagged =
-        Write(QStringLiteral("tagged.mp3"),
-              Bytes(4000000 - 128, {{0, Cbr128}}) + Tag({.title = "Ab\\c" + QByteArray(2, '\0'),
-                                                         .artist = "Caf\xe9",
-                                                         .year = "2001",
-                                                         .genre = 17}));
+        Write(QStringLiteral("tagged.mp3"), Frames(2) + Bytes(4000000 - 2 * 417) +
+                                                Tag({.title = "Ab\\c" + QByteArray(2, '\0'),
+                                                     .artist = "Caf\xe9",
+                                                     .year = "2001",
+                                                     .genre = 17}));
     const QString missing = folder.File(QStringLiteral("missing.mp3"));
 
     const Result r = RunTool({QStringLiteral("info"), tagged, missing});
@@ -77,7 +82,7 @@ TEST_F(ToolCommandTest, InfoPrintsOneBlockPerFile)
                                             "Comments=\n"
                                             "Genre=17\n"
                                             "HasTag=true\n"
-                                            "FileBytes=4000000\n"
+                                            "FileBytes=4000128\n"
                                             "Seconds=250\n"
                                             "MpegVersion=1\n"
                                             "LayerVersion=3\n"
@@ -91,7 +96,7 @@ TEST_F(ToolCommandTest, InfoPrintsOneBlockPerFile)
                                             "Original=Yes\n"
                                             "EMPHASIS=None\n"
                                             "CHANNELS=2\n"
-                                            "InfoString=Size: 4000000 bytes\\x0D\\x0ALength: 250 "
+                                            "InfoString=Size: 4000128 bytes\\x0D\\x0ALength: 250 "
                                             "seconds\\x0D\\x0AMPEG 1.0 layer 3\\x0D\\x0A128kbit, "
                                             "0 frames\\x0D\\x0A44100hz Joint Stereo\\x0D\\x0A"
                                             "Private: No\\x0D\\x0ACRCs: No\\x0D\\x0ACopyrighted: "
@@ -105,9 +110,10 @@ TEST_F(ToolCommandTest, InfoPrintsOneBlockPerFile)
 
 TEST_F(ToolCommandTest, DetailsBlocksAndTheReadersFailure)
 {
-    const QString good = Write(QStringLiteral("good.mp3"), Bytes(100000, {{0, Cbr128}}));
-    const QString bad =
-        Write(QStringLiteral("bad.mp3"), Bytes(1000, {{0, QByteArray::fromHex("fff30044")}}));
+    const QString good = Write(QStringLiteral("good.mp3"), Frames(2) + Bytes(100000 - 2 * 417));
+    test::OpenToEverybody(folder.Path());
+    const QString locked = Write(QStringLiteral("locked.mp3"), Frames(2));
+    chmod(QFile::encodeName(locked).constData(), 0200);
 
     Result r = RunTool({QStringLiteral("details"), good});
     EXPECT_EQ(r.status, 0);
@@ -125,21 +131,67 @@ TEST_F(ToolCommandTest, DetailsBlocksAndTheReadersFailure)
                                         "OriginalText= Yes\n"
                                         "SizeText=100000 bytes\n"));
 
-    r = RunTool({QStringLiteral("details"), bad, good});
-    EXPECT_EQ(r.status, 1);
-    const QStringList blocks = r.out.split(QStringLiteral("\n\n"));
-    ASSERT_EQ(blocks.size(), 2);
-    EXPECT_TRUE(
-        blocks[0].endsWith(QStringLiteral("\nSizeText=\nError=11 ZEL Mp3 - Division by zero")))
-        << blocks[0].toStdString();
-    EXPECT_TRUE(blocks[1].endsWith(QStringLiteral("\nSizeText=100000 bytes\n")));
+    // A file the user may not read.
+    const QString report = test::RunAsNobody([&] {
+        const Result r = RunTool({QStringLiteral("details"), locked, good});
+        const QStringList blocks = r.out.split(QStringLiteral("\n\n"));
+        if (r.status != 1 || blocks.size() != 2)
+            return QStringLiteral("status %1, %2 blocks").arg(r.status).arg(blocks.size());
+        if (!blocks[0].endsWith(
+                QStringLiteral("\nSizeText=\nError=70 ZEL Mp3 - Permission denied")))
+            return blocks[0];
+        if (!blocks[1].endsWith(QStringLiteral("\nSizeText=100000 bytes\n")))
+            return blocks[1];
+        return QString();
+    });
+    EXPECT_EQ(report, QString());
+}
+
+// A song's ID3v2 tag changes with the fields given, and only with them; a song tagged
+// only there starts its ID3v1 tag from it.
+TEST_F(ToolCommandTest, TagKeepsTheId3v2TagInStep)
+{
+    const QByteArray v2 = test::Id3v2(
+        3,
+        test::TextFrame("TIT2", "A title longer than thirty characters") +
+            test::TextFrame("TPE1", "Artist") + test::TextFrame("TYER", "1999") +
+            test::TextFrame("TCON", "(17)") + test::Id3v2Frame("APIC", QByteArray(5000, 'p')),
+        200);
+    const QString path = Write(QStringLiteral("v2.mp3"), v2 + Frames(4));
+    const Result r = RunTool(
+        {QStringLiteral("tag"), path, QStringLiteral("--album"), QStringLiteral("New Album")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    Mp3Info info;
+    info.SetFileName(path);
+    EXPECT_EQ(info.Title(), QStringLiteral("A title longer than thirty cha"));
+    EXPECT_EQ(info.Artist(), QStringLiteral("Artist"));
+    EXPECT_EQ(info.Album(), QStringLiteral("New Album"));
+    EXPECT_EQ(info.Year(), QStringLiteral("1999"));
+    EXPECT_EQ(info.Genre(), 17);
+    const std::optional<Id3v2Fields> fields = ReadId3v2Fields(path);
+    ASSERT_TRUE(fields);
+    EXPECT_EQ(*fields, (Id3v2Fields{QStringLiteral("A title longer than thirty characters"),
+                                    QStringLiteral("Artist"), QStringLiteral("New Album"),
+                                    QStringLiteral("1999"), QString(), QStringLiteral("Rock")}));
+    // The tag took the album in its padding, and the audio did not move.
+    const QByteArray bytes = test::ReadBytes(path);
+    EXPECT_EQ(bytes.size(), v2.size() + 4 * 417 + 128);
+    EXPECT_EQ(bytes.mid(v2.size(), 4 * 417), Frames(4));
+
+    // Blanked and written again, the tag takes its old place.
+    ASSERT_EQ(RunTool({QStringLiteral("clear-tag"), path}).status, 0);
+    ASSERT_EQ(
+        RunTool({QStringLiteral("tag"), path, QStringLiteral("--year"), QStringLiteral("2001")})
+            .status,
+        0);
+    EXPECT_EQ(QFileInfo(path).size(), bytes.size());
+    EXPECT_EQ(ReadId3v2Fields(path)->Year, QStringLiteral("2001"));
 }
 
 TEST_F(ToolCommandTest, TagChangesOnlyTheGivenFields)
 {
-    const QString path =
-        Write(QStringLiteral("-dash.mp3"),
-              Bytes(2000, {{0, Cbr128}}) + Tag({.title = "Old", .artist = "Kept", .genre = 3}));
+    const QString path = Write(QStringLiteral("-dash.mp3"),
+                               Frames(5) + Tag({.title = "Old", .artist = "Kept", .genre = 3}));
 
     Result r = RunTool({QStringLiteral("tag"), QStringLiteral("--title"), QStringLiteral("-New-"),
                         QStringLiteral("--year=20245"), QStringLiteral("--genre"),
@@ -153,7 +205,7 @@ TEST_F(ToolCommandTest, TagChangesOnlyTheGivenFields)
     EXPECT_EQ(info.Year(), QStringLiteral("2024"));
     EXPECT_EQ(info.Comments(), QStringLiteral("? snow"));
     EXPECT_EQ(info.Genre(), 255);
-    EXPECT_EQ(QFileInfo(path).size(), 2128);
+    EXPECT_EQ(QFileInfo(path).size(), 5 * 417 + 128);
 
     // A file without a tag gets one.
     const QString bare = Write(QStringLiteral("bare.mp3"), Bytes(2000, {{0, Cbr128}}));

@@ -10,9 +10,16 @@ class FormLabel;
 class PictureBox;
 class NoteBox;
 
+// The about window's controls, by the names they have always had.
+struct AboutForm {
+    PictureBox* Picture1; // black holder of the note and the version line
+    NoteBox* Text1;       // the note; a double-click closes the window
+    FormLabel* Label1;    // the version line
+};
+
 // The about window: a note about the program and its version. A double-click on the
 // note closes it and brings the player back. It cannot be dragged.
-class About : public QWidget {
+class About : public QWidget, private AboutForm {
     Q_OBJECT
 public:
     explicit About(Application& app);
@@ -24,10 +31,8 @@ public:
     // The note's text.
     static QString Note();
 
-    // Controls.
-    PictureBox* Picture1; // black holder of the note and the version line
-    NoteBox* Text1;       // the note; a double-click closes the window
-    FormLabel* Label1;    // the version line
+    // For tests, which act on the controls as the user does.
+    AboutForm& FormForTesting() { return *this; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,7 +1,7 @@
 #include "core/windows/formatmp3.h"
 
 #include "core/application.h"
-#include "core/mediaplayer.h"
+#include "core/songstart.h"
 #include "core/windows/menus.h"
 #include "core/windows/mp3frm.h"
 #include "core/windows/tagedit.h"
@@ -33,9 +33,8 @@ namespace {
 // The title of the boxes that name no title of their own.
 const QString ProgramTitle = QStringLiteral("ZEL Mp3");
 
-// The volume range of the player's volume bar.
-constexpr int Quietest = -2290;
-constexpr int Loudest = 0;
+// The volume keys' step, in the volume bar's units.
+constexpr int VolumeStep = 10;
 
 // A tag text as a name shows it: most taggers fill a field's rest with zero bytes, which
 // the metadata component keeps, and which no file name can hold.
@@ -68,6 +67,8 @@ FormatMp3::FormatMp3(Application& app)
     File1 = new FileListBox(QStringLiteral("*.mp3"), Picture1);
     File1->setGeometry(TwipsRect(0, 510, 5175, 2760));
     File1->ApplySkinLook(SkinFont("MS Sans Serif", 8.25));
+    File1->SetCommandKeys({VKey::Return, VKey::Escape, VKey::Space, VKey::Delete, VKey::NumpadPlus,
+                           VKey::NumpadMinus, VKey::Slash});
 
     Dir1 = new DirListBox(Picture1);
     Dir1->setGeometry(TwipsRect(5175, 1110, 2055, 2115));
@@ -98,7 +99,7 @@ void FormatMp3::Load()
 {
     HoverName.clear();
     ListMenuOpen = false;
-    Try([&] { Dir1->SetPath(app_.Player().File1->Path()); });
+    Try([&] { Dir1->SetPath(app_.Player().Folder()); });
     Dir1Change(); // also when the folder list stood there already
     CentreForm(this);
 }
@@ -123,9 +124,7 @@ QString FormatMp3::SongPath(const QString& entry) const
 
 void FormatMp3::ErrorReport(const Error& error)
 {
-    ShowErrorBox(error, this);
-    for (int i = 0; i < 300; ++i)
-        YieldBriefly();
+    ShowErrorReport(error, this);
 }
 
 void FormatMp3::ErrorReport()
@@ -151,13 +150,13 @@ void FormatMp3::File1Click()
 
 void FormatMp3::FollowWithTagEditor()
 {
-    if (app_.HasTagEdit() && app_.TagEditWindow().isVisible()) {
-        TagEdit& editor = app_.TagEditWindow();
+    if (app_.TagEditor().Visible()) {
+        TagEdit& editor = app_.TagEditor().Get();
         editor.GetTagInf();
         editor.GetMP3Inf();
         return;
     }
-    TagEdit& editor = app_.TagEditWindow(); // its load reads SelectedSongPath
+    TagEdit& editor = app_.TagEditor().Get(); // its load reads SelectedSongPath
     editor.show();
     raise();
     activateWindow();
@@ -169,13 +168,8 @@ void FormatMp3::FollowWithTagEditor()
 
 void FormatMp3::File1DblClick()
 {
-    Mp3Frm& player = app_.Player();
     const QString entry = File1->FileName();
-    player.StartSong([&] { player.StartSteps(SongPath(entry), WithoutExtension(entry)); },
-                     [this, &player](const Error& error) {
-                         ShowErrorBox(error, this);
-                         player.ResetAfterFailedStart();
-                     });
+    app_.Player().StartSong(SongStart::NameTools(SongPath(entry), entry, this));
 }
 
 void FormatMp3::File1KeyDown(int keyCode, int)
@@ -194,10 +188,10 @@ void FormatMp3::File1KeyDown(int keyCode, int)
         DeleteSelected();
         break;
     case VKey::NumpadPlus:
-        StepVolume(-10);
+        app_.Player().StepVolume(-VolumeStep);
         break;
     case VKey::NumpadMinus:
-        StepVolume(10);
+        app_.Player().StepVolume(VolumeStep);
         break;
     case VKey::Slash:
         PlaySelected();
@@ -209,7 +203,7 @@ void FormatMp3::File1KeyDown(int keyCode, int)
 
 void FormatMp3::ShowTagTexts()
 {
-    Mp3Info& info = app_.Player().Mp3Info;
+    Mp3Info& info = app_.Metadata();
     info.SetFileName(SongPath(File1->FileName()));
     MsgBox(NameText(info.Artist()) + QStringLiteral(" - "), MsgButtons::Ok, ProgramTitle,
            MsgIcon::None, this);
@@ -238,32 +232,15 @@ void FormatMp3::DeleteSelected()
     File1->Refresh();
 }
 
-void FormatMp3::StepVolume(int step)
-{
-    Mp3Frm& player = app_.Player();
-    const int volume = player.LastVolume;
-    if ((step < 0 && volume <= Quietest) || (step > 0 && volume >= Loudest))
-        return;
-    // Kept within the volume bar's range, which the player then follows.
-    Try([&] { player.MediaPlayer1->SetVolume(std::clamp(volume + step, Quietest, Loudest)); });
-}
-
 void FormatMp3::PlaySelected()
 {
-    Mp3Frm& player = app_.Player();
-    player.StartSong(
-        [&] {
-            player.MediaPlayer1->SetFileName(SongPath(File1->FileName()));
-            player.MediaPlayer1->Play();
-            player.Timer1->SetEnabled(true);
-            player.File1->SetListIndex(File1->ListIndex());
-        },
-        [this](const Error& error) { ErrorReport(error); });
+    app_.Player().StartSong(
+        SongStart::NameToolsSlash(SongPath(File1->FileName()), File1->ListIndex(), this));
 }
 
 void FormatMp3::File1MouseDown(int button, int, QPoint point)
 {
-    Menus& menus = app_.MenusWindow();
+    Menus& menus = app_.MenusWindow().Get();
     if (button == MouseButton::Right) {
         // The menu acts on the entry pressed to open it, not on one an earlier press froze.
         ListMenuOpen = false;
@@ -274,7 +251,7 @@ void FormatMp3::File1MouseDown(int button, int, QPoint point)
     }
     menus.SetMoveCaption(HoverName);
     if (button == MouseButton::Right)
-        menus.mnuTagEditItems->Popup(QCursor::pos());
+        menus.ShowTagEditMenu(QCursor::pos());
 }
 
 void FormatMp3::File1MouseMove(int buttons, int, QPoint point)
@@ -312,7 +289,7 @@ void FormatMp3::Text1KeyDown(int keyCode, int)
 void FormatMp3::Text1MouseDown(int button, int, QPoint)
 {
     if (button == MouseButton::Middle)
-        app_.MenusWindow().mnuMp3NameItem->Popup(QCursor::pos());
+        app_.MenusWindow().Get().ShowMp3NameMenu(QCursor::pos());
 }
 
 void FormatMp3::RenameCommand()
@@ -336,7 +313,7 @@ void FormatMp3::RenameCommand()
 
 void FormatMp3::UseTag()
 {
-    Mp3Info& info = app_.Player().Mp3Info;
+    Mp3Info& info = app_.Metadata();
     info.SetFileName(SongPath(File1->FileName()));
     Text1->SetText(NameText(info.Artist()) + QStringLiteral(" - ") + NameText(info.Title()) +
                    QStringLiteral(".mp3"));
@@ -361,12 +338,12 @@ void FormatMp3::BringPlayerBack()
     Mp3Frm& player = app_.Player();
     // The player's list first takes in what was renamed, moved or deleted here, so that
     // the name list is made from the folder as it now is.
-    Try([&] {
-        player.File1->Refresh();
-        player.FillNameList();
-    });
+    Try([&] { player.RefreshSongs(); });
     Try([&] { player.show(); });
-    Try([&] { app_.CloseTagEditor(); });
+    Try([&] {
+        if (app_.TagEditor().Exists())
+            app_.TagEditor().Get().close();
+    });
 }
 
 void FormatMp3::DoneCommand()
@@ -381,7 +358,10 @@ void FormatMp3::closeEvent(QCloseEvent* event)
     // Closed by the window system as well as by "Done": the player must come back, as
     // nothing else would show it again.
     BringPlayerBack();
-    app_.NameToolsClosed(this);
+    // The close may come from inside one of this window's handlers, or from an event
+    // yield within one: the window is deleted once control is back in the event loop.
+    if (app_.NameTools().Holds(this))
+        app_.NameTools().Close();
 }
 
 } // namespace zel

@@ -13,11 +13,25 @@ class FormLabel;
 class PictureBox;
 class TextBox;
 
+// The name tools window's controls and hover state, by the names they have always had.
+struct FormatMp3Form {
+    PictureBox* PicMainSkin; // the skin; a press on it moves the window
+    PictureBox* Picture1;    // the black panel holding the controls
+    TextBox* Text1;          // the proposed name
+    FileListBox* File1;      // the ".mp3" files of the folder
+    DirListBox* Dir1;        // the folders; its folder is the list's
+    FormLabel* Label1;       // "Rename"
+    FormLabel* Label2;       // "Done"
+
+    QString HoverName;         // the list entry under the pointer, "" over none
+    bool ListMenuOpen = false; // a right press froze HoverName and the hover text
+};
+
 // The name tools window: lists the ".mp3" files of one folder, proposes a tidy name for
 // the selected song, renames, deletes and moves songs and plays them in the player. The
 // tag editor follows the selected song beside it. "Done" closes it and brings the player
 // back; the next use loads it anew.
-class FormatMp3 : public QWidget {
+class FormatMp3 : public QWidget, private FormatMp3Form {
     Q_OBJECT
 public:
     static constexpr char Caption[] = "Mp3Tools";
@@ -41,29 +55,20 @@ public:
     void MoveCommand();    // "Move...": moves the song that was under the pointer
     void RefreshCommand(); // "Refresh": the list reads its folder again
 
-    // The error box of the error, then a pause of 300 event yields. With no error the box
-    // shows number 0 and " - ".
-    void ErrorReport(const Error& error);
-    void ErrorReport();
-
-    // The path of an entry of this window's list.
-    QString SongPath(const QString& entry) const;
-
-    QString HoverName;         // the list entry under the pointer, "" over none
-    bool ListMenuOpen = false; // a right press froze HoverName and the hover text
-
-    PictureBox* PicMainSkin; // the skin; a press on it moves the window
-    PictureBox* Picture1;    // the black panel holding the controls
-    TextBox* Text1;          // the proposed name
-    FileListBox* File1;      // the ".mp3" files of the folder
-    DirListBox* Dir1;        // the folders; its folder is the list's
-    FormLabel* Label1;       // "Rename"
-    FormLabel* Label2;       // "Done"
+    // For tests, which act on the controls as the user does.
+    FormatMp3Form& FormForTesting() { return *this; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The error box of the error, then a pause of 300 event yields. With no error the box
+    // shows number 0 and " - ".
+    void ErrorReport(const Error& error);
+    void ErrorReport();
+    // The path of an entry of this window's list.
+    QString SongPath(const QString& entry) const;
+
     void File1Click();
     void File1DblClick();
     void File1KeyDown(int keyCode, int shift);
@@ -82,7 +87,6 @@ private:
     void MoveTrackNumberCommand();
     void DeleteSelected();
     void PlaySelected();
-    void StepVolume(int step);
     // "Done"'s steps before the window closes; each runs even when one before failed.
     void BringPlayerBack();
 

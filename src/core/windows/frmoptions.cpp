@@ -8,7 +8,6 @@
 #include "platform/formcontrols.h"
 #include "platform/helpers.h"
 #include "platform/inputcontrols.h"
-#include "platform/listcontrols.h"
 #include "platform/settings.h"
 #include "platform/skins.h"
 #include "platform/twips.h"
@@ -80,9 +79,7 @@ void frmOptions::Check2Click()
 {
     const bool on = OptionIsOn(Check2->Value());
     app_.Options().ToolTipData = on;
-    // The player's hover replaces this as soon as the pointer moves over a song.
-    app_.Player().File1->SetToolTipText(on ? QStringLiteral("Click Song To Start Display Data.")
-                                           : QString());
+    app_.Player().ShowToolTipHint(on);
 }
 
 void frmOptions::Check3Click()

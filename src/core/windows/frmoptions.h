@@ -9,9 +9,17 @@ class CheckBox;
 class FormLabel;
 class PictureBox;
 
+// The options window's controls, by the names they have always had.
+struct frmOptionsForm {
+    PictureBox* Picture1; // the skin; a press on it moves the window
+    CheckBox* Check2;     // "Tool Tip Data": song details as the song lists' tooltips
+    CheckBox* Check3;     // "Browse For Folder Dialog": "Mp3 Folder" opens the picker
+    FormLabel* Label1;    // "OK"
+};
+
 // The options window: two check boxes that are the options in force for the whole
 // program, read from the settings file at start-up and stored there by "OK".
-class frmOptions : public QWidget {
+class frmOptions : public QWidget, private frmOptionsForm {
     Q_OBJECT
 public:
     explicit frmOptions(Application& app);
@@ -23,11 +31,8 @@ public:
     // "OK": stores both options and hides the window.
     void OkCommand();
 
-    // Controls.
-    PictureBox* Picture1; // the skin; a press on it moves the window
-    CheckBox* Check2;     // "Tool Tip Data": song details as the song lists' tooltips
-    CheckBox* Check3;     // "Browse For Folder Dialog": "Mp3 Folder" opens the picker
-    FormLabel* Label1;    // "OK"
+    // For tests, which act on the controls as the user does.
+    frmOptionsForm& FormForTesting() { return *this; }
 
 private:
     void Check2Click();

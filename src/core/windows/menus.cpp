@@ -1,19 +1,14 @@
 #include "core/windows/menus.h"
 
 #include "core/application.h"
-#include "core/mediaplayer.h"
 #include "core/windows/about.h"
 #include "core/windows/formatmp3.h"
 #include "core/windows/frmoptions.h"
 #include "core/windows/mp3frm.h"
 #include "core/windows/playlist.h"
 #include "core/windows/songsearch.h"
-#include "desktop/shellops.h"
-#include "platform/error.h"
 #include "platform/formcontrols.h"
-#include "platform/helpers.h"
-#include "platform/listcontrols.h"
-#include "platform/timer.h"
+#include "platform/skinlook.h"
 #include "platform/twips.h"
 
 namespace zel {
@@ -23,11 +18,15 @@ namespace {
 // Green on black, like the skins.
 void SkinMenu(MenuArray& menu)
 {
-    menu.Menu()->setStyleSheet(
-        QStringLiteral("QMenu { background: black; color: #00ff00; border: 1px solid #00a000; }"
-                       "QMenu::item:selected { background: #00ff00; color: black; }"
-                       "QMenu::item:disabled { color: #006000; }"
-                       "QMenu::separator { height: 1px; background: #006000; margin: 2px 4px; }"));
+    ApplySkinStyle(*menu.Menu());
+}
+
+// Shows a window over the others.
+void Present(QWidget& window)
+{
+    window.show();
+    window.raise(); // when it was open already, behind the player
+    window.activateWindow();
 }
 
 } // namespace
@@ -65,6 +64,35 @@ Menus::Menus(Application& app)
                       this);
     SkinMenu(*mnuPlayListItems);
     connect(mnuPlayListItems, &MenuArray::Click, this, &Menus::mnuPlayListItemsClick);
+
+    // The marks show what the windows hold, from the moment the menus exist.
+    Mp3Frm& player = app_.Player();
+    ShowFollowing(player.Following());
+    connect(&player, &Mp3Frm::FollowingChanged, this, &Menus::ShowFollowing);
+    Playlist& playlist = app_.PlaylistWindow();
+    mnuPlayListItems->SetChecked(PlayListRandom, playlist.PlaysAtRandom());
+    connect(&playlist, &Playlist::RandomPlayChanged, this,
+            [this](bool on) { mnuPlayListItems->SetChecked(PlayListRandom, on); });
+}
+
+void Menus::ShowSongMenu(QPoint at)
+{
+    mnuSongItem->Popup(at);
+}
+
+void Menus::ShowTagEditMenu(QPoint at)
+{
+    mnuTagEditItems->Popup(at);
+}
+
+void Menus::ShowMp3NameMenu(QPoint at)
+{
+    mnuMp3NameItem->Popup(at);
+}
+
+void Menus::ShowPlayListMenu(QPoint at)
+{
+    mnuPlayListItems->Popup(at);
 }
 
 void Menus::SetMoveCaption(const QString& name)
@@ -74,35 +102,41 @@ void Menus::SetMoveCaption(const QString& name)
     mnuTagEditItems->SetCaption(MoveSong, QStringLiteral("Move... ") + shown);
 }
 
+void Menus::ShowFollowing(FollowOn mode)
+{
+    mnuSongItem->SetChecked(AutoPlay, mode == FollowOn::AutoPlay);
+    mnuSongItem->SetChecked(RepeatSong, mode == FollowOn::RepeatSong);
+    mnuSongItem->SetChecked(RepeatAll, mode == FollowOn::RepeatAll);
+}
+
 void Menus::mnuTagEditItemsClick(int index)
 {
-    if (!app_.HasNameTools())
+    if (!app_.NameTools().Exists())
         return;
     if (index == MoveSong)
-        app_.NameTools().MoveCommand();
+        app_.NameTools().Get().MoveCommand();
     else if (index == RefreshList)
-        app_.NameTools().RefreshCommand();
+        app_.NameTools().Get().RefreshCommand();
 }
 
 void Menus::mnuMp3NameItemClick(int index)
 {
-    if (index == 0 && app_.HasNameTools())
-        app_.NameTools().UseTag();
+    if (index == UseTag && app_.NameTools().Exists())
+        app_.NameTools().Get().UseTag();
 }
 
 void Menus::OpenNameTools()
 {
     Mp3Frm& player = app_.Player();
     player.hide();
-    if (QWidget* playlist = app_.PlaylistWindow())
-        playlist->hide();
-    app_.NameTools().ShowFromPlayer(player.PointedSong, player.File1->Path(),
-                                    player.File1->ListIndex());
+    app_.PlaylistWindow().hide();
+    app_.NameTools().Get().ShowFromPlayer(player.MenuSong(), player.Folder(),
+                                          player.SelectedIndex());
 }
 
 void Menus::mnuPlayListItemsClick(int index)
 {
-    Playlist& playlist = *app_.PlaylistWindow();
+    Playlist& playlist = app_.PlaylistWindow();
     switch (index) {
     case PlayListClear:
         playlist.ClearCommand();
@@ -113,15 +147,9 @@ void Menus::mnuPlayListItemsClick(int index)
     case PlayListSave:
         playlist.SaveCommand();
         break;
-    case PlayListRandom: {
-        // The mark and RandomPlay always agree; switching on plays a random entry at once.
-        const bool on = !mnuPlayListItems->Checked(PlayListRandom);
-        mnuPlayListItems->SetChecked(PlayListRandom, on);
-        playlist.RandomPlay = on;
-        if (on)
-            playlist.Timer3->SetEnabled(true);
+    case PlayListRandom:
+        playlist.SwitchRandom(); // its mark follows
         break;
-    }
     case PlayListSort:
         // A mark that nothing reads: neither list is ever sorted, so names and times stay
         // paired by position.
@@ -140,136 +168,48 @@ void Menus::mnuSongItemClick(int index)
         OpenNameTools();
         break;
     case Refresh:
-        player.File1->Refresh();
-        player.FillNameList();
+        player.RefreshSongs();
         break;
     case DeleteSong:
-        DeletePointedSong();
+        player.DeleteSongCommand();
         break;
     case AutoPlay:
-        SwitchAutoPlay();
+        player.SwitchAutoPlay();
         break;
     case RepeatSong:
-        SwitchRepeatSong();
+        player.SwitchRepeatSong();
         break;
     case RepeatAll:
-        SwitchRepeatAll();
+        player.SwitchRepeatAll();
         break;
     case PlayList:
         SwitchPlayList();
         break;
-    case SongSearch:
-        if (QWidget* search = app_.SongSearchWindow()) {
-            search->move(TwipsToPixelsX(15), TwipsToPixelsY(15));
-            search->show();
-            search->raise(); // when it was open already, behind the player
-            search->activateWindow();
-        }
-        break;
-    case Options: {
-        frmOptions& options = app_.OptionsWindow();
-        options.show();
-        options.raise();
-        options.activateWindow();
+    case SongSearch: {
+        zel::SongSearch& search = app_.SongSearchWindow().Get();
+        search.move(TwipsToPixelsX(15), TwipsToPixelsY(15));
+        Present(search);
         break;
     }
+    case Options:
+        Present(app_.OptionsWindow());
+        break;
     case About:
-        if (zel::About* about = app_.AboutWindow()) {
-            player.hide();
-            about->show();
-            about->raise();
-            about->activateWindow();
-        }
+        player.hide();
+        Present(app_.AboutWindow());
         break;
     default:
         break;
     }
 }
 
-void Menus::ClearMarks(std::initializer_list<int> items)
-{
-    for (int item : items)
-        mnuSongItem->SetChecked(item, false);
-}
-
-void Menus::SwitchAutoPlay()
-{
-    Mp3Frm& player = app_.Player();
-    if (mnuSongItem->Checked(AutoPlay)) {
-        mnuSongItem->SetChecked(AutoPlay, false);
-        player.AutoPlaySong->SetEnabled(false);
-        return;
-    }
-    ClearMarks({RepeatSong, RepeatAll});
-    mnuSongItem->SetChecked(AutoPlay, true);
-    player.AutoPlaySong->SetEnabled(true);
-}
-
-void Menus::SwitchRepeatSong()
-{
-    Mp3Frm& player = app_.Player();
-    if (mnuSongItem->Checked(RepeatSong)) {
-        mnuSongItem->SetChecked(RepeatSong, false);
-        player.Timer2->SetEnabled(false);
-        try {
-            player.MediaPlayer1->Stop();
-        } catch (const Error&) {
-        }
-        player.MenuOpen = false;
-        return;
-    }
-    ClearMarks({RepeatAll, AutoPlay});
-    mnuSongItem->SetChecked(RepeatSong, true);
-    player.Timer2->SetEnabled(true);
-    player.RepeatSong = player.PointedSong;
-}
-
-void Menus::SwitchRepeatAll()
-{
-    if (mnuSongItem->Checked(RepeatAll)) {
-        mnuSongItem->SetChecked(RepeatAll, false);
-        return;
-    }
-    ClearMarks({RepeatSong, AutoPlay});
-    mnuSongItem->SetChecked(RepeatAll, true);
-}
-
 void Menus::SwitchPlayList()
 {
-    QWidget* playlist = app_.PlaylistWindow();
-    if (!playlist)
-        return;
-    if (playlist->isVisible())
-        HidePlaylist(app_.Player(), *playlist);
+    Playlist& playlist = app_.PlaylistWindow();
+    if (playlist.isVisible())
+        playlist.CloseBelowPlayer();
     else
-        ShowPlaylistBelow(app_.Player(), *playlist);
-}
-
-void Menus::DeletePointedSong()
-{
-    Mp3Frm& player = app_.Player();
-    if (player.PointedSong.isEmpty())
-        return;
-    try {
-        ShellDeleteFile(player.SongPath(player.PointedSong), &player);
-        player.File1->Refresh();
-    } catch (const Error&) {
-    }
-}
-
-void ShowPlaylistBelow(QWidget& player, QWidget& playlist)
-{
-    playlist.show();
-    player.move(player.x(), 0);
-    playlist.move(player.x(), player.y() + player.height() - TwipsToPixelsY(30));
-    player.raise();
-    player.activateWindow();
-}
-
-void HidePlaylist(QWidget& player, QWidget& playlist)
-{
-    playlist.hide();
-    CentreForm(&player);
+        playlist.OpenBelowPlayer();
 }
 
 } // namespace zel

@@ -1,14 +1,27 @@
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
 
 namespace zel {
 
 class Application;
 class MenuArray;
+enum class FollowOn;
 
-// Holds the program's context menus; never shown itself.
-class Menus : public QWidget {
+// The menu holder's menus, by the names they have always had.
+struct MenusForm {
+    MenuArray* mnuSongItem;      // "Song": the player song list's right-click menu
+    MenuArray* mnuTagEditItems;  // "TagEdit": the name tools list's right-click menu
+    MenuArray* mnuMp3NameItem;   // "Mp3Name": the name tools text's middle-press menu
+    MenuArray* mnuPlayListItems; // "PlayList": the play-list names' right-click menu
+};
+
+// Holds the program's context menus; never shown itself. Each menu's one handler tells
+// the items apart by index and runs the windows' commands. The check marks only show
+// state that lives in the windows: the player's follow-on mode and the play-list's
+// random order.
+class Menus : public QWidget, private MenusForm {
     Q_OBJECT
 public:
     // Items of the Song menu, by index.
@@ -22,27 +35,33 @@ public:
         RepeatAll = 6,
         PlayList = 7,
         SongSearch = 8,
+        SongSeparator = 9,
         About = 10,
         Mp3Info = 11,
     };
-
     // Items of the name tools list's menu, by index.
     enum TagEditItem { MoveSong = 0, RefreshList = 1 };
+    // Items of the name tools text's menu, by index.
+    enum Mp3NameItem { UseTag = 0 };
     // Items of the play-list menu, by index.
     enum PlayListItem {
         PlayListClear = 0,
         PlayListLoad = 1,
         PlayListSave = 2,
+        PlayListSeparator = 3,
         PlayListRandom = 4,
         PlayListSort = 5,
     };
 
     explicit Menus(Application& app);
 
-    MenuArray* mnuSongItem;      // "Song": the player song list's right-click menu
-    MenuArray* mnuTagEditItems;  // "TagEdit": the name tools list's right-click menu
-    MenuArray* mnuMp3NameItem;   // "Mp3Name": the name tools text's middle-press menu
-    MenuArray* mnuPlayListItems; // "PlayList": the play-list names' right-click menu
+    // Each menu opens at a point of the screen.
+    void ShowSongMenu(QPoint at);
+    void ShowTagEditMenu(QPoint at);
+    void ShowMp3NameMenu(QPoint at);
+    void ShowPlayListMenu(QPoint at);
+    // The move item names the song it moves: "Move... " and the name.
+    void SetMoveCaption(const QString& name);
 
     // The Song menu's one handler; an index outside 0 to 10 does nothing.
     void mnuSongItemClick(int index);
@@ -52,27 +71,15 @@ public:
     // The play-list menu's one handler.
     void mnuPlayListItemsClick(int index);
 
-    // The move item names the song it moves: "Move... " and the name.
-    void SetMoveCaption(const QString& name);
+    // For tests, which act on the menus as the user does.
+    MenusForm& FormForTesting() { return *this; }
 
 private:
-    void SwitchAutoPlay();
-    void SwitchRepeatSong();
-    void SwitchRepeatAll();
-    void SwitchPlayList();
+    void ShowFollowing(FollowOn mode);
     void OpenNameTools();
-    void DeletePointedSong();
-    // Clears the marks of the given items; the follow-on modes exclude each other.
-    void ClearMarks(std::initializer_list<int> items);
+    void SwitchPlayList();
 
     Application& app_;
 };
-
-// Opens the play-list window under the player: the player at the top of the screen, the
-// play-list just below it (overlapping by 30 twips), the player in front.
-void ShowPlaylistBelow(QWidget& player, QWidget& playlist);
-
-// Closes the play-list window and centres the player again.
-void HidePlaylist(QWidget& player, QWidget& playlist);
 
 } // namespace zel

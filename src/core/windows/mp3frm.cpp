@@ -2,8 +2,10 @@
 
 #include "core/application.h"
 #include "core/mediaplayer.h"
+#include "core/songstart.h"
 #include "core/windows/menus.h"
 #include "core/windows/toolbar.h"
+#include "desktop/musicfolder.h"
 #include "desktop/shapedbuttons.h"
 #include "desktop/shellops.h"
 #include "desktop/skinnedwindow.h"
@@ -17,11 +19,11 @@
 #include "platform/listcontrols.h"
 #include "platform/messages.h"
 #include "platform/settings.h"
+#include "platform/skinlook.h"
 #include "platform/skins.h"
 #include "platform/timer.h"
 #include "platform/twips.h"
 #include "platform/vkeys.h"
-#include "playlist/liststore.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -30,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace zel {
 
@@ -40,14 +43,14 @@ const QString Stopped = QStringLiteral("0:00/0:00");
 
 } // namespace
 
-Mp3Frm::Mp3Frm(Application& app, std::unique_ptr<MediaPlayer> player)
+Mp3Frm::Mp3Frm(Application& app, MediaPlayer& sound, zel::Mp3Info& metadata)
     : QWidget(nullptr)
     , app_(app)
 {
-    // The engine starts on a thread of its own; a player made before the window may be
-    // playing already.
-    MediaPlayer1 = player ? player.release() : new MediaPlayer();
-    MediaPlayer1->setParent(this);
+    // The component may be playing already: the command-line song starts before the
+    // window is made.
+    MediaPlayer1 = &sound;
+    Mp3Info = &metadata;
     // Without a taskbar button, the tray icon brings the window back.
     MakeSkinnedWindow(*this, QString::fromLatin1(Caption), 7350, 4770);
     CreateControls();
@@ -113,6 +116,7 @@ void Mp3Frm::CreateControls()
     File1 = new FileListBox(QStringLiteral("*.mp3;*.wav;*.wma"), PicMainSkin);
     File1->setGeometry(TwipsRect(450, 1680, 6315, 2670));
     File1->ApplySkinLook(SkinFont("Arial", 9.75));
+    File1->SetCommandKeys({VKey::Return, VKey::Space});
 
     VScroll1 = new ScrollBar(Qt::Vertical, this);
     VScroll1->setGeometry(TwipsRect(6765, 1695, 195, 2685));
@@ -121,13 +125,8 @@ void Mp3Frm::CreateControls()
     VScroll1->SetSmallChange(5);
     VScroll1->SetLargeChange(20);
     VScroll1->setFocusPolicy(Qt::NoFocus);
-    const QString barStyle = QStringLiteral(
-        "QScrollBar { background: #001a00; border: 1px solid #006000; }"
-        "QScrollBar::handle { background: #00c000; min-width: 8px; min-height: 8px; }"
-        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }"
-        "QScrollBar::add-page, QScrollBar::sub-page { background: none; }");
-    HScroll1->setStyleSheet(barStyle);
-    VScroll1->setStyleSheet(barStyle);
+    ApplySkinStyle(*HScroll1);
+    ApplySkinStyle(*VScroll1);
 
     // Below the visible area of the window: nobody sees it.
     List1 = new ListBox(this);
@@ -163,6 +162,15 @@ void Mp3Frm::Connect()
     connect(File1, &ListBox::MouseDown, this, &Mp3Frm::File1MouseDown);
     connect(File1, &ListBox::MouseMove, this, &Mp3Frm::File1MouseMove);
 
+    connect(File1, &ListBox::MouseMove, this, &Mp3Frm::File1MouseMove);
+    // Whatever changes the list's entries: another folder, a refresh, a deletion.
+    const QAbstractItemModel* songs = File1->model();
+    connect(songs, &QAbstractItemModel::modelReset, this, &Mp3Frm::SongsChanged);
+    connect(songs, &QAbstractItemModel::layoutChanged, this, &Mp3Frm::SongsChanged);
+    connect(songs, &QAbstractItemModel::rowsInserted, this, &Mp3Frm::SongsChanged);
+    connect(songs, &QAbstractItemModel::rowsRemoved, this, &Mp3Frm::SongsChanged);
+    connect(songs, &QAbstractItemModel::dataChanged, this, &Mp3Frm::SongsChanged);
+
     connect(HScroll1, &ScrollBar::Scroll, this, &Mp3Frm::HScroll1Scroll);
     // A click on the track moves the thumb; the next tick puts it back at the playing
     // place, which it keeps otherwise.
@@ -171,6 +179,7 @@ void Mp3Frm::Connect()
             Timer1->SetNextTick(0);
     });
     connect(VScroll1, &ScrollBar::Change, this, &Mp3Frm::VScroll1Change);
+    connect(VScroll1, &ScrollBar::Change, this, [this] { emit VolumeBarMoved(VScroll1->Value()); });
     connect(VScroll1, &ScrollBar::Scroll, this, &Mp3Frm::VScroll1Change);
 
     connect(Timer1, &Timer::Tick, this, &Mp3Frm::Timer1Tick);
@@ -186,7 +195,7 @@ void Mp3Frm::Connect()
     connect(MediaPlayer1, &MediaPlayer::StateChanged, this, [this] {
         Timer1->SetNextTick(0);
         if (!MediaPlayer1->Opening())
-            openingStart_.reset(); // opened, or given up: no failure of it comes now
+            openingStart_.reset(); // opened, or given up: no failure of its opening comes now
     });
 }
 
@@ -197,11 +206,20 @@ void Mp3Frm::Load()
     TrayAdd(this, app_.RestoreHooks());
     Label7->SetCaption(QString());
 
+    // With no folder stored yet the list starts where the songs are, which for a start from
+    // the desktop's menu (in the home folder) is the Music folder.
+    if (ReadSetting(Section, QStringLiteral("Mp3Path"), SettingsFile()).isEmpty()) {
+        const QString first =
+            FirstStartFolder(File1->Path(), DesktopMusicFolder(), File1->Pattern());
+        if (first != File1->Path())
+            Try([&] { File1->SetPath(first); });
+    }
     if (!FileExists(SettingsFile())) {
-        WriteSetting(Section, QStringLiteral("Mp3Path"), File1->Path(), SettingsFile());
-        WriteSetting(Section, QStringLiteral("Volume"), QString::number(VScroll1->Value()),
-                     SettingsFile());
-        WriteSetting(Section, QStringLiteral("ShortCut"), QStringLiteral("1"), SettingsFile());
+        WriteSettings(Section,
+                      {{QStringLiteral("Mp3Path"), File1->Path()},
+                       {QStringLiteral("Volume"), QString::number(VScroll1->Value())},
+                       {QStringLiteral("ShortCut"), QStringLiteral("1")}},
+                      SettingsFile());
     }
     const QString mp3Path = ReadSetting(Section, QStringLiteral("Mp3Path"), SettingsFile());
     const QString volume = ReadSetting(Section, QStringLiteral("Volume"), SettingsFile());
@@ -236,32 +254,143 @@ void Mp3Frm::FillNameList()
         List1->AddItem(WithoutExtension(File1->List(i)));
 }
 
+QString Mp3Frm::Folder() const
+{
+    return File1->Path();
+}
+
 QString Mp3Frm::SongPath(const QString& entry) const
 {
     return zel::SongPath(File1->Path(), entry);
 }
 
-void Mp3Frm::StartSteps(const QString& path, const QString& title)
+const ListItems& Mp3Frm::Songs() const
 {
-    MediaPlayer1->SetFileName(path);
-    MediaPlayer1->Play();
-    Timer1->SetEnabled(true);
-    Label7->SetCaption(title + QStringLiteral("    "));
-    Timer4->SetEnabled(true);
+    return *File1;
 }
 
-void Mp3Frm::StartSong(const std::function<void()>& steps, std::function<void(const Error&)> failed)
+QString Mp3Frm::SelectedSong() const
 {
-    OpeningStart start{std::move(failed), Timer1->Enabled(), Label7->Caption(), Timer4->Enabled()};
-    openingStart_.reset();
-    try {
-        steps();
-    } catch (const Error& error) {
-        start.failed(error);
+    return File1->FileName();
+}
+
+int Mp3Frm::SelectedIndex() const
+{
+    return File1->ListIndex();
+}
+
+QString Mp3Frm::MenuSong() const
+{
+    return PointedSong;
+}
+
+void Mp3Frm::ShowFolder(const QString& folder)
+{
+    File1->SetPath(folder);
+    FillNameList();
+}
+
+void Mp3Frm::RefreshSongs()
+{
+    File1->Refresh();
+    FillNameList();
+}
+
+void Mp3Frm::ShowToolTipHint(bool on)
+{
+    File1->SetToolTipText(on ? QStringLiteral("Click Song To Start Display Data.") : QString());
+}
+
+void Mp3Frm::StepVolume(int step)
+{
+    const int volume = LastVolume;
+    if ((step < 0 && volume <= QuietestBarVolume) || (step > 0 && volume >= LoudestBarVolume))
         return;
+    // Kept within the volume bar's range; the bar then follows the sound.
+    Try([&] {
+        MediaPlayer1->SetVolume(std::clamp(volume + step, QuietestBarVolume, LoudestBarVolume));
+    });
+}
+
+int Mp3Frm::VolumeBar() const
+{
+    return VScroll1->Value();
+}
+
+void Mp3Frm::MoveVolumeBar(int value)
+{
+    Try([&] { VScroll1->SetValue(value); }); // its Change sets the sound's volume
+}
+
+bool Mp3Frm::StartSong(const SongStart& start)
+{
+    std::optional<Error> failure;
+    try {
+        MediaPlayer1->SetFileName(start.path);
+        MediaPlayer1->Play();
+    } catch (const Error& error) {
+        failure = error;
     }
-    if (MediaPlayer1->Opening())
-        openingStart_ = std::move(start);
+    return ShowStartedSong(start, failure);
+}
+
+bool Mp3Frm::ShowStartedSong(const SongStart& start, const std::optional<Error>& failure)
+{
+    OpeningStart opening{start, Timer1->Enabled(), Label7->Caption(), Timer4->Enabled()};
+    openingStart_.reset();
+    std::optional<Error> failed = failure;
+    if (!failed) {
+        try {
+            Timer1->SetEnabled(true);
+            if (start.select >= 0)
+                File1->SetListIndex(start.select);
+            if (start.title)
+                Label7->SetCaption(*start.title + QStringLiteral("    "));
+            if (start.scroll)
+                Timer4->SetEnabled(true);
+        } catch (const Error& error) {
+            failed = error;
+        }
+    }
+    if (failed)
+        ReportFailedStart(start, *failed);
+    if (start.showFolder)
+        Try([&] { File1->SetPath(FolderOf(start.path)); });
+    if (!failure)
+        emit SongStarted(start.path);
+    if (!failed && MediaPlayer1->Opening())
+        openingStart_ = std::move(opening);
+    return !failed;
+}
+
+void Mp3Frm::ReportFailedStart(const SongStart& start, const Error& error)
+{
+    QWidget* owner = start.owner ? start.owner : this;
+    switch (start.failure) {
+    case SongStart::Failure::ErrorBox:
+        ShowErrorBox(error, owner);
+        break;
+    case SongStart::Failure::ErrorBoxAndStop:
+        ShowErrorBox(error, owner);
+        ResetAfterFailedStart();
+        break;
+    case SongStart::Failure::NotFoundAndStop:
+        MsgBox(QStringLiteral("Song Not Found In Current Directory"), MsgButtons::Ok,
+               QStringLiteral("Mp3 Play Error"), MsgIcon::Information, owner);
+        ResetAfterFailedStart();
+        break;
+    case SongStart::Failure::ErrorReport:
+        ShowErrorReport(error, owner);
+        break;
+    case SongStart::Failure::OpenErrorBox:
+        // Nothing is open after a song that could not be opened; one that opened keeps
+        // its name.
+        if (MediaPlayer1->FileName().isEmpty())
+            ShowErrorBox(error, owner);
+        break;
+    case SongStart::Failure::Silent:
+        break;
+    }
 }
 
 void Mp3Frm::ResetAfterFailedStart()
@@ -288,46 +417,19 @@ void Mp3Frm::File1DblClick()
 {
     CurrentIndex = File1->ListIndex();
     const QString entry = File1->FileName();
-    StartSong([&] { StartSteps(SongPath(entry), WithoutExtension(entry)); },
-              [this](const Error& error) {
-                  ShowErrorBox(error, this);
-                  ResetAfterFailedStart();
-              });
+    StartSong(SongStart::DoubleClick(SongPath(entry), entry));
 }
 
-void Mp3Frm::EnterStart()
+void Mp3Frm::File1KeyDown(int keyCode, int)
 {
     const int index = File1->ListIndex();
     if (index < 0)
         return;
     const QString entry = File1->List(index);
-    try {
-        MediaPlayer1->SetFileName(SongPath(entry));
-    } catch (const Error& error) {
-        ShowErrorBox(error, this); // a song that cannot be opened is reported
-        return;
-    }
-    // A song still opening that fails later could not be opened either.
-    StartSong(
-        [&] {
-            try {
-                MediaPlayer1->Play();
-                Timer1->SetEnabled(true);
-                File1->SetListIndex(index);
-                Label7->SetCaption(WithoutExtension(entry) + QStringLiteral("    "));
-                Timer4->SetEnabled(true);
-            } catch (const Error&) {
-            }
-        },
-        [this](const Error& error) { ShowErrorBox(error, this); });
-}
-
-void Mp3Frm::File1KeyDown(int keyCode, int)
-{
     if (keyCode == VKey::Return)
-        EnterStart();
+        StartSong(SongStart::EnterKey(SongPath(entry), entry, index));
     else if (keyCode == VKey::Space)
-        app_.AddSelectedToPlaylist();
+        emit AddToPlayList(entry);
 }
 
 void Mp3Frm::File1MouseDown(int button, int, QPoint point)
@@ -340,7 +442,7 @@ void Mp3Frm::File1MouseDown(int button, int, QPoint point)
     // The menu's commands act on the entry that was right-clicked to open it.
     const int index = File1->ItemFromPoint(point);
     PointedSong = index >= 0 && index < File1->ListCount() ? File1->List(index) : QString();
-    app_.MenusWindow().mnuSongItem->Popup(QCursor::pos());
+    app_.MenusWindow().Get().ShowSongMenu(QCursor::pos());
 }
 
 void Mp3Frm::File1MouseMove(int buttons, int, QPoint point)
@@ -368,7 +470,7 @@ void Mp3Frm::File1MouseMove(int buttons, int, QPoint point)
     }
     File1->SetToolTipText(QStringLiteral("Name=") + WithoutExtension(PointedSong) +
                           QStringLiteral(" Time=") + time + QStringLiteral(" Size=") +
-                          Mp3Info.FormatFileSize(LeadingNumber(details.SizeText)));
+                          Mp3Info->FormatFileSize(LeadingNumber(details.SizeText)));
 }
 
 void Mp3Frm::Timer4Tick()
@@ -389,13 +491,13 @@ void Mp3Frm::PlayCommand()
     if (File1->ListIndex() < 0)
         return;
     const QString entry = File1->FileName();
-    StartSong([&] { StartSteps(SongPath(entry), WithoutExtension(entry)); },
-              [this](const Error& error) { ShowErrorBox(error, this); });
+    StartSong(SongStart::Button(SongPath(entry), entry));
 }
 
 void Mp3Frm::PauseToggle()
 {
-    try {
+    // A call that fails leaves PlayState as it was, and says nothing.
+    Try([&] {
         if (PlayState != QStringLiteral("Paused")) {
             MediaPlayer1->Pause();
             PlayState = QStringLiteral("Paused");
@@ -403,8 +505,7 @@ void Mp3Frm::PauseToggle()
             MediaPlayer1->Play();
             PlayState = QStringLiteral("Playing");
         }
-    } catch (const Error&) {
-    }
+    });
 }
 
 void Mp3Frm::StopCommand()
@@ -413,10 +514,8 @@ void Mp3Frm::StopCommand()
     ResetTimeDisplay();
     Label7->SetCaption(QString());
     Timer4->SetEnabled(false);
-    if (app_.HasMenus()) {
-        for (int item : {4, 5, 6})
-            app_.MenusWindow().mnuSongItem->SetChecked(item, false);
-    }
+    // Nothing follows the stopped song; the follow-on timers are left as they are.
+    SetFollowing(FollowOn::None);
 }
 
 void Mp3Frm::PreviousCommand()
@@ -424,13 +523,9 @@ void Mp3Frm::PreviousCommand()
     const int index = File1->ListIndex();
     if (index < 0)
         return;
-    StartSong(
-        [&] {
-            File1->SetListIndex(index == 0 ? File1->ListCount() - 1 : index - 1);
-            const QString entry = File1->FileName();
-            StartSteps(SongPath(entry), WithoutExtension(entry));
-        },
-        [this](const Error& error) { ShowErrorBox(error, this); });
+    File1->SetListIndex(index == 0 ? File1->ListCount() - 1 : index - 1);
+    const QString entry = File1->FileName();
+    StartSong(SongStart::Button(SongPath(entry), entry));
 }
 
 void Mp3Frm::NextCommand()
@@ -438,13 +533,9 @@ void Mp3Frm::NextCommand()
     if (File1->ListCount() == 0)
         return;
     const int index = File1->ListIndex();
-    StartSong(
-        [&] {
-            File1->SetListIndex(index < File1->ListCount() - 1 ? index + 1 : 0);
-            const QString entry = File1->FileName();
-            StartSteps(SongPath(entry), WithoutExtension(entry));
-        },
-        [this](const Error& error) { ShowErrorBox(error, this); });
+    File1->SetListIndex(index < File1->ListCount() - 1 ? index + 1 : 0);
+    const QString entry = File1->FileName();
+    StartSong(SongStart::Button(SongPath(entry), entry));
 }
 
 void Mp3Frm::Timer1Tick()
@@ -489,6 +580,7 @@ void Mp3Frm::Timer1Tick()
 void Mp3Frm::HScroll1Scroll()
 {
     Try([&] { MediaPlayer1->SetCurrentPosition(HScroll1->Value()); });
+    emit Seeked(HScroll1->Value());
 }
 
 void Mp3Frm::VScroll1Change()
@@ -501,30 +593,30 @@ void Mp3Frm::EndOfStream()
 {
     ResetTimeDisplay();
     Timer4->SetEnabled(false);
-    if (app_.PlaylistVisible())
-        app_.StartPlaylistAdvance();
-    if (!app_.HasMenus())
-        return;
-    MenuArray& menu = *app_.MenusWindow().mnuSongItem;
-    if (menu.Checked(5)) {
+    emit SongEnded(); // the play-list's follow-on first
+    if (Mode == FollowOn::RepeatSong) {
         Timer2->SetEnabled(true);
         Timer4->SetEnabled(false);
     }
-    if (menu.Checked(4))
+    if (Mode == FollowOn::AutoPlay)
         AutoPlaySong->SetEnabled(true);
 }
 
 void Mp3Frm::PlayerError()
 {
     const Error error = MediaPlayer1->LastError();
-    // A song that failed to open after its start's steps had returned goes to that
-    // start's own failure handling, as a failure at once would have.
+    // A song that failed to open after its start's steps had ended is that start's
+    // failure, reported as a failure at once would have been.
     if (openingStart_ && error.Number() != PlayerErrorNumber::PlaybackFailed) {
-        const OpeningStart start = *std::exchange(openingStart_, std::nullopt);
-        Timer1->SetEnabled(start.timeShown);
-        Label7->SetCaption(start.title);
-        Timer4->SetEnabled(start.titleScrolls);
-        start.failed(error);
+        const OpeningStart opening = *std::exchange(openingStart_, std::nullopt);
+        Timer1->SetEnabled(opening.timeShown);
+        Label7->SetCaption(opening.title);
+        Timer4->SetEnabled(opening.titleScrolls);
+        ReportFailedStart(opening.start, error);
+        // Auto-play's start stopped its timer as the song began to open; the next tick
+        // tries the following entry, as after a song that cannot open at once.
+        if (opening.start.failure == SongStart::Failure::Silent)
+            AutoPlaySong->SetEnabled(true);
         return;
     }
     ShowErrorBox(error, this);
@@ -532,26 +624,17 @@ void Mp3Frm::PlayerError()
 
 void Mp3Frm::Timer2Tick()
 {
-    if (app_.HasMenus() && app_.MenusWindow().mnuSongItem->Checked(5))
+    if (Mode == FollowOn::RepeatSong)
         Timer3->SetEnabled(true);
     Timer2->SetEnabled(false);
 }
 
 void Mp3Frm::Timer3Tick()
 {
-    StartSong(
-        [this] {
-            MediaPlayer1->SetFileName(SongPath(RepeatSong));
-            MediaPlayer1->Play();
-            Timer1->SetEnabled(true);
-            Timer3->SetEnabled(false);
-            Timer4->SetEnabled(true);
-            MenuOpen = false;
-        },
-        [this](const Error& error) {
-            Timer3->SetEnabled(false); // before the box, so its pause cannot tick again
-            ShowErrorBox(error, this);
-        });
+    // Off before the start, so that the error box's pause cannot tick it again.
+    Timer3->SetEnabled(false);
+    if (StartSong(SongStart::Repeat(SongPath(RepeatSong))))
+        MenuOpen = false;
 }
 
 void Mp3Frm::AutoPlaySongTick()
@@ -561,32 +644,70 @@ void Mp3Frm::AutoPlaySongTick()
         CurrentIndex = 0;
     else
         ++CurrentIndex;
-    StartSong(
-        [&] {
-            if (count == 0)
-                throw Error(ErrorNumber::FileNotFound, QStringLiteral("Mp3Frm"),
-                            QStringLiteral("The song list is empty"));
-            const QString entry = File1->List(CurrentIndex);
-            MediaPlayer1->SetFileName(SongPath(entry));
-            MediaPlayer1->Play();
-            Timer1->SetEnabled(true);
-            Timer3->SetEnabled(false);
-            Timer4->SetEnabled(true);
-            MenuOpen = false;
-            AutoPlaySong->SetEnabled(false);
-            File1->SetListIndex(CurrentIndex);
-            Label7->SetCaption(WithoutExtension(entry) + QStringLiteral("    "));
-        },
-        [this](const Error&) {
-            Timer3->SetEnabled(false);
-            AutoPlaySong->SetEnabled(true); // the next tick tries the following entry
-        });
+    // A replay still waiting is dropped, whether or not the next song plays.
+    Timer3->SetEnabled(false);
+    if (count == 0)
+        return; // the next tick looks again
+    const QString entry = File1->List(CurrentIndex);
+    if (!StartSong(SongStart::AutoPlay(SongPath(entry), entry, CurrentIndex)))
+        return; // the next tick tries the following entry
+    MenuOpen = false;
+    AutoPlaySong->SetEnabled(false);
+}
+
+void Mp3Frm::SetFollowing(FollowOn mode)
+{
+    if (mode == Mode)
+        return;
+    Mode = mode;
+    emit FollowingChanged(mode);
+}
+
+void Mp3Frm::SwitchAutoPlay()
+{
+    if (Mode == FollowOn::AutoPlay) {
+        SetFollowing(FollowOn::None);
+        AutoPlaySong->SetEnabled(false);
+        return;
+    }
+    SetFollowing(FollowOn::AutoPlay);
+    AutoPlaySong->SetEnabled(true); // its first tick comes at once
+}
+
+void Mp3Frm::SwitchRepeatSong()
+{
+    if (Mode == FollowOn::RepeatSong) {
+        SetFollowing(FollowOn::None);
+        Timer2->SetEnabled(false);
+        Try([&] { MediaPlayer1->Stop(); });
+        MenuOpen = false;
+        return;
+    }
+    SetFollowing(FollowOn::RepeatSong);
+    Timer2->SetEnabled(true); // and so Timer3 plays the song at once
+    RepeatSong = PointedSong;
+}
+
+void Mp3Frm::SwitchRepeatAll()
+{
+    SetFollowing(Mode == FollowOn::RepeatAll ? FollowOn::None : FollowOn::RepeatAll);
+}
+
+void Mp3Frm::DeleteSongCommand()
+{
+    if (PointedSong.isEmpty())
+        return;
+    // The shell shows its own questions and errors; nothing more is reported here.
+    Try([&] {
+        ShellDeleteFile(SongPath(PointedSong), this);
+        File1->Refresh();
+    });
 }
 
 void Mp3Frm::Mp3FolderCommand()
 {
     if (!app_.Options().Browse4Dialog) {
-        ToolBar& chooser = app_.FolderChooser();
+        ToolBar& chooser = app_.FolderChooser().Get();
         chooser.show();
         chooser.raise();
         chooser.activateWindow();
@@ -600,22 +721,15 @@ void Mp3Frm::Mp3FolderCommand()
 
 void Mp3Frm::SaveFolderAndVolume()
 {
-    WriteSetting(Section, QStringLiteral("Mp3Path"), File1->Path(), SettingsFile());
-    WriteSetting(Section, QStringLiteral("Volume"), QString::number(VScroll1->Value()),
-                 SettingsFile());
+    WriteSettings(Section,
+                  {{QStringLiteral("Mp3Path"), File1->Path()},
+                   {QStringLiteral("Volume"), QString::number(VScroll1->Value())}},
+                  SettingsFile());
 }
 
 void Mp3Frm::ExitCommand()
 {
-    emit Exiting();
-    SaveFolderAndVolume();
-    SaveListFiles(PlayListFile(), app_.PlayListNames(), PlayTimesFile(), app_.PlayListTimes());
-    TrayRemove(this);
-    for (int i = 0; i < 2; ++i) {
-        QThread::msleep(100);
-        DoEvents();
-    }
-    Unload();
+    app_.Exit();
 }
 
 void Mp3Frm::Unload()
@@ -623,19 +737,31 @@ void Mp3Frm::Unload()
     if (unloaded_)
         return;
     unloaded_ = true;
-    SaveFolderAndVolume();
     app_.Quit();
 }
 
 void Mp3Frm::closeEvent(QCloseEvent* event)
 {
+    // The window manager's close leaves as "X" does.
     event->accept();
-    Unload();
+    ExitCommand();
 }
 
 void Mp3Frm::MinimiseCommand()
 {
     MinimisePlayer(this);
+}
+
+void Mp3Frm::BringToFront()
+{
+    if (TrayIcon* tray = TrayIconOf(this)) {
+        tray->Restore();
+        return;
+    }
+    show();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
 }
 
 } // namespace zel

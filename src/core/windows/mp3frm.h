@@ -1,90 +1,41 @@
 #pragma once
 
-#include "metadata/mp3info.h"
+#include "core/songstart.h"
+#include "platform/error.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <optional>
 
 namespace zel {
 
 class Application;
-class Error;
 class FileListBox;
 class FitLabel;
 class FormLabel;
 class ListBox;
+class ListItems;
 class MediaPlayer;
+class Mp3Info;
 class PictureBox;
 class ScrollBar;
-class TickerLabel;
 class Timer;
 
-// The player window: a frameless skin holding the play buttons, the time display, the
-// scrolling title, the seek and volume bars and the song list of the music folder. It
-// owns the playback and metadata components for the life of the process and keeps the
-// player state the other windows share.
-class Mp3Frm : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr char Caption[] = "Vorby of Quenwick Mp3";
-    // The volume bar's bottom; its top is 0, the loudest.
-    static constexpr int QuietestBarVolume = -2290;
+// What follows the end of a song, as the Song menu's check marks show it; at most one
+// mode at a time.
+enum class FollowOn {
+    None,
+    AutoPlay,   // the next song of the list
+    RepeatSong, // the right-clicked song again
+    RepeatAll,  // a mark of its own that nothing acts on
+};
 
-    // Owns `player` as its playback component, or a new one when none is given.
-    explicit Mp3Frm(Application& app, std::unique_ptr<MediaPlayer> player = nullptr);
-    ~Mp3Frm() override;
-
-    // The player window load: shapes the buttons, adds the tray icon, reads the
-    // settings, fills the song list and sets the volume bar.
-    void Load();
-
-    // The start steps: open the song, play it, start the time display, show the title
-    // (then four spaces) and start its scroll. Raises the component's error when the
-    // song cannot be opened or played.
-    void StartSteps(const QString& path, const QString& title);
-    // After start steps that raised: the component stopped, the time display "0:00" and
-    // still, the position bar at its start.
-    void ResetAfterFailedStart();
-    // Runs `steps`, which start a song, and hands their failure to `failed`: at once, or
-    // later when the song was still opening as the steps returned and its opening fails
-    // (the component's PlayerError). A late failure first puts back the time display and
-    // title that the steps had started, so `failed` finds them as after a failure at once.
-    void StartSong(const std::function<void()>& steps, std::function<void(const Error&)> failed);
-    // The path of a song list entry in the music folder.
-    QString SongPath(const QString& entry) const;
-
-    // Commands of the buttons and labels.
-    void PlayCommand();
-    void PauseToggle();
-    void StopCommand();
-    void PreviousCommand();
-    void NextCommand();
-    void Mp3FolderCommand();
-    void ExitCommand();
-    void MinimiseCommand();
-    // The unload: saves the folder and volume and ends the process.
-    void Unload();
-    // Refills the hidden name list from the song list.
-    void FillNameList();
-    // The volume bar's value a stored Volume text gives at load: none for an empty or
-    // zero text or one that is no number (the bar then takes the component's volume).
-    // The bar refuses a value outside its range.
-    static std::optional<int> StoredVolume(const QString& text);
-
-    // Shared player state.
-    QString PointedSong;   // the song list entry under the pointer, or the right-clicked one
-    QString RepeatSong;    // the entry Repeat Song replays
-    bool MenuOpen = false; // the Song menu froze PointedSong
-    QString PlayState;     // "Paused" or "Playing" after the pause toggle
-    std::int32_t CurrentIndex = 0; // the entry auto-play advances from
-    std::int16_t LastVolume = 0;   // the volume bar's last value
-
-    // Controls.
+// The player window's controls and the player state it keeps, by the names they have
+// always had. They are the window's own: other windows and services use the intent
+// methods and signals of Mp3Frm.
+struct Mp3FrmForm {
     PictureBox* PicMainSkin;   // the skin; a press on it moves the window
     PictureBox* bPrev;         // previous button picture
     PictureBox* bPlay;         // play button picture
@@ -100,7 +51,7 @@ public:
     FormLabel* Label8;         // "Mp3 Folder": choose the music folder
     FormLabel* Label9;         // "_": minimise
     FormLabel* Label6;         // "X": exit
-    TickerLabel* Label7;       // scrolling title line
+    FormLabel* Label7;         // scrolling title line
     ScrollBar* HScroll1;       // seek bar
     FileListBox* File1;        // song list of the music folder
     ScrollBar* VScroll1;       // volume bar, 0 at the top to -2290 at the bottom
@@ -110,12 +61,125 @@ public:
     Timer* Timer3;             // replays RepeatSong
     Timer* AutoPlaySong;       // starts the next song of the list
     Timer* Timer4;             // title scroll and tray tip
-    MediaPlayer* MediaPlayer1; // the playback component
-    zel::Mp3Info Mp3Info;      // the metadata component shared by every window
+    MediaPlayer* MediaPlayer1; // the playback component, the application's
+    zel::Mp3Info* Mp3Info;     // the metadata component, the application's
+
+    QString PointedSong;   // the song list entry under the pointer, or the right-clicked one
+    QString RepeatSong;    // the entry Repeat Song replays
+    bool MenuOpen = false; // the Song menu froze PointedSong
+    QString PlayState;     // "Paused" or "Playing" after the pause toggle
+    std::int32_t CurrentIndex = 0;  // the entry auto-play advances from
+    std::int16_t LastVolume = 0;    // the volume bar's last value
+    FollowOn Mode = FollowOn::None; // what follows the end of a song
+};
+
+// The player window: a frameless skin holding the play buttons, the time display, the
+// scrolling title, the seek and volume bars and the song list of the music folder. It
+// plays through the application's playback component and is the one place that starts
+// a song.
+class Mp3Frm : public QWidget, private Mp3FrmForm {
+    Q_OBJECT
+public:
+    static constexpr char Caption[] = "Vorby of Quenwick Mp3";
+    // The volume bar's ends: its bottom, the quietest, and its top.
+    static constexpr int QuietestBarVolume = -2290;
+    static constexpr int LoudestBarVolume = 0;
+
+    Mp3Frm(Application& app, MediaPlayer& sound, zel::Mp3Info& metadata);
+    ~Mp3Frm() override;
+
+    // The player window load: shapes the buttons, adds the tray icon, reads the
+    // settings, fills the song list and sets the volume bar.
+    void Load();
+
+    // The volume bar's value a stored Volume text gives at load: none for an empty or
+    // zero text or one that is no number (the bar then takes the component's volume).
+    // The bar refuses a value outside its range.
+    static std::optional<int> StoredVolume(const QString& text);
+
+    // Starts a song the way `start` names; true when it plays, or is still opening as
+    // the call returns. A song that cannot be opened or played is reported as the start
+    // says; one whose opening fails later, when the component's PlayerError tells, is
+    // reported the same way, with the time display and title first put back as they were
+    // before the start.
+    bool StartSong(const SongStart& start);
+    // The steps of a start after the song was opened and played, or failed to be, by
+    // someone else: the command-line song, which sounds before this window exists.
+    bool ShowStartedSong(const SongStart& start, const std::optional<Error>& failure);
+
+    // The music folder, as the song list shows it.
+    QString Folder() const;
+    // The path of an entry of the music folder.
+    QString SongPath(const QString& entry) const;
+    // The song list's entries, read only.
+    const ListItems& Songs() const;
+    // The selected entry ("" for none) and its index (-1 for none).
+    QString SelectedSong() const;
+    int SelectedIndex() const;
+    // The entry the Song menu acts on: the one right-clicked to open it.
+    QString MenuSong() const;
+
+    // "Set Path": the song list shows the folder and the name list is refilled. Raises
+    // the list's error for a folder that cannot be shown, and nothing changes then.
+    void ShowFolder(const QString& folder);
+    // Reads the music folder again and refills the name list: the Song menu's "Refresh",
+    // and the name tools' "Done".
+    void RefreshSongs();
+    // The options window's "Tool Tip Data" hint on the song list, until the pointer
+    // next moves over a song.
+    void ShowToolTipHint(bool on);
+    // The name tools' volume keys: the sound moves `step` from the volume bar's last
+    // value, within the bar's range; at the end of the range nothing happens.
+    void StepVolume(int step);
+
+    // The volume bar's value, and a move of it as a drag would make (the sound follows).
+    int VolumeBar() const;
+    void MoveVolumeBar(int value);
+
+    // Commands of the buttons and labels.
+    void PlayCommand();
+    void PauseToggle();
+    void StopCommand();
+    void PreviousCommand();
+    void NextCommand();
+    void Mp3FolderCommand();
+    // "X", and the window manager's close: the application's exit sequence.
+    void ExitCommand();
+    void MinimiseCommand();
+    // Brings the player back to the front, as a left press on the tray icon does.
+    void BringToFront();
+
+    // The Song menu's commands on the player.
+    void DeleteSongCommand(); // "Delete Song": the right-clicked song to the trash
+    void SwitchAutoPlay();    // "Auto Play": on starts the next song at once
+    void SwitchRepeatSong();  // "Repeat Song": on plays the right-clicked song; off stops
+    void SwitchRepeatAll();   // "Repeat All": its own mark only
+    FollowOn Following() const { return Mode; }
+
+    // The exit's settings: the music folder and the volume bar's value.
+    void SaveFolderAndVolume();
+    // The unload, the exit's last step: ends the process (the exit has written the
+    // settings).
+    void Unload();
+
+    // For tests, which act on the controls as the user does.
+    Mp3FrmForm& FormForTesting() { return *this; }
 
 signals:
-    // The exit sequence has begun; nothing from outside should start anything now.
-    void Exiting();
+    // A song has started to play.
+    void SongStarted(const QString& path);
+    // A song played to its end; the time display is reset already.
+    void SongEnded();
+    // A drag of the seek bar moved playing to the second.
+    void Seeked(int seconds);
+    // The volume bar moved, by the user, a command or the sound's own volume.
+    void VolumeBarMoved(int value);
+    // The follow-on mode changed.
+    void FollowingChanged(FollowOn mode);
+    // The song list's entries changed (another folder, a refresh).
+    void SongsChanged();
+    // Space in the song list: the entry is to be added to the play-list.
+    void AddToPlayList(const QString& entry);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -123,15 +187,21 @@ protected:
 private:
     void CreateControls();
     void Connect();
+    void SetFollowing(FollowOn mode);
+    // The failure of a start, as its Failure says.
+    void ReportFailedStart(const SongStart& start, const Error& error);
+    // After start steps that failed: the component stopped, the time display "0:00" and
+    // still, the position bar at its start.
+    void ResetAfterFailedStart();
+    void ResetTimeDisplay();
+    // Refills the hidden name list from the song list.
+    void FillNameList();
 
     void File1Click();
     void File1DblClick();
     void File1KeyDown(int keyCode, int shift);
     void File1MouseDown(int button, int shift, QPoint point);
     void File1MouseMove(int buttons, int shift, QPoint point);
-    void EnterStart();
-    void SaveFolderAndVolume();
-    void ResetTimeDisplay();
 
     void Timer1Tick();
     void Timer2Tick();
@@ -147,10 +217,9 @@ private:
     bool unloaded_ = false;
     // The whole second the seek bar was last set to by Timer1.
     int shownPosition_ = -1;
-    // The failure handling of a start whose song is still opening, and what the display
-    // showed before that start.
+    // The start whose song is still opening, and what the display showed before it.
     struct OpeningStart {
-        std::function<void(const Error&)> failed;
+        SongStart start;
         bool timeShown = false;
         QString title;
         bool titleScrolls = false;

@@ -1,6 +1,7 @@
 #include "core/windows/playlist.h"
 
 #include "core/application.h"
+#include "core/songstart.h"
 #include "core/windows/menus.h"
 #include "core/windows/mp3frm.h"
 #include "desktop/skinnedwindow.h"
@@ -17,7 +18,6 @@
 #include "platform/twips.h"
 #include "platform/vkeys.h"
 #include "playlist/liststore.h"
-#include "playlist/playtimes.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -76,13 +76,6 @@ void Playlist::Connect()
     connect(List1, &ListBox::KeyDown, this, &Playlist::List1KeyDown);
     connect(List1, &ListBox::MouseDown, this, &Playlist::List1MouseDown);
 
-    // Whatever changes the names changes the count the status line shows.
-    QAbstractItemModel* names = List1->model();
-    connect(names, &QAbstractItemModel::rowsInserted, this, &Playlist::StatusChanged);
-    connect(names, &QAbstractItemModel::rowsRemoved, this, &Playlist::StatusChanged);
-    connect(names, &QAbstractItemModel::modelReset, this, &Playlist::StatusChanged);
-    connect(names, &QAbstractItemModel::dataChanged, this, &Playlist::StatusChanged);
-
     connect(Timer1, &Timer::Tick, this, &Playlist::Timer1Tick);
     connect(Timer3, &Timer::Tick, this, &Playlist::Timer3Tick);
     connect(Timer4, &Timer::Tick, this, &Playlist::Timer4Tick);
@@ -90,32 +83,51 @@ void Playlist::Connect()
 
 void Playlist::Load()
 {
-    List1->Clear();
     PrepareSettingsFolder();
     CreateMissingListFiles();
-    LoadListFile(PlayListFile(), *List1);
-    LoadListFile(PlayTimesFile(), *List2);
-    SetPlayListSeconds(0);
-    ReCalcPlayTime();
+    Entries.Load();
+    ShowEntries();
+    ResetPlayTime();
+}
+
+void Playlist::ShowEntries()
+{
+    List1->SetItems(Entries.Names());
+    List2->SetItems(Entries.Times());
     StatusChanged();
 }
 
-bool Playlist::IsEmpty() const
+void Playlist::FollowEntries()
 {
-    return List1->List(0).isEmpty();
+    // Appends and removals change the lists one row at a time; only an entry that lacks
+    // a half (a pair of files edited by hand) can leave a list longer or shorter than
+    // its column, and then the list shows the column afresh.
+    for (const auto& [list, column] :
+         {std::pair{List1, Entries.Names()}, std::pair{List2, Entries.Times()}}) {
+        for (int i = list->ListCount(); i < column.size(); ++i)
+            list->AddItem(column[i]);
+        if (list->ListCount() != column.size())
+            list->SetItems(column);
+    }
+    StatusChanged();
 }
 
 void Playlist::SetPlayListSeconds(std::int32_t seconds)
 {
-    if (seconds == playListSeconds_)
-        return;
-    playListSeconds_ = seconds;
+    Entries.SetSeconds(seconds);
     StatusChanged();
+}
+
+void Playlist::ResetPlayTime()
+{
+    SetPlayListSeconds(0);
+    ReCalcPlayTime();
 }
 
 void Playlist::ReCalcPlayTime()
 {
-    SetPlayListSeconds(AddPlayTimes(playListSeconds_, *List2));
+    Entries.ReCalcPlayTime();
+    StatusChanged();
 }
 
 void Playlist::StatusChanged()
@@ -126,37 +138,47 @@ void Playlist::StatusChanged()
 void Playlist::Timer1Tick()
 {
     Timer1->SetEnabled(false);
-    const QString status = IsEmpty() ? QStringLiteral("No Songs In Play List")
-                                     : PlayListStatus(List1->ListCount(), playListSeconds_);
+    const QString status = Entries.Status();
     if (Label1->Caption() != status)
         Label1->SetCaption(status);
 }
 
-void Playlist::AddSelectedSong()
+void Playlist::AddSong(const QString& entry)
 {
     Mp3Frm& player = app_.Player();
-    if (player.File1->ListIndex() < 0)
-        return;
-    const QString song = player.File1->FileName();
-    if (!FitsOnOneLine(song)) {
-        MsgBox(QStringLiteral("\"") + song +
+    if (!FitsOnOneLine(entry)) {
+        MsgBox(QStringLiteral("\"") + entry +
                    QStringLiteral("\" cannot be added to the play-list: its name holds a line "
                                   "break, and the play-list keeps one name a line."),
                MsgButtons::Ok, QString::fromLatin1(Caption), MsgIcon::Exclamation, &player);
         return;
     }
     if (!isVisible())
-        ShowPlaylistBelow(player, *this);
+        OpenBelowPlayer();
 
     Mp3Details details;
-    GetMp3Details(player.SongPath(song), details, ErrorBoxSink(&player));
-    const double length = LeadingNumber(details.LengthText);
-    SetPlayListSeconds(AddSongLength(playListSeconds_, length));
-    List1->AddItem(WithoutExtension(song));
-    List2->AddItem(FormatPlayTime(AddSongLength(0, length)));
+    GetMp3Details(player.SongPath(entry), details, ErrorBoxSink(&player));
+    Entries.Add(WithoutExtension(entry), LeadingNumber(details.LengthText));
+    FollowEntries();
 
     player.raise();
     player.activateWindow();
+}
+
+void Playlist::OpenBelowPlayer()
+{
+    QWidget& player = app_.Player();
+    show();
+    player.move(player.x(), 0);
+    move(player.x(), player.y() + player.height() - TwipsToPixelsY(30));
+    player.raise();
+    player.activateWindow();
+}
+
+void Playlist::CloseBelowPlayer()
+{
+    hide();
+    CentreForm(&app_.Player());
 }
 
 void Playlist::List1Click()
@@ -170,14 +192,13 @@ void Playlist::List1Click()
 void Playlist::PlaySelected()
 {
     Mp3Frm& player = app_.Player();
-    const QString entry = List1->List(List1->ListIndex());
-    player.StartSong([&] { player.StartSteps(player.SongPath(entry + Mp3Extension), entry); },
-                     [this, &player](const Error&) {
-                         MsgBox(QStringLiteral("Song Not Found In Current Directory"),
-                                MsgButtons::Ok, QStringLiteral("Mp3 Play Error"),
-                                MsgIcon::Information, this);
-                         player.ResetAfterFailedStart();
-                     });
+    const QString entry = Entries.Name(List1->ListIndex());
+    player.StartSong(SongStart::PlayListEntry(player.SongPath(entry + Mp3Extension), entry, this));
+}
+
+void Playlist::PlayNextEntry()
+{
+    Timer3->SetEnabled(true);
 }
 
 void Playlist::List1KeyDown(int keyCode, int)
@@ -192,46 +213,60 @@ void Playlist::DeleteSelected()
     if (position < 0)
         return;
     try {
-        List2->RemoveItem(position); // first, so that a missing time keeps the name
-        List1->RemoveItem(position);
-        List1->SetListIndex(position < List1->ListCount() ? position : -1);
-        for (int i = 0; i < 500; ++i)
-            DoEvents();
-        SetPlayListSeconds(0);
-        ReCalcPlayTime();
+        Entries.Remove(position); // refused for a name without a time, which then stays
     } catch (const Error& error) {
         ShowErrorBox(error, this);
+        return;
     }
+    List2->RemoveItem(position);
+    List1->RemoveItem(position);
+    FollowEntries();
+    List1->SetListIndex(position < List1->ListCount() ? position : -1);
+    for (int i = 0; i < 500; ++i)
+        DoEvents();
+    ResetPlayTime();
 }
 
 void Playlist::List1MouseDown(int button, int, QPoint)
 {
     if (button == MouseButton::Right)
-        app_.MenusWindow().mnuPlayListItems->Popup(QCursor::pos());
+        app_.MenusWindow().Get().ShowPlayListMenu(QCursor::pos());
 }
 
 void Playlist::ClearCommand()
 {
-    List1->Clear();
-    List2->Clear();
-    SetPlayListSeconds(0);
+    Entries.Clear();
+    ShowEntries();
 }
 
 void Playlist::LoadCommand()
 {
-    List1->Clear();
-    List2->Clear();
+    Entries.Clear();
+    ShowEntries();
     PrepareSettingsFolder();
-    LoadListFile(PlayListFile(), *List1);
-    LoadListFile(PlayTimesFile(), *List2);
-    SetPlayListSeconds(0);
-    ReCalcPlayTime();
+    Entries.Load();
+    ShowEntries();
+    ResetPlayTime();
 }
 
 void Playlist::SaveCommand()
 {
     PrepareSettingsFolder();
-    SaveListFiles(PlayListFile(), *List1, PlayTimesFile(), *List2);
+    Save();
+}
+
+void Playlist::Save()
+{
+    Entries.Save();
+}
+
+void Playlist::SwitchRandom()
+{
+    // Switched on, it plays a random entry at once; switched off, the song goes on.
+    RandomPlay = !RandomPlay;
+    emit RandomPlayChanged(RandomPlay);
+    if (RandomPlay)
+        Timer3->SetEnabled(true);
 }
 
 void Playlist::Timer3Tick()
@@ -239,11 +274,11 @@ void Playlist::Timer3Tick()
     Timer3->SetEnabled(false);
     if (IsEmpty())
         return;
-    if (List1->ListIndex() == 0 && List1->List(1).isEmpty()) {
+    if (List1->ListIndex() == 0 && Entries.Name(1).isEmpty()) {
         List1->SetListIndex(0);
         PlaySelected();
     }
-    const int count = List1->ListCount();
+    const int count = Entries.NameCount();
     if (RandomPlay) {
         const int r = Order.Next(count, [](int n) { return RandomBelow(n); });
         List1->SetListIndex(r);
@@ -251,7 +286,7 @@ void Playlist::Timer3Tick()
         return;
     }
     const int selected = List1->ListIndex();
-    const bool nextIsEmpty = List1->List(selected + 1).isEmpty();
+    const bool nextIsEmpty = Entries.Name(selected + 1).isEmpty();
     if (selected != count - 1 && nextIsEmpty)
         List1->SetListIndex(-1);
     List1->SetListIndex(NextInListOrder(selected, count, nextIsEmpty));

@@ -1,6 +1,7 @@
 #include "core/windows/songsearch.h"
 
 #include "core/application.h"
+#include "core/songstart.h"
 #include "core/windows/mp3frm.h"
 #include "desktop/skinnedwindow.h"
 #include "platform/error.h"
@@ -43,13 +44,8 @@ SongSearch::SongSearch(Application& app)
 
     // Taking the list costs a pass over every name; it is done once after each change of
     // the list, not on every keystroke.
-    const QAbstractItemModel* playerSongs = app_.Player().File1->model();
-    connect(playerSongs, &QAbstractItemModel::modelReset, this, &SongSearch::SongsChanged);
-    connect(playerSongs, &QAbstractItemModel::layoutChanged, this, &SongSearch::SongsChanged);
-    connect(playerSongs, &QAbstractItemModel::rowsInserted, this, &SongSearch::SongsChanged);
-    connect(playerSongs, &QAbstractItemModel::rowsRemoved, this, &SongSearch::SongsChanged);
-    connect(playerSongs, &QAbstractItemModel::dataChanged, this, &SongSearch::SongsChanged);
-    songs_.SetSongs(*app_.Player().File1);
+    connect(&app_.Player(), &Mp3Frm::SongsChanged, this, &SongSearch::SongsChanged);
+    songs_.SetSongs(app_.Player().Songs());
     songsStale_ = false;
 }
 
@@ -70,7 +66,7 @@ void SongSearch::SongsChanged()
     // After the change is complete, and once for a burst of changes.
     QTimer::singleShot(0, this, [this] {
         if (songsStale_) {
-            songs_.SetSongs(*app_.Player().File1);
+            songs_.SetSongs(app_.Player().Songs());
             songsStale_ = false;
         }
     });
@@ -79,7 +75,7 @@ void SongSearch::SongsChanged()
 void SongSearch::Text1Change()
 {
     if (songsStale_) {
-        songs_.SetSongs(*app_.Player().File1);
+        songs_.SetSongs(app_.Player().Songs());
         songsStale_ = false;
     }
     std::vector<SongMatch> matches = songs_.Search(Text1->Text());
@@ -99,7 +95,7 @@ QString SongSearch::EntryFor(int result) const
     const QString display = List1->List(result);
     const QString first =
         result < static_cast<int>(foundIn_.size()) ? songs_.Name(foundIn_[result]) : QString();
-    const ListBox& songs = *app_.Player().File1;
+    const ListItems& songs = app_.Player().Songs();
     QString match;
     for (int i = 0; i < songs.ListCount(); ++i) {
         const QString entry = songs.List(i);
@@ -120,14 +116,8 @@ void SongSearch::List1DblClick()
     if (result < 0)
         return;
     Mp3Frm& player = app_.Player();
-    const QString display = List1->List(result);
-    player.StartSong([&] { player.StartSteps(player.SongPath(EntryFor(result)), display); },
-                     [this, &player](const Error&) {
-                         MsgBox(QStringLiteral("Song Not Found In Current Directory"),
-                                MsgButtons::Ok, QStringLiteral("Mp3 Play Error"),
-                                MsgIcon::Information, this);
-                         player.ResetAfterFailedStart();
-                     });
+    player.StartSong(
+        SongStart::SearchResult(player.SongPath(EntryFor(result)), List1->List(result), this));
 }
 
 } // namespace zel

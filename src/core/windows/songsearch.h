@@ -14,10 +14,18 @@ class ListBox;
 class PictureBox;
 class TextBox;
 
+// The song search window's controls, by the names they have always had.
+struct SongSearchForm {
+    PictureBox* Picture1; // the skin; a press on it moves the window
+    ListBox* List1;       // the results: display texts in song list order
+    TextBox* Text1;       // the search text; every change searches
+    FormLabel* Label6;    // "X": hides the window
+};
+
 // The song search window: lists, while the user types, every song of the player's song
 // list whose file name holds the search text, and plays a result on a double-click. It
 // is hidden, never closed, so the last search stays.
-class SongSearch : public QWidget {
+class SongSearch : public QWidget, private SongSearchForm {
     Q_OBJECT
 public:
     static constexpr char Caption[] = "Search Song";
@@ -29,10 +37,8 @@ public:
     // change searches again and so lists the whole song list.
     void ClearSearch();
 
-    PictureBox* Picture1; // the skin; a press on it moves the window
-    ListBox* List1;       // the results: display texts in song list order
-    TextBox* Text1;       // the search text; every change searches
-    FormLabel* Label6;    // "X": hides the window
+    // For tests, which act on the controls as the user does.
+    SongSearchForm& FormForTesting() { return *this; }
 
 private:
     void Text1Change();

@@ -2,6 +2,7 @@
 
 #include "platform/formcontrols.h"
 #include "platform/helpers.h"
+#include "platform/skinlook.h"
 #include "platform/skins.h"
 #include "platform/twips.h"
 
@@ -29,7 +30,7 @@ Splash::Splash()
     setFixedSize(TwipsToPixelsX(5865), TwipsToPixelsY(7950));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(0, 255, 0));
+    palette.setColor(QPalette::Window, SkinColour::Text);
     setPalette(palette);
 
     PicMainSkin = new PictureBox(this);
@@ -51,6 +52,11 @@ Splash::Splash()
     ProgBar->SetBackColor(Qt::white);
     Label2 = SplashLabel(QStringLiteral("Loading Ardex..."), onSkin(1080, 6720, 3615, 375),
                          "Matisse ITC", 14.25, PicMainSkin);
+}
+
+void Splash::SetVersion(const QString& version)
+{
+    TheVer->SetCaption(version);
 }
 
 void Splash::RunAnimation()

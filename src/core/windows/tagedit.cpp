@@ -2,7 +2,7 @@
 
 #include "core/application.h"
 #include "core/mediaplayer.h"
-#include "core/windows/mp3frm.h"
+#include "core/windows/formatmp3.h"
 #include "metadata/editortag.h"
 #include "metadata/genres.h"
 #include "metadata/mp3details.h"
@@ -11,6 +11,7 @@
 #include "platform/formframe.h"
 #include "platform/helpers.h"
 #include "platform/messages.h"
+#include "platform/skinlook.h"
 #include "platform/skins.h"
 #include "platform/timer.h"
 #include "platform/twips.h"
@@ -28,37 +29,6 @@ namespace zel {
 namespace {
 
 const QString ApplicationTitle = QStringLiteral("ZEL Mp3");
-const QString NewTagComment = QStringLiteral("Tagged With ZEL Mp3");
-constexpr quint8 OtherGenre = 12;
-
-const QColor Green(0, 255, 0);
-
-QPalette EditorPalette()
-{
-    QPalette palette;
-    for (const QPalette::ColorGroup group :
-         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Window, Qt::black);
-        palette.setColor(group, QPalette::WindowText, Green);
-        palette.setColor(group, QPalette::Base, QColor(0, 32, 0));
-        palette.setColor(group, QPalette::AlternateBase, QColor(0, 32, 0));
-        palette.setColor(group, QPalette::Text, Green);
-        palette.setColor(group, QPalette::Button, Qt::black);
-        palette.setColor(group, QPalette::ButtonText, Green);
-        palette.setColor(group, QPalette::Highlight, QColor(0, 128, 0));
-        palette.setColor(group, QPalette::HighlightedText, Qt::black);
-        palette.setColor(group, QPalette::PlaceholderText, QColor(0, 128, 0));
-        palette.setColor(group, QPalette::Light, QColor(64, 64, 64));
-        palette.setColor(group, QPalette::Midlight, QColor(48, 48, 48));
-        palette.setColor(group, QPalette::Mid, QColor(96, 96, 96));
-        palette.setColor(group, QPalette::Dark, QColor(128, 128, 128));
-        palette.setColor(group, QPalette::Shadow, QColor(32, 32, 32));
-    }
-    // A disabled label button shows greyed.
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(96, 96, 96));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(96, 96, 96));
-    return palette;
-}
 
 } // namespace
 
@@ -72,7 +42,7 @@ TagEdit::TagEdit(Application& app)
     setWindowTitle(QString::fromLatin1(Caption));
     setWindowIcon(ProgramIcon());
     setFixedSize(TwipsToPixelsX(6510), TwipsToPixelsY(3180));
-    setPalette(EditorPalette());
+    setPalette(SkinWindowPalette());
     setAutoFillBackground(true);
     setFont(SkinFont("MS Sans Serif", 8.25, false));
     CreateControls();
@@ -82,8 +52,7 @@ TagEdit::TagEdit(Application& app)
         Timer1Tick();
     });
     // The button state follows the player's song; nothing is polled while it stays.
-    connect(app_.Player().MediaPlayer1, &MediaPlayer::StateChanged, this,
-            [this] { Timer1->SetEnabled(true); });
+    connect(&app_.Sound(), &MediaPlayer::StateChanged, this, [this] { Timer1->SetEnabled(true); });
     connect(cmdAdd, &FormLabel::Click, this, &TagEdit::cmdAddClick);
     connect(cmdSave, &FormLabel::Click, this, &TagEdit::cmdSaveClick);
     connect(cmdCancel, &FormLabel::Click, this, &TagEdit::cmdCancelClick);
@@ -137,20 +106,7 @@ void TagEdit::CreateControls()
     for (const TagEditorGenre& item : TagEditorGenres())
         Genre->addItem(item.Name.toString(), int(item.Number));
     // A short list that scrolls, as a drop-down list shows, rather than a menu of all 149.
-    Genre->setStyleSheet(QStringLiteral(
-        "QComboBox { combobox-popup: 0; background: black; color: #00ff00;"
-        " border: 1px solid #808080; padding-left: 3px; }"
-        "QComboBox::drop-down { border-left: 1px solid #808080; width: 14px; }"
-        "QComboBox::down-arrow { width: 0; height: 0; border-left: 4px solid black;"
-        " border-right: 4px solid black; border-top: 5px solid #00ff00; }"
-        "QComboBox QAbstractItemView { background: black; color: #00ff00;"
-        " border: 1px solid #808080; selection-background-color: #008000;"
-        " selection-color: black; }"
-        "QComboBox QScrollBar { background: #001a00; border: 1px solid #006000; width: 10px; }"
-        "QComboBox QScrollBar::handle { background: #00c000; min-height: 8px; }"
-        "QComboBox QScrollBar::add-line, QComboBox QScrollBar::sub-line { height: 0; border: none; "
-        "}"
-        "QComboBox QScrollBar::add-page, QComboBox QScrollBar::sub-page { background: none; }"));
+    ApplySkinStyle(*Genre);
     Genre->setMaxVisibleItems(8);
     Comment = field(frmID3, TwipsRect(960, 1740, 2895, 285), TagTextWidth);
     // The captions stand left of their fields, level with the text.
@@ -209,7 +165,7 @@ void TagEdit::Load()
 
 bool TagEdit::IsPlaying(const QString& path) const
 {
-    return app_.Player().MediaPlayer1->FileName() == path;
+    return app_.Sound().FileName() == path;
 }
 
 void TagEdit::ShowTagFrames(bool shown)
@@ -252,8 +208,8 @@ void TagEdit::GetMP3Inf()
     } catch (const Error&) {
         length = FormatPlayTime(0);
     }
-    set(labSize, QStringLiteral("Size: ") +
-                     app_.Player().Mp3Info.FormatFileSize(LeadingNumber(details.SizeText)));
+    set(labSize,
+        QStringLiteral("Size: ") + app_.Metadata().FormatFileSize(LeadingNumber(details.SizeText)));
     set(labLength, QStringLiteral("Length: ") + length);
     set(labLayer, details.VersionText + QLatin1Char(' ') + details.LayerText);
     set(labBitRate, details.BitRateText);
@@ -262,8 +218,8 @@ void TagEdit::GetMP3Inf()
     set(labCopy, QStringLiteral("Copyrighted: ") + details.CopyrightText);
     set(labEmphasis, QStringLiteral("Emphasis: ") + details.EmphasisText);
     set(labOriginal, QStringLiteral("Original: ") + details.OriginalText);
-    // A file that was read but holds no frame header gets the notice beneath.
-    frmMPEG->setVisible(details.SizeText.isEmpty() || !details.VersionText.isEmpty());
+    // A file that was read but holds no audio the reader knows gets the notice beneath.
+    frmMPEG->setVisible(details.SizeText.isEmpty() || !details.LengthText.isEmpty());
 }
 
 void TagEdit::Timer1Tick()
@@ -305,16 +261,16 @@ void TagEdit::cmdAddClick()
             return;
         }
         ShowTagFrames(true);
-        Album->clear();
-        Artist->clear();
-        Title->clear();
-        Year->clear();
-        Comment->setText(NewTagComment);
-        Genre->setCurrentIndex(TagEditorGenreIndex(OtherGenre));
         // Only shown: the file keeps the empty tag until the user saves.
-        const ArtistTitle proposal = ProposeArtistTitle(FileNameOf(songPath_));
-        Artist->setText(proposal.Artist);
-        Title->setText(proposal.Title);
+        const NewTagProposal proposal = ProposeNewTag(songPath_);
+        Album->setText(proposal.Fields.Album);
+        Artist->setText(proposal.Fields.Artist);
+        Title->setText(proposal.Fields.Title);
+        Year->setText(proposal.Fields.Year);
+        Comment->setText(proposal.Fields.Comment);
+        Genre->setCurrentIndex(TagEditorGenreIndex(proposal.Fields.Genre));
+        if (proposal.Failure)
+            ReportFailure(*proposal.Failure);
     } catch (const Error& error) {
         ReportFailure(error);
     }
@@ -336,7 +292,7 @@ void TagEdit::cmdSaveClick()
         return;
     }
     try {
-        if (OverwriteTag(songPath_, EditorTagBytes(tag)) == TagChange::FileChanged)
+        if (SaveEditorTag(songPath_, tag) == TagChange::FileChanged)
             ReportChangedOnDisk();
     } catch (const Error& error) {
         ReportFailure(error);
@@ -388,10 +344,11 @@ void TagEdit::showEvent(QShowEvent* event)
 void TagEdit::closeEvent(QCloseEvent* event)
 {
     event->accept();
-    QWidget* nameTools = app_.NameToolsWindow();
-    if (nameTools && nameTools->isVisible())
-        CentreForm(nameTools);
-    app_.TagEditClosed(this);
+    if (app_.NameTools().Visible())
+        CentreForm(&app_.NameTools().Get());
+    // Deleted once its close is over; the next use makes a new one.
+    if (app_.TagEditor().Holds(this))
+        app_.TagEditor().Close();
 }
 
 } // namespace zel

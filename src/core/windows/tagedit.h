@@ -15,46 +15,8 @@ class FormLabel;
 class PictureBox;
 class Timer;
 
-// The tag editor: a small framed tool window that shows the ID3v1 tag and the MPEG
-// details of the song named by the application's SelectedSongPath, and adds, saves and
-// removes its tag. It refuses to change the song the player has open.
-//
-// Three pairs of frames lie on the same places, the upper one over the lower one:
-// frmID3 over frmNoTag, frmMPEG over frmNoMPEG, frmButtons over Frame4. Hiding the
-// upper one of a pair shows the lower one.
-class TagEdit : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr char Caption[] = "Vorby MP3 ID3 Tag Editor";
-    static constexpr char RemovingCaption[] = "Removing Tag";
-
-    explicit TagEdit(Application& app);
-    ~TagEdit() override;
-
-    // The window load: shows the tag and the details of SelectedSongPath and moves the
-    // window near the top-left corner of the screen.
-    void Load();
-
-    // Shows the tag of SelectedSongPath, which becomes the window's song; a path that
-    // names no file leaves the window as it was. Reports nothing.
-    void GetTagInf();
-    // Shows the MPEG details of SelectedSongPath; a failure of the details reader shows
-    // its error box.
-    void GetMP3Inf();
-
-    // The song the window shows: SelectedSongPath as GetTagInf last took it.
-    const QString& SongPath() const { return songPath_; }
-
-    // The label buttons' handlers.
-    void cmdAddClick();
-    void cmdSaveClick();
-    void cmdCancelClick();
-    void cmdRemoveClick();
-    // The button state: the three editing buttons are enabled exactly while the song is
-    // not the player's open one.
-    void Timer1Tick();
-
-    // Controls.
+// The tag editor's controls, by the names they have always had.
+struct TagEditForm {
     Timer* Timer1;          // takes the button state again after the player's song changed
     FormFrame* frmNoTag;    // "Tag info" beneath frmID3: the no-tag notice
     FormLabel* labNoTag;    // "This MP3 doesn't contain ID3 Tag"
@@ -92,6 +54,49 @@ public:
     FormLabel* cmdCancel;   // "Cancel": reads the song again
     FormFrame* Frame3;      // holds "Remove ID3"
     FormLabel* cmdRemove;   // "Remove ID3": cuts the tag off
+};
+
+// The tag editor: a small framed tool window that shows the ID3v1 tag and the MPEG
+// details of the song named by the application's SelectedSongPath, and adds, saves and
+// removes its tag. It refuses to change the song the player has open.
+//
+// Three pairs of frames lie on the same places, the upper one over the lower one:
+// frmID3 over frmNoTag, frmMPEG over frmNoMPEG, frmButtons over Frame4. Hiding the
+// upper one of a pair shows the lower one.
+class TagEdit : public QWidget, private TagEditForm {
+    Q_OBJECT
+public:
+    static constexpr char Caption[] = "Vorby MP3 ID3 Tag Editor";
+    static constexpr char RemovingCaption[] = "Removing Tag";
+
+    explicit TagEdit(Application& app);
+    ~TagEdit() override;
+
+    // The window load: shows the tag and the details of SelectedSongPath and moves the
+    // window near the top-left corner of the screen.
+    void Load();
+
+    // Shows the tag of SelectedSongPath, which becomes the window's song; a path that
+    // names no file leaves the window as it was. Reports nothing.
+    void GetTagInf();
+    // Shows the MPEG details of SelectedSongPath; a failure of the details reader shows
+    // its error box.
+    void GetMP3Inf();
+
+    // The song the window shows: SelectedSongPath as GetTagInf last took it.
+    const QString& SongPath() const { return songPath_; }
+
+    // The label buttons' handlers.
+    void cmdAddClick();
+    void cmdSaveClick();
+    void cmdCancelClick();
+    void cmdRemoveClick();
+    // The button state: the three editing buttons are enabled exactly while the song is
+    // not the player's open one.
+    void Timer1Tick();
+
+    // For tests, which act on the controls as the user does.
+    TagEditForm& FormForTesting() { return *this; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

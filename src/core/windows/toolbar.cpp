@@ -13,6 +13,7 @@
 #include "platform/listcontrols.h"
 #include "platform/messages.h"
 #include "platform/settings.h"
+#include "platform/skinlook.h"
 #include "platform/skins.h"
 #include "platform/timer.h"
 #include "platform/twips.h"
@@ -70,8 +71,7 @@ void ToolBar::CreateControls()
     Text1->setGeometry(TwipsRect(3480, 840, 975, 255));
     Text1->setFont(SkinFont("Arial", 8.25));
     Text1->setAlignment(Qt::AlignCenter);
-    Text1->setStyleSheet(QStringLiteral(
-        "QLineEdit { background: black; color: #00ff00; border: 1px solid #006000; }"));
+    ApplySkinStyle(*Text1);
 
     Picture1 = new PictureBox(Picture4);
     Picture1->setGeometry(TwipsRect(3480, 1320, 495, 495));
@@ -104,17 +104,15 @@ void ToolBar::CreateControls()
 
 void ToolBar::Load()
 {
-    QString path = app_.Player().File1->Path();
+    QString path = app_.Player().Folder();
     if (!path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
     if (FileExists(path)) {
         try {
             Dir1->SetPath(path);
         } catch (const Error&) {
-            try {
-                Dir1->SetPath(DesktopFolderPath(this));
-            } catch (const Error&) {
-            }
+            // A desktop that cannot be shown either leaves the tree where it started.
+            Try([&] { Dir1->SetPath(DesktopFolderPath(this)); });
         }
     }
     // The count describes the folder shown, also the first one the tree was left on.
@@ -154,27 +152,23 @@ void ToolBar::Picture1Click()
     const QString desktop = DesktopFolderPath(this);
     if (desktop.isEmpty())
         return;
-    try {
-        Dir1->SetPath(desktop);
-    } catch (const Error&) {
-    }
+    Try([&] { Dir1->SetPath(desktop); }); // a desktop that cannot be shown leaves the tree
 }
 
 void ToolBar::SetPathCommand()
 {
-    Mp3Frm& player = app_.Player();
     try {
-        player.File1->SetPath(Dir1->Path());
+        app_.Player().ShowFolder(Dir1->Path());
     } catch (const Error& error) {
         // The folder went away while the window showed it: nothing is changed or stored.
         ShowErrorBox(error, this);
         return;
     }
-    player.FillNameList();
     WriteSetting(QString::fromLatin1(SettingsSection), QStringLiteral("Mp3Path"), Dir1->Path(),
                  SettingsFile());
     app_.ClearSongSearch();
-    app_.CloseFolderChooser();
+    // This handler runs inside the window: it goes once the handler is over.
+    app_.FolderChooser().Close();
 }
 
 void ToolBar::Timer1Tick()

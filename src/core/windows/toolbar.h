@@ -16,24 +16,8 @@ class FormLabel;
 class PictureBox;
 class Timer;
 
-// The folder chooser: a skinned window with a folder tree and a drive list, the count of
-// the shown folder's ".mp3" files, a way to the desktop folder and a small animation.
-// "Set Path" makes the shown folder the player's music folder and destroys the window;
-// the next opening creates it again, and its load runs again.
-class ToolBar : public QWidget {
-    Q_OBJECT
-public:
-    explicit ToolBar(Application& app);
-    ~ToolBar() override;
-
-    // The load: the tree goes to the player's music folder where that holds files.
-    void Load();
-
-    // "Set Path": the shown folder becomes the player's music folder and is stored; the
-    // search window is cleared and this window destroyed.
-    void SetPathCommand();
-
-    // Controls.
+// The folder chooser's controls, by the names they have always had.
+struct ToolBarForm {
     PictureBox* PicMainSkin;             // the skin; a press on it moves the window
     PictureBox* Picture4;                // black holder of the controls below
     DirListBox* Dir1;                    // the folder tree; a double-click opens a folder
@@ -46,6 +30,27 @@ public:
     std::array<PictureBox*, 3> Picture3; // the animation's frames, outside the visible area
     FileListBox* File1;                  // the shown folder's ".mp3" files, for the count
     Timer* Timer1;                       // steps the animation while the window shows
+};
+
+// The folder chooser: a skinned window with a folder tree and a drive list, the count of
+// the shown folder's ".mp3" files, a way to the desktop folder and a small animation.
+// "Set Path" makes the shown folder the player's music folder and destroys the window;
+// the next opening creates it again, and its load runs again.
+class ToolBar : public QWidget, private ToolBarForm {
+    Q_OBJECT
+public:
+    explicit ToolBar(Application& app);
+    ~ToolBar() override;
+
+    // The load: the tree goes to the player's music folder where that holds files.
+    void Load();
+
+    // "Set Path": the shown folder becomes the player's music folder and is stored; the
+    // search window is cleared and this window destroyed.
+    void SetPathCommand();
+
+    // For tests, which act on the controls as the user does.
+    ToolBarForm& FormForTesting() { return *this; }
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -21,29 +21,29 @@ class AboutTest : public test::RunningApp {};
 TEST_F(AboutTest, ShowsTheVersionLineOfTheSplashsVersion)
 {
     Start();
-    ASSERT_TRUE(app->AboutWindow());
-    EXPECT_EQ(app->AboutWindow()->Label1->Caption(),
-              QStringLiteral("Version ") + app->SplashWindow().TheVer->Caption());
-    EXPECT_FALSE(app->AboutWindow()->isVisible());
+    EXPECT_EQ(test::Form(app->AboutWindow()).Label1->Caption(),
+              QStringLiteral("Version ") + test::Form(app->SplashWindow().Get()).TheVer->Caption());
+    EXPECT_FALSE(app->AboutWindow().isVisible());
 }
 
 TEST_F(AboutTest, OpensInPlaceOfThePlayerAndOnlyADoubleClickClosesIt)
 {
     Start();
-    About& about = *app->AboutWindow();
-    app->MenusWindow().mnuSongItemClick(Menus::About);
+    About& about = app->AboutWindow();
+    app->MenusWindow().Get().mnuSongItemClick(Menus::About);
     EXPECT_TRUE(about.isVisible());
     EXPECT_FALSE(Player().isVisible());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
 
-    const QString note = about.Text1->Text();
-    QTest::mouseClick(about.Text1->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
-    QTest::keyClicks(about.Text1, QStringLiteral("typed"));
+    const QString note = test::Form(about).Text1->Text();
+    QTest::mouseClick(test::Form(about).Text1->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    QTest::keyClicks(test::Form(about).Text1, QStringLiteral("typed"));
     EXPECT_TRUE(about.isVisible());
-    EXPECT_EQ(about.Text1->Text(), note);                      // a fixed note
-    EXPECT_GT(about.Text1->verticalScrollBar()->maximum(), 0); // longer than its box: it scrolls
+    EXPECT_EQ(test::Form(about).Text1->Text(), note); // a fixed note
+    EXPECT_GT(test::Form(about).Text1->verticalScrollBar()->maximum(),
+              0); // longer than its box: it scrolls
 
-    QTest::mouseDClick(about.Text1->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    QTest::mouseDClick(test::Form(about).Text1->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
     EXPECT_FALSE(about.isVisible());
     EXPECT_TRUE(Player().isVisible());
 }

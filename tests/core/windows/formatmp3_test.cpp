@@ -29,24 +29,26 @@ namespace {
 
 class NameToolsTest : public test::RunningApp {
 protected:
-    FormatMp3& Tools() { return app->NameTools(); }
-    Menus& MenusWindow() { return app->MenusWindow(); }
+    FormatMp3& Tools() { return app->NameTools().Get(); }
+    FormatMp3Form& ToolsForm() { return test::Form(Tools()); }
+    Menus& MenusWindow() { return app->MenusWindow().Get(); }
+    MenusForm& MenusWindowForm() { return test::Form(MenusWindow()); }
 
     QStringList Entries()
     {
         QStringList entries;
-        for (int i = 0; i < Tools().File1->ListCount(); ++i)
-            entries << Tools().File1->List(i);
+        for (int i = 0; i < ToolsForm().File1->ListCount(); ++i)
+            entries << ToolsForm().File1->List(i);
         return entries;
     }
 
     // Opens the window from the Song menu with the player's selection carried over.
     void Open(int playerIndex = -1, const QString& pointed = QString())
     {
-        Player().File1->Refresh();
+        PlayerForm().File1->Refresh();
         if (playerIndex >= 0)
-            Player().File1->SetListIndex(playerIndex);
-        Player().PointedSong = pointed;
+            PlayerForm().File1->SetListIndex(playerIndex);
+        PlayerForm().PointedSong = pointed;
         MenusWindow().mnuSongItemClick(Menus::NameTools);
     }
 
@@ -54,12 +56,12 @@ protected:
     {
         const int index = static_cast<int>(Entries().indexOf(name));
         ASSERT_GE(index, 0) << name.toStdString();
-        Tools().File1->SetListIndex(index);
+        ToolsForm().File1->SetListIndex(index);
     }
 
     void Key(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QTest::keyClick(Tools().File1, static_cast<Qt::Key>(qtKey), modifiers);
+        QTest::keyClick(ToolsForm().File1, static_cast<Qt::Key>(qtKey), modifiers);
     }
 
     QStringList Titles() const
@@ -77,25 +79,25 @@ TEST_F(NameToolsTest, LoadsHiddenAtStartAndOpensOnThePlayersSelection)
     test::WriteBytes(songs.File(QStringLiteral("b-second.wav")), "x"); // not in this list
     test::WriteBytes(songs.File(QStringLiteral("c-third.mp3")), "x");
     Start();
-    ASSERT_TRUE(app->HasNameTools());
+    ASSERT_TRUE(app->NameTools().Exists());
     EXPECT_FALSE(Tools().isVisible());
     EXPECT_EQ(Tools().windowTitle(), QStringLiteral("Mp3Tools"));
 
     Open(1, QStringLiteral("b-second.wav"));
     EXPECT_FALSE(Player().isVisible());
     EXPECT_TRUE(Tools().isVisible());
-    EXPECT_EQ(Tools().File1->Path(), songs.Path());
-    EXPECT_EQ(Tools().Dir1->Path(), songs.Path());
+    EXPECT_EQ(ToolsForm().File1->Path(), songs.Path());
+    EXPECT_EQ(ToolsForm().Dir1->Path(), songs.Path());
     EXPECT_EQ(Entries(), (QStringList{"a-first.mp3", "c-third.mp3"}));
     // The index is carried over, not the name; the program's selection runs the click.
-    EXPECT_EQ(Tools().File1->ListIndex(), 1);
+    EXPECT_EQ(ToolsForm().File1->ListIndex(), 1);
     EXPECT_EQ(app->SelectedSongPath, songs.File(QStringLiteral("c-third.mp3")));
-    EXPECT_EQ(Tools().Text1->Text(), QStringLiteral("C - Third.mp3"));
+    EXPECT_EQ(ToolsForm().Text1->Text(), QStringLiteral("C - Third.mp3"));
 
     Tools().DoneCommand();
     Open(2, QStringLiteral("c-third.mp3")); // a position this list does not have
-    EXPECT_EQ(Tools().File1->ListIndex(), -1);
-    EXPECT_EQ(Tools().Text1->Text(), QStringLiteral("c-third.mp3"));
+    EXPECT_EQ(ToolsForm().File1->ListIndex(), -1);
+    EXPECT_EQ(ToolsForm().Text1->Text(), QStringLiteral("c-third.mp3"));
 }
 
 TEST_F(NameToolsTest, AClickProposesATidyName)
@@ -119,7 +121,7 @@ TEST_F(NameToolsTest, AClickProposesATidyName)
     };
     for (const Case& c : cases) {
         Select(QString::fromUtf8(c.name));
-        EXPECT_EQ(Tools().Text1->Text(), QString::fromUtf8(c.proposal)) << c.name;
+        EXPECT_EQ(ToolsForm().Text1->Text(), QString::fromUtf8(c.proposal)) << c.name;
         EXPECT_EQ(app->SelectedSongPath, songs.File(QString::fromUtf8(c.name)));
     }
     EXPECT_TRUE(boxes.boxes.empty());
@@ -132,7 +134,7 @@ TEST_F(NameToolsTest, AtTheRootTheSongPathHasASingleSlash)
     ASSERT_TRUE(QDir().mkpath(root));
     test::WriteBytes(root + QStringLiteral("/top.mp3"), "x");
     // The editor is open already: in the child it only reads the song again.
-    app->TagEditWindow().show();
+    app->TagEditor().Get().show();
     const auto report = test::RunInChild([&] {
         test::ChildReport out;
         // A root of the test's own: the song lies at the top of the file system.
@@ -144,8 +146,8 @@ TEST_F(NameToolsTest, AtTheRootTheSongPathHasASingleSlash)
             out.Add(QStringLiteral("skip"), QString::fromLocal8Bit(std::strerror(errno)));
             return out;
         }
-        Tools().File1->SetPath(QStringLiteral("/"));
-        Tools().File1->SetListIndex(0);
+        ToolsForm().File1->SetPath(QStringLiteral("/"));
+        ToolsForm().File1->SetListIndex(0);
         out.Add(QStringLiteral("path"), app->SelectedSongPath);
         return out;
     });
@@ -173,9 +175,9 @@ TEST_F(NameToolsTest, SpaceMovesTheTrackNumberBehindTheArtist)
     };
     for (const Case& c : cases) {
         boxes.boxes.clear();
-        Tools().Text1->SetText(QString::fromUtf8(c.text));
+        ToolsForm().Text1->SetText(QString::fromUtf8(c.text));
         Key(Qt::Key_Space);
-        EXPECT_EQ(Tools().Text1->Text(), QString::fromUtf8(c.after)) << c.text;
+        EXPECT_EQ(ToolsForm().Text1->Text(), QString::fromUtf8(c.after)) << c.text;
         if (c.box) {
             ASSERT_EQ(boxes.boxes.size(), 1u) << c.text;
             EXPECT_EQ(boxes.boxes[0].title, QString::fromLatin1(c.box));
@@ -187,6 +189,56 @@ TEST_F(NameToolsTest, SpaceMovesTheTrackNumberBehindTheArtist)
     EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("ZEL Mp3 - Invalid procedure call or argument"));
 }
 
+// The list's command keys act on the selected song and select nothing themselves, not
+// even a song whose name begins with the key's text.
+TEST_F(NameToolsTest, CommandKeysKeepTheSelectedSong)
+{
+    for (const char* name :
+         {" leading space.mp3", "+plus.mp3", "-dash.mp3", "/slash.mp3", "01 - artist - title.mp3"})
+        test::WriteBytes(songs.File(QString::fromLatin1(name)), "x");
+    Start();
+    Open();
+    const QString selected = QStringLiteral("01 - artist - title.mp3");
+    Select(selected);
+    ToolsForm().File1->setFocus();
+    Key(Qt::Key_Space);
+    EXPECT_EQ(ToolsForm().Text1->Text(), QStringLiteral("Artist - 01 - Title.mp3"));
+    Key(Qt::Key_Plus, Qt::KeypadModifier);
+    Key(Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_EQ(ToolsForm().File1->FileName(), selected);
+    EXPECT_EQ(ToolsForm().Text1->Text(), QStringLiteral("Artist - 01 - Title.mp3"));
+    EXPECT_EQ(app->SelectedSongPath, songs.File(selected));
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// A click on the song already selected runs the click again, so a closed tag editor
+// opens on it anew; a click below the last entry keeps the song the proposal is for.
+TEST_F(NameToolsTest, ClicksOnTheSelectedSongAndBelowTheLast)
+{
+    for (const char* name : {"a-song.mp3", "b-song.mp3"})
+        test::WriteBytes(songs.File(QString::fromLatin1(name)), name);
+    Start();
+    Open();
+    FileListBox* list = ToolsForm().File1;
+    const QPoint second = list->visualRect(list->model()->index(1, 0)).center();
+    test::ClickAt(list->viewport(), second);
+    ASSERT_TRUE(app->TagEditor().Exists());
+    app->TagEditor().Get().close();
+    QTest::qWait(1);
+    ASSERT_FALSE(app->TagEditor().Exists());
+    test::ClickAt(list->viewport(), second);
+    ASSERT_TRUE(app->TagEditor().Exists());
+    EXPECT_TRUE(app->TagEditor().Get().isVisible());
+    EXPECT_EQ(app->TagEditor().Get().SongPath(), songs.File(QStringLiteral("b-song.mp3")));
+
+    test::ClickAt(list->viewport(), second + QPoint(0, 60));
+    EXPECT_EQ(list->FileName(), QStringLiteral("b-song.mp3"));
+    EXPECT_EQ(ToolsForm().Text1->Text(), QStringLiteral("B - Song.mp3"));
+    QTest::mouseClick(ToolsForm().Label1, Qt::LeftButton); // "Rename"
+    EXPECT_EQ(Entries(), (QStringList{"a-song.mp3", "B - Song.mp3"}));
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
 TEST_F(NameToolsTest, RenameTakesTheTextAndKeepsTheListPosition)
 {
     for (const char* name : {"a song.mp3", "b song.mp3", "c song.mp3"})
@@ -196,28 +248,28 @@ TEST_F(NameToolsTest, RenameTakesTheTextAndKeepsTheListPosition)
 
     // A change of letter case alone renames.
     Select(QStringLiteral("b song.mp3"));
-    Tools().Text1->SetText(QStringLiteral("B Song.mp3"));
-    QTest::keyClick(Tools().Text1, Qt::Key_Return);
+    ToolsForm().Text1->SetText(QStringLiteral("B Song.mp3"));
+    QTest::keyClick(ToolsForm().Text1, Qt::Key_Return);
     EXPECT_EQ(Entries(), (QStringList{"a song.mp3", "B Song.mp3", "c song.mp3"}));
     EXPECT_EQ(test::ReadBytes(songs.File(QStringLiteral("B Song.mp3"))), "b song.mp3");
 
     // After the new sorting the position holds another song, whose proposal shows.
     Select(QStringLiteral("a song.mp3"));
-    Tools().Text1->SetText(QStringLiteral("z song.mp3"));
+    ToolsForm().Text1->SetText(QStringLiteral("z song.mp3"));
     Key(Qt::Key_Return);
     EXPECT_EQ(Entries(), (QStringList{"B Song.mp3", "c song.mp3", "z song.mp3"}));
-    EXPECT_EQ(Tools().File1->ListIndex(), 0);
-    EXPECT_EQ(Tools().Text1->Text(), QStringLiteral("B Song.mp3"));
+    EXPECT_EQ(ToolsForm().File1->ListIndex(), 0);
+    EXPECT_EQ(ToolsForm().Text1->Text(), QStringLiteral("B Song.mp3"));
     EXPECT_EQ(app->SelectedSongPath, songs.File(QStringLiteral("B Song.mp3")));
     EXPECT_TRUE(boxes.boxes.empty());
 
     // The last position after the list shrank: nothing to select.
     Select(QStringLiteral("z song.mp3"));
-    Tools().Text1->SetText(QStringLiteral("z song.txt"));
-    QTest::mouseClick(Tools().Label1, Qt::LeftButton);
+    ToolsForm().Text1->SetText(QStringLiteral("z song.txt"));
+    QTest::mouseClick(ToolsForm().Label1, Qt::LeftButton);
     EXPECT_EQ(Entries(), (QStringList{"B Song.mp3", "c song.mp3"}));
-    EXPECT_EQ(Tools().File1->ListIndex(), -1);
-    QTest::mouseClick(Tools().Label1, Qt::LeftButton); // nothing selected: nothing happens
+    EXPECT_EQ(ToolsForm().File1->ListIndex(), -1);
+    QTest::mouseClick(ToolsForm().Label1, Qt::LeftButton); // nothing selected: nothing happens
     EXPECT_TRUE(QFile::exists(songs.File(QStringLiteral("z song.txt"))));
     EXPECT_TRUE(boxes.boxes.empty());
 }
@@ -242,7 +294,7 @@ TEST_F(NameToolsTest, RenamesThatAreRefusedLeaveTheFiles)
     for (const Case& c : cases) {
         Select(QStringLiteral("one.mp3"));
         boxes.boxes.clear();
-        Tools().Text1->SetText(c.text);
+        ToolsForm().Text1->SetText(c.text);
         Tools().RenameCommand();
         ASSERT_EQ(boxes.boxes.size(), 1u) << c.text.toStdString();
         EXPECT_EQ(boxes.boxes[0].title, QString::fromLatin1(c.box)) << c.text.toStdString();
@@ -260,7 +312,7 @@ TEST_F(NameToolsTest, TheErrorReportLetsEventsRun)
     Start();
     Open();
     Select(QStringLiteral("one.mp3"));
-    Tools().Text1->SetText(QStringLiteral("one.mp3"));
+    ToolsForm().Text1->SetText(QStringLiteral("one.mp3"));
     bool ran = false;
     QTimer::singleShot(0, &Tools(), [&] { ran = true; });
     Tools().RenameCommand();
@@ -285,8 +337,8 @@ TEST_F(NameToolsTest, UseTagAndEscapeShowTheTagsTexts)
     const Case cases[] = {{"untagged.mp3", " - .mp3"}, {"tagged.mp3", "Some Artist - A Title.mp3"}};
     for (const Case& c : cases) {
         Select(QString::fromLatin1(c.name));
-        MenusWindow().mnuMp3NameItemClick(0);
-        EXPECT_EQ(Tools().Text1->Text(), QString::fromLatin1(c.text)) << c.name;
+        MenusWindow().mnuMp3NameItemClick(Menus::UseTag);
+        EXPECT_EQ(ToolsForm().Text1->Text(), QString::fromLatin1(c.text)) << c.name;
         EXPECT_TRUE(QFile::exists(songs.File(QString::fromLatin1(c.name)))); // nothing renamed
     }
     Key(Qt::Key_Escape);
@@ -300,10 +352,10 @@ TEST_F(NameToolsTest, MiddlePressOnTheTextOpensTheUseTagMenu)
 {
     Start();
     Open();
-    QTest::mousePress(Tools().Text1, Qt::MiddleButton);
-    EXPECT_TRUE(MenusWindow().mnuMp3NameItem->Menu()->isVisible());
-    EXPECT_EQ(MenusWindow().mnuMp3NameItem->Caption(0), QStringLiteral("Use Tag"));
-    MenusWindow().mnuMp3NameItem->Menu()->hide();
+    QTest::mousePress(ToolsForm().Text1, Qt::MiddleButton);
+    EXPECT_TRUE(MenusWindowForm().mnuMp3NameItem->Menu()->isVisible());
+    EXPECT_EQ(MenusWindowForm().mnuMp3NameItem->Caption(0), QStringLiteral("Use Tag"));
+    MenusWindowForm().mnuMp3NameItem->Menu()->hide();
 }
 
 TEST_F(NameToolsTest, VolumeKeysStepWithinTheBarsRange)
@@ -321,16 +373,16 @@ TEST_F(NameToolsTest, VolumeKeysStepWithinTheBarsRange)
         {0, Qt::Key_Minus, -1},     {-2285, Qt::Key_Plus, -2290}, {-5, Qt::Key_Minus, 0},
     };
     for (const Case& c : cases) {
-        Player().MediaPlayer1->SetVolume(-1);
-        Player().LastVolume = static_cast<std::int16_t>(c.last);
+        Sound().SetVolume(-1);
+        PlayerForm().LastVolume = static_cast<std::int16_t>(c.last);
         Key(c.key, Qt::KeypadModifier);
-        EXPECT_EQ(Player().MediaPlayer1->Volume(), c.volume) << c.last << " " << c.key;
-        EXPECT_EQ(Player().LastVolume, c.last); // the player's bar carries it over
+        EXPECT_EQ(Sound().Volume(), c.volume) << c.last << " " << c.key;
+        EXPECT_EQ(PlayerForm().LastVolume, c.last); // the player's bar carries it over
     }
-    Player().MediaPlayer1->SetVolume(-1);
-    Player().LastVolume = -500;
+    Sound().SetVolume(-1);
+    PlayerForm().LastVolume = -500;
     Key(Qt::Key_Plus); // the "+" beside the letters is no volume key
-    EXPECT_EQ(Player().MediaPlayer1->Volume(), -1);
+    EXPECT_EQ(Sound().Volume(), -1);
 }
 
 TEST_F(NameToolsTest, TheHoverFreezesFromARightPressUntilAnotherButton)
@@ -340,43 +392,43 @@ TEST_F(NameToolsTest, TheHoverFreezesFromARightPressUntilAnotherButton)
     QFile::setPermissions(songs.File(QStringLiteral("c.mp3")), QFile::ReadOwner | QFile::ReadUser);
     Start();
     Open();
-    FileListBox& list = *Tools().File1;
+    FileListBox& list = *ToolsForm().File1;
     const auto at = [&](int row) { return list.visualRect(list.model()->index(row, 0)).center(); };
 
     emit list.MouseMove(0, 0, at(1));
-    EXPECT_EQ(Tools().HoverName, QStringLiteral("b.mp3"));
+    EXPECT_EQ(ToolsForm().HoverName, QStringLiteral("b.mp3"));
     EXPECT_EQ(list.ToolTipText(), QString());
     app->Options().ToolTipData = true;
     emit list.MouseMove(0, 0, at(1));
     EXPECT_EQ(list.ToolTipText(), QStringLiteral("b.mp3 is Normal"));
     emit list.MouseMove(0, 0, QPoint(5, list.viewport()->height() - 2)); // below the entries
-    EXPECT_EQ(Tools().HoverName, QStringLiteral("c.mp3"));
+    EXPECT_EQ(ToolsForm().HoverName, QStringLiteral("c.mp3"));
     EXPECT_EQ(list.ToolTipText(), QStringLiteral("Read Only"));
     emit list.MouseMove(0, 0, QPoint(-10, 5)); // outside the list
-    EXPECT_EQ(Tools().HoverName, QString());
+    EXPECT_EQ(ToolsForm().HoverName, QString());
     emit list.MouseMove(0, 0, at(0));
     emit list.MouseMove(1, 0, at(2)); // a button held: nothing changes
-    EXPECT_EQ(Tools().HoverName, QStringLiteral("a.mp3"));
+    EXPECT_EQ(ToolsForm().HoverName, QStringLiteral("a.mp3"));
 
     // A right press on another entry acts on that one and freezes the hover.
     QTest::mousePress(list.viewport(), Qt::RightButton, {}, at(1));
-    EXPECT_TRUE(Tools().ListMenuOpen);
-    EXPECT_EQ(Tools().HoverName, QStringLiteral("b.mp3"));
-    EXPECT_EQ(MenusWindow().mnuTagEditItems->Caption(Menus::MoveSong),
+    EXPECT_TRUE(ToolsForm().ListMenuOpen);
+    EXPECT_EQ(ToolsForm().HoverName, QStringLiteral("b.mp3"));
+    EXPECT_EQ(MenusWindowForm().mnuTagEditItems->Caption(Menus::MoveSong),
               QStringLiteral("Move... b.mp3"));
-    EXPECT_TRUE(MenusWindow().mnuTagEditItems->Menu()->isVisible());
-    MenusWindow().mnuTagEditItems->Menu()->hide();
+    EXPECT_TRUE(MenusWindowForm().mnuTagEditItems->Menu()->isVisible());
+    MenusWindowForm().mnuTagEditItems->Menu()->hide();
     emit list.MouseMove(0, 0, at(0));
-    EXPECT_EQ(Tools().HoverName, QStringLiteral("b.mp3"));
+    EXPECT_EQ(ToolsForm().HoverName, QStringLiteral("b.mp3"));
     EXPECT_EQ(list.ToolTipText(), QStringLiteral("b.mp3 is Normal"));
 
     QTest::mousePress(list.viewport(), Qt::LeftButton, {}, at(2));
     QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, at(2));
-    EXPECT_FALSE(Tools().ListMenuOpen);
-    EXPECT_EQ(MenusWindow().mnuTagEditItems->Caption(Menus::MoveSong),
+    EXPECT_FALSE(ToolsForm().ListMenuOpen);
+    EXPECT_EQ(MenusWindowForm().mnuTagEditItems->Caption(Menus::MoveSong),
               QStringLiteral("Move... b.mp3"));
     emit list.MouseMove(0, 0, at(0));
-    EXPECT_EQ(Tools().HoverName, QStringLiteral("a.mp3"));
+    EXPECT_EQ(ToolsForm().HoverName, QStringLiteral("a.mp3"));
 }
 
 class NameToolsMoveTest : public NameToolsTest {
@@ -390,7 +442,7 @@ protected:
         Open();
         target = songs.File(QStringLiteral("target"));
         ASSERT_TRUE(QDir().mkpath(target));
-        Tools().HoverName = QStringLiteral("a song.mp3");
+        ToolsForm().HoverName = QStringLiteral("a song.mp3");
     }
     void Move(const QString& folder, MsgResult answer)
     {
@@ -441,7 +493,7 @@ TEST_F(NameToolsMoveTest, MovesThatEndEarlyOrFailKeepTheSong)
     }
     // Nothing under the pointer: no picker at all.
     boxes.folderRequests.clear();
-    Tools().HoverName.clear();
+    ToolsForm().HoverName.clear();
     MenusWindow().mnuTagEditItemsClick(Menus::MoveSong);
     EXPECT_TRUE(boxes.folderRequests.empty());
 }
@@ -479,30 +531,30 @@ TEST_F(NameToolsTest, DoubleClickAndSlashPlayInThePlayer)
     test::WriteBytes(songs.File(QStringLiteral("c broken.mp3")), QByteArray(3000, 'x'));
     Start();
     Open();
-    Player().CurrentIndex = 0;
+    PlayerForm().CurrentIndex = 0;
 
     Select(QStringLiteral("b song.mp3"));
-    emit Tools().File1->DblClick();
+    emit ToolsForm().File1->DblClick();
     EXPECT_EQ(Playing(), QStringLiteral("b song.mp3"));
-    EXPECT_EQ(Player().Label7->Caption(), QStringLiteral("b song    "));
-    EXPECT_TRUE(Player().Timer1->Enabled());
-    EXPECT_EQ(Player().CurrentIndex, 0);
+    EXPECT_EQ(PlayerForm().Label7->Caption(), QStringLiteral("b song    "));
+    EXPECT_TRUE(PlayerForm().Timer1->Enabled());
+    EXPECT_EQ(PlayerForm().CurrentIndex, 0);
 
-    Player().Label7->SetCaption(QStringLiteral("kept"));
+    PlayerForm().Label7->SetCaption(QStringLiteral("kept"));
     Select(QStringLiteral("a song.mp3"));
     Key(Qt::Key_Slash);
     EXPECT_EQ(Playing(), QStringLiteral("a song.mp3"));
-    EXPECT_EQ(Player().Label7->Caption(), QStringLiteral("kept"));
-    EXPECT_EQ(Player().File1->ListIndex(), 0);
-    EXPECT_EQ(Player().CurrentIndex, 0);
+    EXPECT_EQ(PlayerForm().Label7->Caption(), QStringLiteral("kept"));
+    EXPECT_EQ(PlayerForm().File1->ListIndex(), 0);
+    EXPECT_EQ(PlayerForm().CurrentIndex, 0);
     EXPECT_TRUE(boxes.boxes.empty());
 
     Select(QStringLiteral("c broken.mp3"));
-    emit Tools().File1->DblClick();
+    emit ToolsForm().File1->DblClick();
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_TRUE(boxes.boxes[0].title.startsWith(QStringLiteral("Error - ")));
-    EXPECT_EQ(Player().Text1->Caption(), QStringLiteral("0:00"));
-    EXPECT_FALSE(Player().Timer1->Enabled());
+    EXPECT_EQ(PlayerForm().Text1->Caption(), QStringLiteral("0:00"));
+    EXPECT_FALSE(PlayerForm().Timer1->Enabled());
     boxes.boxes.clear();
     Key(Qt::Key_Slash);
     ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -515,28 +567,28 @@ TEST_F(NameToolsTest, DoneBringsThePlayerBackWithTheFolderAsItIsNow)
     Start();
     Open(0);
     Select(QStringLiteral("old name.mp3"));
-    Tools().Text1->SetText(QStringLiteral("new name.mp3"));
+    ToolsForm().Text1->SetText(QStringLiteral("new name.mp3"));
     Tools().RenameCommand();
     const QString selected = app->SelectedSongPath;
 
-    QTest::mouseClick(Tools().Label2, Qt::LeftButton);
+    QTest::mouseClick(ToolsForm().Label2, Qt::LeftButton);
     EXPECT_TRUE(Player().isVisible());
-    EXPECT_FALSE(app->HasNameTools());
-    EXPECT_EQ(Player().File1->List(0), QStringLiteral("new name.mp3"));
-    EXPECT_EQ(Player().List1->List(0), QStringLiteral("new name"));
+    EXPECT_FALSE(app->NameTools().Exists());
+    EXPECT_EQ(PlayerForm().File1->List(0), QStringLiteral("new name.mp3"));
+    EXPECT_EQ(PlayerForm().List1->List(0), QStringLiteral("new name"));
     EXPECT_EQ(app->SelectedSongPath, selected); // kept after the window went
     QTest::qWait(1);
 
     // The next use loads the window anew: nothing under the pointer.
     Open();
-    EXPECT_TRUE(app->HasNameTools());
-    EXPECT_EQ(Tools().HoverName, QString());
+    EXPECT_TRUE(app->NameTools().Exists());
+    EXPECT_EQ(ToolsForm().HoverName, QString());
     EXPECT_TRUE(Tools().isVisible());
 
     // Closed by the window system, the window brings the player back all the same.
     Tools().close();
     EXPECT_TRUE(Player().isVisible());
-    EXPECT_FALSE(app->HasNameTools());
+    EXPECT_FALSE(app->NameTools().Exists());
 }
 
 TEST_F(NameToolsTest, TheTagEditorFollowsTheSelection)
@@ -545,12 +597,12 @@ TEST_F(NameToolsTest, TheTagEditorFollowsTheSelection)
     Song(QStringLiteral("b song.mp3"));
     Start();
     Open();
-    EXPECT_FALSE(app->HasTagEdit());
+    EXPECT_FALSE(app->TagEditor().Exists());
     Tools().move(Tools().x(), 0);
 
     Select(QStringLiteral("a song.mp3"));
-    ASSERT_TRUE(app->HasTagEdit());
-    TagEdit& editor = app->TagEditWindow();
+    ASSERT_TRUE(app->TagEditor().Exists());
+    TagEdit& editor = app->TagEditor().Get();
     EXPECT_TRUE(editor.isVisible());
     EXPECT_EQ(editor.SongPath(), songs.File(QStringLiteral("a song.mp3")));
     // Moved down below the editor at the top of the screen, its left edge kept.
@@ -559,20 +611,20 @@ TEST_F(NameToolsTest, TheTagEditorFollowsTheSelection)
     EXPECT_EQ(Tools().x(), left);
 
     Select(QStringLiteral("b song.mp3"));
-    EXPECT_EQ(&app->TagEditWindow(), &editor); // refreshed, not made again
+    EXPECT_EQ(&app->TagEditor().Get(), &editor); // refreshed, not made again
     EXPECT_EQ(editor.SongPath(), songs.File(QStringLiteral("b song.mp3")));
 
     // Once the editor is closed, the next click opens it anew.
     editor.close();
     QTest::qWait(1);
-    EXPECT_FALSE(app->HasTagEdit());
+    EXPECT_FALSE(app->TagEditor().Exists());
     Select(QStringLiteral("a song.mp3"));
-    ASSERT_TRUE(app->HasTagEdit());
-    EXPECT_EQ(app->TagEditWindow().SongPath(), songs.File(QStringLiteral("a song.mp3")));
+    ASSERT_TRUE(app->TagEditor().Exists());
+    EXPECT_EQ(app->TagEditor().Get().SongPath(), songs.File(QStringLiteral("a song.mp3")));
 
     Tools().DoneCommand(); // the editor goes with the name tools
     QTest::qWait(1);
-    EXPECT_FALSE(app->HasTagEdit());
+    EXPECT_FALSE(app->TagEditor().Exists());
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -586,17 +638,17 @@ TEST_F(NameToolsTest, TheTrayBringsThePlayerBackAndHidesTheTools)
     TrayIconOf(&Player())->Restore();
     EXPECT_TRUE(Player().isVisible());
     EXPECT_FALSE(Tools().isVisible());
-    EXPECT_FALSE(app->TagEditWindow().isVisible());
+    EXPECT_FALSE(app->TagEditor().Get().isVisible());
 
     // After "Done" the window is gone: the restore makes it again, hidden, with its load.
     Open();
     Tools().DoneCommand();
     QTest::qWait(1);
-    ASSERT_FALSE(app->HasNameTools());
+    ASSERT_FALSE(app->NameTools().Exists());
     TrayIconOf(&Player())->Restore();
-    ASSERT_TRUE(app->HasNameTools());
+    ASSERT_TRUE(app->NameTools().Exists());
     EXPECT_FALSE(Tools().isVisible());
-    EXPECT_EQ(Tools().File1->Path(), songs.Path());
+    EXPECT_EQ(ToolsForm().File1->Path(), songs.Path());
 }
 
 TEST_F(NameToolsTest, TheFolderListChoosesTheFolder)
@@ -608,18 +660,18 @@ TEST_F(NameToolsTest, TheFolderListChoosesTheFolder)
     Start();
     Open();
     EXPECT_EQ(Entries(), QStringList{QStringLiteral("outer.mp3")});
-    DirListBox& dir = *Tools().Dir1;
+    DirListBox& dir = *ToolsForm().Dir1;
     QModelIndex below = dir.model()->index(0, 0);
     for (QModelIndex at = below; at.isValid(); at = dir.indexBelow(at))
         below = at;
     ASSERT_EQ(dir.FolderAt(below), sub);
     dir.setCurrentIndex(below);
     QTest::keyClick(&dir, Qt::Key_Return);
-    EXPECT_EQ(Tools().File1->Path(), sub);
+    EXPECT_EQ(ToolsForm().File1->Path(), sub);
     EXPECT_EQ(Entries(), QStringList{QStringLiteral("inner.mp3")});
     Select(QStringLiteral("inner.mp3"));
     EXPECT_EQ(app->SelectedSongPath, sub + QStringLiteral("/inner.mp3"));
-    EXPECT_EQ(Player().File1->Path(), songs.Path()); // the player's folder stays
+    EXPECT_EQ(PlayerForm().File1->Path(), songs.Path()); // the player's folder stays
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/application.h"
 #include "core/mediaplayer.h"
+#include "core/songstart.h"
 #include "core/windows/frmoptions.h"
 #include "core/windows/menus.h"
 #include "core/windows/mp3frm.h"
@@ -38,35 +39,25 @@ using test::WaitFor;
 const QString Section = QString::fromLatin1(SettingsSection);
 
 // Three short real songs, made once for the whole test program.
-class Songs {
-public:
-    static const Songs& Get()
-    {
-        static const Songs songs;
-        return songs;
-    }
-    QString Folder() const { return folder_.Path(); }
-    QStringList Names() const { return {"A tone.mp3", "B tone.mp3", "C tone.mp3"}; }
-
-private:
-    Songs()
-    {
+const test::SongFolder& Songs()
+{
+    static const test::SongFolder songs([](const test::TempFolder& folder) {
         double frequency = 440;
-        for (const QString& name : Names()) {
-            test::MakeMp3(folder_.File(name), 1.2, {QStringLiteral("-b"), QStringLiteral("128")},
+        for (const QString name : {"A tone.mp3", "B tone.mp3", "C tone.mp3"}) {
+            test::MakeMp3(folder.File(name), 1.2, {QStringLiteral("-b"), QStringLiteral("128")},
                           frequency);
             frequency *= 1.5;
         }
-    }
-    test::TempFolder folder_;
-};
+    });
+    return songs;
+}
 
 // The player started on the three songs.
 class PlayerTest : public test::RunningApp {
 protected:
-    QString StartFolder() const override { return Songs::Get().Folder(); }
+    QString StartFolder() const override { return Songs().Path(); }
 
-    MenuArray& SongMenu() { return *app->MenusWindow().mnuSongItem; }
+    MenuArray& SongMenu() { return *test::Form(app->MenusWindow().Get()).mnuSongItem; }
 
     void MakeSettings(const QString& path, const QString& volume)
     {
@@ -82,17 +73,17 @@ TEST_F(PlayerTest, FirstRunWritesSettingsOnlyAtExit)
 {
     Start();
     EXPECT_FALSE(QFile::exists(SettingsFile()));
-    EXPECT_EQ(Player().File1->Path(), Songs::Get().Folder());
-    EXPECT_EQ(Player().File1->ListCount(), 3);
-    EXPECT_EQ(Player().List1->List(0), QStringLiteral("A tone"));
+    EXPECT_EQ(PlayerForm().File1->Path(), Songs().Path());
+    EXPECT_EQ(PlayerForm().File1->ListCount(), 3);
+    EXPECT_EQ(PlayerForm().List1->List(0), QStringLiteral("A tone"));
     EXPECT_TRUE(Player().isVisible());
-    EXPECT_FALSE(app->SplashWindow().isVisible());
+    EXPECT_FALSE(app->SplashWindow().Get().isVisible());
 
-    Player().VScroll1->SetValue(-500);
+    PlayerForm().VScroll1->SetValue(-500);
     Player().ExitCommand();
     EXPECT_TRUE(app->Quitting());
     EXPECT_EQ(QString::fromUtf8(test::ReadBytes(SettingsFile())),
-              QStringLiteral("[VorbyMp3]\nMP3PATH=") + Songs::Get().Folder() +
+              QStringLiteral("[VorbyMp3]\nMP3PATH=") + Songs().Path() +
                   QStringLiteral("\nVOLUME=-500\n"));
     EXPECT_TRUE(QFile::exists(PlayListFile()));
     EXPECT_TRUE(QFile::exists(PlayTimesFile()));
@@ -120,10 +111,10 @@ TEST_F(PlayerTest, StoredVolumeRules)
         {"-500", -500}, {"0", 0}, {"", 0}, {"abc", 0}, {"300", 0}, {"-5000", 0}, {" -20 ", -20},
     };
     for (const Case& c : cases) {
-        MakeSettings(Songs::Get().Folder(), QString::fromLatin1(c.stored));
+        MakeSettings(Songs().Path(), QString::fromLatin1(c.stored));
         Start();
-        EXPECT_EQ(Player().VScroll1->Value(), c.bar) << c.stored;
-        EXPECT_EQ(Player().MediaPlayer1->Volume(), c.bar) << c.stored;
+        EXPECT_EQ(PlayerForm().VScroll1->Value(), c.bar) << c.stored;
+        EXPECT_EQ(Sound().Volume(), c.bar) << c.stored;
         app.reset();
     }
 }
@@ -139,13 +130,13 @@ TEST_F(PlayerTest, StoredFolderIsUsedOnlyWhenItHoldsFiles)
     };
     const Case cases[] = {
         {other.Path(), other.Path()},
-        {empty.Path(), Songs::Get().Folder()},
-        {other.File(QStringLiteral("deleted")), Songs::Get().Folder()},
+        {empty.Path(), Songs().Path()},
+        {other.File(QStringLiteral("deleted")), Songs().Path()},
     };
     for (const Case& c : cases) {
         MakeSettings(c.stored, QStringLiteral("-100"));
         Start();
-        EXPECT_EQ(Player().File1->Path(), c.shown) << c.stored.toStdString();
+        EXPECT_EQ(PlayerForm().File1->Path(), c.shown) << c.stored.toStdString();
         app.reset();
     }
 }
@@ -154,15 +145,16 @@ TEST_F(PlayerTest, DoubleClickStartsTheSelectedSong)
 {
     const test::ScopedAudioSink realTime(test::RealTimeOutput()); // for the time display
     Start();
-    Player().File1->SetListIndex(1);
-    emit Player().File1->DblClick();
+    PlayerForm().File1->SetListIndex(1);
+    emit PlayerForm().File1->DblClick();
     EXPECT_EQ(Playing(), QStringLiteral("B tone.mp3"));
-    EXPECT_EQ(Player().Label7->Caption(), QStringLiteral("B tone    "));
-    EXPECT_TRUE(Player().Timer1->Enabled());
-    EXPECT_TRUE(Player().Timer4->Enabled());
-    EXPECT_EQ(Player().CurrentIndex, 1);
-    EXPECT_TRUE(WaitFor([&] { return Player().Text1->Caption() == QStringLiteral("0:00/0:01"); }));
-    EXPECT_EQ(Player().HScroll1->Max(), 1);
+    EXPECT_EQ(PlayerForm().Label7->Caption(), QStringLiteral("B tone    "));
+    EXPECT_TRUE(PlayerForm().Timer1->Enabled());
+    EXPECT_TRUE(PlayerForm().Timer4->Enabled());
+    EXPECT_EQ(PlayerForm().CurrentIndex, 1);
+    EXPECT_TRUE(
+        WaitFor([&] { return PlayerForm().Text1->Caption() == QStringLiteral("0:00/0:01"); }));
+    EXPECT_EQ(PlayerForm().HScroll1->Max(), 1);
 }
 
 // The time display is set when the shown second changes and sleeps in between: every
@@ -176,10 +168,11 @@ TEST_F(PlayerTest, TimeDisplayFollowsTheSongWithATickPerSecond)
     ASSERT_TRUE(test::MakeMp3(song, 4.0));
     Start();
     Mp3Frm& player = Player();
-    QSignalSpy ticks(player.Timer1, &Timer::Tick);
+    Mp3FrmForm& form = PlayerForm();
+    QSignalSpy ticks(form.Timer1, &Timer::Tick);
     QElapsedTimer clock;
     clock.start();
-    player.StartSteps(song, QStringLiteral("Long tone.mp3"));
+    player.StartSong(SongStart::Button(song, QStringLiteral("Long tone.mp3")));
     // The first tick comes after the timer's interval.
     ASSERT_TRUE(WaitFor([&] { return ticks.count() > 0; }, 1000));
 
@@ -193,13 +186,13 @@ TEST_F(PlayerTest, TimeDisplayFollowsTheSongWithATickPerSecond)
     QStringList shown;
     while (clock.elapsed() < 2600) {
         QTest::qWait(5);
-        const double position = player.MediaPlayer1->CurrentPosition();
-        const QString caption = player.Text1->Caption();
+        const double position = Sound().CurrentPosition();
+        const QString caption = form.Text1->Caption();
         if (shown.isEmpty() || shown.last() != caption)
             shown << caption;
         const bool right =
             caption == FormatPlayTime(RoundSeconds(position)) + QStringLiteral("/0:04") &&
-            player.HScroll1->Value() == RoundSeconds(position);
+            form.HScroll1->Value() == RoundSeconds(position);
         if (right)
             behindSince = -1;
         else if (behindSince < 0)
@@ -214,19 +207,19 @@ TEST_F(PlayerTest, TimeDisplayFollowsTheSongWithATickPerSecond)
     // steps; a tick every 15 ms would be about 170.
     EXPECT_LE(ticks.count(), 25);
 
-    player.MediaPlayer1->SetVolume(-700); // as another window does
-    EXPECT_TRUE(WaitFor([&] { return player.VScroll1->Value() == -700; }, 100));
-    const int place = player.HScroll1->Value();
-    player.HScroll1->SetValue(place == 0 ? 1 : 0); // a click on the track
-    EXPECT_TRUE(WaitFor([&] { return player.HScroll1->Value() == place; }, 100));
+    Sound().SetVolume(-700); // as another window does
+    EXPECT_TRUE(WaitFor([&] { return form.VScroll1->Value() == -700; }, 100));
+    const int place = form.HScroll1->Value();
+    form.HScroll1->SetValue(place == 0 ? 1 : 0); // a click on the track
+    EXPECT_TRUE(WaitFor([&] { return form.HScroll1->Value() == place; }, 100));
 
     player.PauseToggle();
     QTest::qWait(100);
-    const QString held = player.Text1->Caption();
+    const QString held = form.Text1->Caption();
     ticks.clear();
     QTest::qWait(1200);
     EXPECT_LE(ticks.count(), 1);
-    EXPECT_EQ(player.Text1->Caption(), held);
+    EXPECT_EQ(form.Text1->Caption(), held);
     player.StopCommand();
 }
 
@@ -244,74 +237,77 @@ TEST_F(PlayerTest, PreviousAndNextWrapAround)
         {-1, true, QStringLiteral("A tone.mp3")},
     };
     for (const Case& c : cases) {
-        Player().File1->SetListIndex(c.selected);
+        PlayerForm().File1->SetListIndex(c.selected);
         if (c.next)
             Player().NextCommand();
         else
             Player().PreviousCommand();
         EXPECT_EQ(Playing(), c.plays) << c.selected << (c.next ? " next" : " previous");
-        EXPECT_EQ(Player().CurrentIndex, Player().File1->ListIndex());
+        EXPECT_EQ(PlayerForm().CurrentIndex, PlayerForm().File1->ListIndex());
     }
     Player().StopCommand();
-    Player().File1->SetListIndex(-1);
+    PlayerForm().File1->SetListIndex(-1);
     const QString before = Playing();
     Player().PreviousCommand();
     Player().PlayCommand();
     EXPECT_EQ(Playing(), before); // nothing selected: nothing happens
-    EXPECT_FALSE(Player().Timer1->Enabled());
+    EXPECT_FALSE(PlayerForm().Timer1->Enabled());
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
 TEST_F(PlayerTest, PauseToggleAndStop)
 {
     Start();
-    Player().File1->SetListIndex(0);
+    PlayerForm().File1->SetListIndex(0);
     Player().PlayCommand();
     Player().PauseToggle();
-    EXPECT_EQ(Player().PlayState, QStringLiteral("Paused"));
+    EXPECT_EQ(PlayerForm().PlayState, QStringLiteral("Paused"));
     Player().PauseToggle();
-    EXPECT_EQ(Player().PlayState, QStringLiteral("Playing"));
+    EXPECT_EQ(PlayerForm().PlayState, QStringLiteral("Playing"));
 
-    SongMenu().SetChecked(Menus::AutoPlay, true);
+    // Stop during Auto Play: nothing follows the stopped song.
+    SongMenu().Click(Menus::AutoPlay);
+    ASSERT_TRUE(WaitFor([&] { return !PlayerForm().AutoPlaySong->Enabled(); }));
     Player().StopCommand();
-    EXPECT_FALSE(Player().Timer1->Enabled());
-    EXPECT_FALSE(Player().Timer4->Enabled());
-    EXPECT_EQ(Player().Text1->Caption(), QStringLiteral("0:00/0:00"));
-    EXPECT_EQ(Player().Label7->Caption(), QString());
-    EXPECT_EQ(Player().HScroll1->Value(), Player().HScroll1->Min());
-    for (int item : {4, 5, 6})
+    EXPECT_FALSE(PlayerForm().Timer1->Enabled());
+    EXPECT_FALSE(PlayerForm().Timer4->Enabled());
+    EXPECT_EQ(PlayerForm().Text1->Caption(), QStringLiteral("0:00/0:00"));
+    EXPECT_EQ(PlayerForm().Label7->Caption(), QString());
+    EXPECT_EQ(PlayerForm().HScroll1->Value(), PlayerForm().HScroll1->Min());
+    EXPECT_EQ(Player().Following(), FollowOn::None);
+    for (int item : {Menus::AutoPlay, Menus::RepeatSong, Menus::RepeatAll})
         EXPECT_FALSE(SongMenu().Checked(item)) << item;
 }
 
 TEST_F(PlayerTest, EndOfSongResetsTheDisplay)
 {
     Start();
-    Player().File1->SetListIndex(0);
+    PlayerForm().File1->SetListIndex(0);
     Player().PlayCommand();
     ASSERT_TRUE(WaitFor([&] { return ended.size() == 1; }));
     QTest::qWait(50);
     EXPECT_EQ(ended.size(), 1); // once per song
-    EXPECT_FALSE(Player().Timer1->Enabled());
-    EXPECT_FALSE(Player().Timer4->Enabled());
-    EXPECT_EQ(Player().Text1->Caption(), QStringLiteral("0:00/0:00"));
-    EXPECT_FALSE(Player().Label7->Caption().isEmpty()); // the title keeps its last text
-    EXPECT_FALSE(Player().AutoPlaySong->Enabled());
+    EXPECT_FALSE(PlayerForm().Timer1->Enabled());
+    EXPECT_FALSE(PlayerForm().Timer4->Enabled());
+    EXPECT_EQ(PlayerForm().Text1->Caption(), QStringLiteral("0:00/0:00"));
+    EXPECT_FALSE(PlayerForm().Label7->Caption().isEmpty()); // the title keeps its last text
+    EXPECT_FALSE(PlayerForm().AutoPlaySong->Enabled());
 }
 
 TEST_F(PlayerTest, AutoPlayRunsThroughTheFolderAndWraps)
 {
     Start();
-    Player().File1->SetListIndex(1);
+    PlayerForm().File1->SetListIndex(1);
     SongMenu().Click(Menus::AutoPlay); // the next song starts at once
     EXPECT_TRUE(SongMenu().Checked(Menus::AutoPlay));
     ASSERT_TRUE(WaitFor([&] { return ended.size() >= 4; }));
     SongMenu().Click(Menus::AutoPlay);
     EXPECT_EQ(ended.mid(0, 4),
               (QStringList{"C tone.mp3", "A tone.mp3", "B tone.mp3", "C tone.mp3"}));
-    EXPECT_EQ(Player().Label7->Caption().trimmed().size(), 6);
+    EXPECT_EQ(PlayerForm().Label7->Caption().trimmed().size(), 6);
 
     EXPECT_FALSE(SongMenu().Checked(Menus::AutoPlay));
-    EXPECT_FALSE(Player().AutoPlaySong->Enabled());
+    EXPECT_FALSE(PlayerForm().AutoPlaySong->Enabled());
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -325,17 +321,14 @@ protected:
         test::WriteBytes(folder.File(QStringLiteral("3 empty.wav")), QByteArray());
         PlayerTest::SetUp();
     }
-    static QString SongFile(const char* name)
-    {
-        return SongPath(Songs::Get().Folder(), QString::fromLatin1(name));
-    }
+    static QString SongFile(const char* name) { return Songs().File(QString::fromLatin1(name)); }
     test::TempFolder folder;
 };
 
 TEST_F(BadSongsTest, AutoPlaySkipsUnplayableSongsSilently)
 {
     Start();
-    Player().CurrentIndex = 2; // the next song is the first, a broken one
+    PlayerForm().CurrentIndex = 2; // the next song is the first, a broken one
     SongMenu().Click(Menus::AutoPlay);
     ASSERT_TRUE(WaitFor([&] { return Playing() == QStringLiteral("2 good.mp3"); }));
     EXPECT_TRUE(boxes.boxes.empty());
@@ -349,12 +342,12 @@ TEST_F(BadSongsTest, AutoPlaySkipsUnplayableSongsSilently)
 TEST_F(BadSongsTest, DoubleClickOnABrokenSongShowsTheErrorBox)
 {
     Start();
-    Player().File1->SetListIndex(0);
-    emit Player().File1->DblClick();
+    PlayerForm().File1->SetListIndex(0);
+    emit PlayerForm().File1->DblClick();
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_TRUE(boxes.boxes[0].title.startsWith(QStringLiteral("Error - ")));
-    EXPECT_FALSE(Player().Timer1->Enabled());
-    EXPECT_EQ(Player().Text1->Caption(), QStringLiteral("0:00"));
+    EXPECT_FALSE(PlayerForm().Timer1->Enabled());
+    EXPECT_EQ(PlayerForm().Text1->Caption(), QStringLiteral("0:00"));
 }
 
 // A start whose song fails to open only after the start's steps have returned (here an
@@ -365,26 +358,26 @@ TEST_F(PlayerTest, LateOpeningFailuresGetTheirStartsOwnHandling)
     const test::ScopedAudioSink failing(
         QStringLiteral("identity sleep-time=100000 ! identity error-after=1 ! fakesink"));
     Start();
-    Player().Label7->SetCaption(QStringLiteral("Before    "));
-    Player().File1->SetListIndex(1);
-    emit Player().File1->DblClick();
-    EXPECT_TRUE(Player().MediaPlayer1->Opening());
-    EXPECT_EQ(Player().Label7->Caption(), QStringLiteral("B tone    "));
+    PlayerForm().Label7->SetCaption(QStringLiteral("Before    "));
+    PlayerForm().File1->SetListIndex(1);
+    emit PlayerForm().File1->DblClick();
+    EXPECT_TRUE(Sound().Opening());
+    EXPECT_EQ(PlayerForm().Label7->Caption(), QStringLiteral("B tone    "));
     ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].title,
               QStringLiteral("Error - %1").arg(PlayerErrorNumber::NoSoundOutput));
     EXPECT_TRUE(boxes.boxes[0].text.startsWith(QStringLiteral("MediaPlayer - Cannot play \"")))
         << boxes.boxes[0].text.toStdString();
-    EXPECT_FALSE(Player().Timer1->Enabled());
-    EXPECT_EQ(Player().Text1->Caption(), QStringLiteral("0:00"));
-    EXPECT_EQ(Player().Label7->Caption(), QStringLiteral("Before    "));
-    EXPECT_FALSE(Player().Timer4->Enabled());
+    EXPECT_FALSE(PlayerForm().Timer1->Enabled());
+    EXPECT_EQ(PlayerForm().Text1->Caption(), QStringLiteral("0:00"));
+    EXPECT_EQ(PlayerForm().Label7->Caption(), QStringLiteral("Before    "));
+    EXPECT_FALSE(PlayerForm().Timer4->Enabled());
 
     // Auto-play goes on to the next entry, silently.
     boxes.boxes.clear();
     QStringList tried;
-    QObject::connect(Player().MediaPlayer1, &MediaPlayer::StateChanged, &Player(), [&] {
+    QObject::connect(&Sound(), &MediaPlayer::StateChanged, &Player(), [&] {
         if (!Playing().isEmpty() && (tried.isEmpty() || tried.back() != Playing()))
             tried << Playing();
     });
@@ -400,28 +393,31 @@ TEST_F(PlayerTest, LateOpeningFailuresGetTheirStartsOwnHandling)
 TEST_F(PlayerTest, RepeatSongReplaysTheRightClickedSong)
 {
     Start();
-    Player().PointedSong = QStringLiteral("C tone.mp3");
-    SongMenu().SetChecked(Menus::AutoPlay, true);
+    PlayerForm().PointedSong = QStringLiteral("C tone.mp3");
+    SongMenu().Click(Menus::AutoPlay); // the next song starts, and Auto Play gives way
     SongMenu().Click(Menus::RepeatSong);
     EXPECT_TRUE(SongMenu().Checked(Menus::RepeatSong));
     EXPECT_FALSE(SongMenu().Checked(Menus::AutoPlay));
+    // What Auto Play started may end first; from the right-clicked song on, only it plays.
+    ASSERT_TRUE(WaitFor([&] { return Playing() == QStringLiteral("C tone.mp3"); }));
+    ended.clear();
     ASSERT_TRUE(WaitFor([&] { return ended.size() >= 3; }));
     EXPECT_EQ(ended.mid(0, 3), (QStringList{"C tone.mp3", "C tone.mp3", "C tone.mp3"}));
     EXPECT_TRUE(boxes.boxes.empty());
 
     SongMenu().Click(Menus::RepeatSong); // off: playing stops
     EXPECT_FALSE(SongMenu().Checked(Menus::RepeatSong));
-    EXPECT_FALSE(Player().MenuOpen);
+    EXPECT_FALSE(PlayerForm().MenuOpen);
 }
 
 TEST_F(BadSongsTest, RepeatOfADeletedSongShowsOneBox)
 {
     Start();
-    Player().PointedSong = QStringLiteral("gone.mp3");
+    PlayerForm().PointedSong = QStringLiteral("gone.mp3");
     SongMenu().Click(Menus::RepeatSong);
     QTest::qWait(300);
     EXPECT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_FALSE(Player().Timer3->Enabled());
+    EXPECT_FALSE(PlayerForm().Timer3->Enabled());
     EXPECT_TRUE(SongMenu().Checked(Menus::RepeatSong)); // the mode stays on
 }
 
@@ -442,7 +438,7 @@ TEST_F(PlayerTest, FollowOnMarksExcludeEachOther)
         {Menus::AutoPlay, false, false, false},
     };
     for (const Step& s : steps) {
-        app->MenusWindow().mnuSongItemClick(s.item);
+        app->MenusWindow().Get().mnuSongItemClick(s.item);
         EXPECT_EQ(menu.Checked(Menus::AutoPlay), s.autoPlay) << s.item;
         EXPECT_EQ(menu.Checked(Menus::RepeatSong), s.repeatSong) << s.item;
         EXPECT_EQ(menu.Checked(Menus::RepeatAll), s.repeatAll) << s.item;
@@ -453,27 +449,27 @@ TEST_F(PlayerTest, FollowOnMarksExcludeEachOther)
 TEST_F(PlayerTest, TitleScrollsLikeATicker)
 {
     Start();
-    Player().Label7->SetCaption(QStringLiteral("Song    "));
-    Player().Timer4->SetEnabled(true);
-    QSignalSpy ticks(Player().Timer4, &Timer::Tick);
+    PlayerForm().Label7->SetCaption(QStringLiteral("Song    "));
+    PlayerForm().Timer4->SetEnabled(true);
+    QSignalSpy ticks(PlayerForm().Timer4, &Timer::Tick);
     ASSERT_TRUE(WaitFor([&] { return ticks.count() >= 1; }));
-    Player().Timer4->SetEnabled(false);
-    EXPECT_EQ(Player().Label7->Caption(), QStringLiteral("ong    S"));
+    PlayerForm().Timer4->SetEnabled(false);
+    EXPECT_EQ(PlayerForm().Label7->Caption(), QStringLiteral("ong    S"));
 }
 
 TEST_F(PlayerTest, HoverFollowsThePointerUntilTheMenuFreezesIt)
 {
     Start();
-    FileListBox& list = *Player().File1;
+    FileListBox& list = *PlayerForm().File1;
     const QPoint second = list.visualRect(list.model()->index(1, 0)).center();
     const QPoint third = list.visualRect(list.model()->index(2, 0)).center();
     emit list.MouseMove(0, 0, second);
-    EXPECT_EQ(Player().PointedSong, QStringLiteral("B tone.mp3"));
+    EXPECT_EQ(PlayerForm().PointedSong, QStringLiteral("B tone.mp3"));
     EXPECT_EQ(list.ToolTipText(), QString()); // details only with the option
     emit list.MouseMove(0, 0, QPoint(5, list.viewport()->height() - 2)); // below the entries
-    EXPECT_EQ(Player().PointedSong, QStringLiteral("C tone.mp3"));
+    EXPECT_EQ(PlayerForm().PointedSong, QStringLiteral("C tone.mp3"));
     emit list.MouseMove(0, 0, QPoint(-10, 5)); // outside the list
-    EXPECT_EQ(Player().PointedSong, QString());
+    EXPECT_EQ(PlayerForm().PointedSong, QString());
 
     app->Options().ToolTipData = true;
     emit list.MouseMove(0, 0, second);
@@ -482,27 +478,27 @@ TEST_F(PlayerTest, HoverFollowsThePointerUntilTheMenuFreezesIt)
     EXPECT_TRUE(list.ToolTipText().contains(QStringLiteral(" Size=")));
 
     QTest::mouseClick(list.viewport(), Qt::RightButton, {}, third);
-    EXPECT_TRUE(Player().MenuOpen);
-    EXPECT_EQ(Player().PointedSong, QStringLiteral("C tone.mp3"));
-    app->MenusWindow().mnuSongItem->Menu()->hide();
+    EXPECT_TRUE(PlayerForm().MenuOpen);
+    EXPECT_EQ(PlayerForm().PointedSong, QStringLiteral("C tone.mp3"));
+    test::Form(app->MenusWindow().Get()).mnuSongItem->Menu()->hide();
     emit list.MouseMove(0, 0, second);
-    EXPECT_EQ(Player().PointedSong, QStringLiteral("C tone.mp3")); // frozen
+    EXPECT_EQ(PlayerForm().PointedSong, QStringLiteral("C tone.mp3")); // frozen
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, second);
-    EXPECT_FALSE(Player().MenuOpen);
+    EXPECT_FALSE(PlayerForm().MenuOpen);
     emit list.MouseMove(0, 0, second);
-    EXPECT_EQ(Player().PointedSong, QStringLiteral("B tone.mp3"));
+    EXPECT_EQ(PlayerForm().PointedSong, QStringLiteral("B tone.mp3"));
 }
 
 TEST_F(PlayerTest, CommandLineSongPlaysAtOnce)
 {
-    const QString song = SongPath(Songs::Get().Folder(), QStringLiteral("B tone.mp3"));
+    const QString song = SongPath(Songs().Path(), QStringLiteral("B tone.mp3"));
     QDir::setCurrent(QDir::tempPath());
     Start({QStringLiteral("zelmp3"), QLatin1Char('"') + song + QLatin1Char('"')});
-    EXPECT_EQ(Player().MediaPlayer1->FileName(), song);
-    EXPECT_EQ(Player().Label7->Caption(), QStringLiteral("B tone.mp3    "));
-    EXPECT_EQ(Player().File1->Path(), Songs::Get().Folder());
-    EXPECT_FALSE(app->SplashWindow().isVisible());
-    EXPECT_TRUE(Player().Timer1->Enabled());
+    EXPECT_EQ(Sound().FileName(), song);
+    EXPECT_EQ(PlayerForm().Label7->Caption(), QStringLiteral("B tone.mp3    "));
+    EXPECT_EQ(PlayerForm().File1->Path(), Songs().Path());
+    EXPECT_FALSE(app->SplashWindow().Get().isVisible());
+    EXPECT_TRUE(PlayerForm().Timer1->Enabled());
 }
 
 // The command-line song starts before the window's load reads the settings, so it must
@@ -510,7 +506,7 @@ TEST_F(PlayerTest, CommandLineSongPlaysAtOnce)
 // its first sound follows the stored volume.
 TEST_F(PlayerTest, CommandLineSongStartsAtTheStoredVolume)
 {
-    const QString song = SongPath(Songs::Get().Folder(), QStringLiteral("C tone.mp3"));
+    const QString song = SongPath(Songs().Path(), QStringLiteral("C tone.mp3"));
     struct Case {
         const char* stored;
         int volume;
@@ -522,10 +518,10 @@ TEST_F(PlayerTest, CommandLineSongStartsAtTheStoredVolume)
         test::TempFolder out;
         const QString wav = out.File(QStringLiteral("out.wav"));
         const test::ScopedAudioSink capture(test::CaptureOutput(wav));
-        MakeSettings(Songs::Get().Folder(), QString::fromLatin1(c.stored));
+        MakeSettings(Songs().Path(), QString::fromLatin1(c.stored));
         Start({QStringLiteral("zelmp3"), song});
-        EXPECT_EQ(Player().MediaPlayer1->Volume(), c.volume);
-        EXPECT_EQ(Player().VScroll1->Value(), c.volume);
+        EXPECT_EQ(Sound().Volume(), c.volume);
+        EXPECT_EQ(PlayerForm().VScroll1->Value(), c.volume);
         ASSERT_TRUE(WaitFor([&] { return !ended.isEmpty(); }));
         app.reset(); // the capture is complete once the player is gone
 
@@ -549,7 +545,7 @@ TEST_F(PlayerTest, CommandLineSongThatCannotOpenIsReported)
     Start({QStringLiteral("zelmp3"), QStringLiteral("/nowhere/gone.mp3")});
     EXPECT_EQ(boxes.boxes.size(), 1u);
     EXPECT_TRUE(Player().isVisible());
-    EXPECT_FALSE(Player().Timer1->Enabled());
+    EXPECT_FALSE(PlayerForm().Timer1->Enabled());
 }
 
 TEST(CommandLineSongTest, OnePairOfQuotesIsStripped)
@@ -574,34 +570,34 @@ TEST_F(PlayerTest, SecondStartEndsAtOnce)
     Start();
     Application second({QStringLiteral("zelmp3")});
     EXPECT_FALSE(second.Start());
-    EXPECT_FALSE(second.SplashWindow().isVisible());
+    EXPECT_FALSE(second.SplashWindow().Get().isVisible());
     EXPECT_FALSE(second.Player().isVisible());
 }
 
 TEST_F(PlayerTest, DeleteSongSendsTheRightClickedFileToTheTrash)
 {
     test::TempFolder folder;
-    QFile::copy(SongPath(Songs::Get().Folder(), QStringLiteral("A tone.mp3")),
+    QFile::copy(SongPath(Songs().Path(), QStringLiteral("A tone.mp3")),
                 folder.File(QStringLiteral("doomed.mp3")));
-    QFile::copy(SongPath(Songs::Get().Folder(), QStringLiteral("B tone.mp3")),
+    QFile::copy(SongPath(Songs().Path(), QStringLiteral("B tone.mp3")),
                 folder.File(QStringLiteral("kept.mp3")));
     Start();
-    Player().File1->SetPath(folder.Path());
-    Player().File1->SetListIndex(1);
-    emit Player().File1->DblClick(); // "kept" plays; the right-clicked one goes
-    Player().PointedSong = QStringLiteral("doomed.mp3");
+    PlayerForm().File1->SetPath(folder.Path());
+    PlayerForm().File1->SetListIndex(1);
+    emit PlayerForm().File1->DblClick(); // "kept" plays; the right-clicked one goes
+    PlayerForm().PointedSong = QStringLiteral("doomed.mp3");
     boxes.QueueAnswer(MsgResult::Yes);
     SongMenu().Click(Menus::DeleteSong);
     EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("doomed.mp3"))));
-    EXPECT_EQ(Player().File1->ListCount(), 1);
-    EXPECT_EQ(Player().List1->ListCount(), 3); // still the start folder's: refilled by Refresh
+    EXPECT_EQ(PlayerForm().File1->ListCount(), 1);
+    EXPECT_EQ(PlayerForm().List1->ListCount(), 3); // still the start folder's: refilled by Refresh
     const QString trash = QString::fromUtf8(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Trash");
     EXPECT_TRUE(QFile::exists(trash + QStringLiteral("/files/doomed.mp3")));
 
     SongMenu().Click(Menus::Refresh);
-    EXPECT_EQ(Player().List1->ListCount(), 1);
+    EXPECT_EQ(PlayerForm().List1->ListCount(), 1);
 
-    Player().PointedSong.clear();
+    PlayerForm().PointedSong.clear();
     const size_t asked = boxes.boxes.size();
     SongMenu().Click(Menus::DeleteSong); // nothing pointed: nothing asked, nothing deleted
     EXPECT_EQ(boxes.boxes.size(), asked);
@@ -613,21 +609,21 @@ TEST_F(PlayerTest, Mp3FolderUsesThePickerAndKeepsTheFolderOnCancel)
     test::TempFolder other;
     test::WriteBytes(other.File(QStringLiteral("x.mp3")), "x");
     Start();
-    app->OptionsWindow().Check3->SetValue(1); // "Browse For Folder Dialog"
-    Player().Mp3FolderCommand();              // cancelled
+    test::Form(app->OptionsWindow()).Check3->SetValue(1); // "Browse For Folder Dialog"
+    Player().Mp3FolderCommand();                          // cancelled
     ASSERT_EQ(boxes.folderRequests.size(), 1u);
     EXPECT_EQ(boxes.folderRequests[0].title, QStringLiteral("Select Mp3 Path"));
-    EXPECT_EQ(boxes.folderRequests[0].start, Songs::Get().Folder());
-    EXPECT_EQ(Player().File1->Path(), Songs::Get().Folder());
+    EXPECT_EQ(boxes.folderRequests[0].start, Songs().Path());
+    EXPECT_EQ(PlayerForm().File1->Path(), Songs().Path());
     boxes.QueueFolder(other.Path());
     Player().Mp3FolderCommand();
-    EXPECT_EQ(Player().File1->Path(), other.Path());
+    EXPECT_EQ(PlayerForm().File1->Path(), other.Path());
 }
 
 TEST_F(PlayerTest, TheTimeDisplayShowsTheLongestTimesWholeInItsBox)
 {
     Start();
-    FitLabel& display = *Player().Text1;
+    FitLabel& display = *PlayerForm().Text1;
     const QSize box = display.size();
     for (const char* text : {"0:00/0:00", "12:34/59:59", "9:59:59/9:59:59"}) {
         display.SetCaption(QString::fromLatin1(text));
@@ -642,14 +638,14 @@ TEST_F(PlayerTest, TheTimeDisplayShowsTheLongestTimesWholeInItsBox)
 TEST_F(PlayerTest, ShapedButtonClickThroughReachesTheSameCommand)
 {
     Start();
-    Player().File1->SetListIndex(0);
+    PlayerForm().File1->SetListIndex(0);
     QWindow* window = Player().windowHandle();
     ASSERT_TRUE(window);
-    QSignalSpy labelClicks(Player().Label1, &FormLabel::Click);
-    QSignalSpy buttonClicks(Player().bPlay, &PictureBox::Click);
-    const QPoint corner = Player().bPlay->mapTo(&Player(), QPoint(0, 0));
+    QSignalSpy labelClicks(PlayerForm().Label1, &FormLabel::Click);
+    QSignalSpy buttonClicks(PlayerForm().bPlay, &PictureBox::Click);
+    const QPoint corner = PlayerForm().bPlay->mapTo(&Player(), QPoint(0, 0));
     QTest::mouseClick(window, Qt::LeftButton, {}, corner);
-    const QPoint middle = Player().bPlay->mapTo(&Player(), Player().bPlay->rect().center());
+    const QPoint middle = PlayerForm().bPlay->mapTo(&Player(), PlayerForm().bPlay->rect().center());
     QTest::mouseClick(window, Qt::LeftButton, {}, middle);
     EXPECT_EQ(labelClicks.count(), 1);  // the cut-away corner: the hot spot beneath
     EXPECT_EQ(buttonClicks.count(), 1); // the drawn middle: the button

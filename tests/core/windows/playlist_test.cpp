@@ -18,6 +18,7 @@
 #include "support/runningapp.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -33,31 +34,22 @@ namespace {
 using test::WaitFor;
 
 // Real songs of one, two and three seconds' play time, and a WAV, made once.
-class Songs {
-public:
-    static const Songs& Get()
-    {
-        static const Songs songs;
-        return songs;
-    }
-    QString Folder() const { return folder_.Path(); }
-
-private:
-    Songs()
-    {
+const test::SongFolder& Songs()
+{
+    static const test::SongFolder songs([](const test::TempFolder& folder) {
         const QStringList bitrate{QStringLiteral("-b"), QStringLiteral("128")};
-        test::MakeMp3(folder_.File(QStringLiteral("A tone.mp3")), 1.2, bitrate, 440);
-        test::MakeMp3(folder_.File(QStringLiteral("B tone.mp3")), 2.2, bitrate, 660);
-        test::MakeMp3(folder_.File(QStringLiteral("C tone.mp3")), 3.2, bitrate, 990);
-        test::WriteBytes(folder_.File(QStringLiteral("D tone.wav")), test::ToneWav(1.0, 880));
-    }
-    test::TempFolder folder_;
-};
+        test::MakeMp3(folder.File(QStringLiteral("A tone.mp3")), 1.2, bitrate, 440);
+        test::MakeMp3(folder.File(QStringLiteral("B tone.mp3")), 2.2, bitrate, 660);
+        test::MakeMp3(folder.File(QStringLiteral("C tone.mp3")), 3.2, bitrate, 990);
+        test::WriteBytes(folder.File(QStringLiteral("D tone.wav")), test::ToneWav(1.0, 880));
+    });
+    return songs;
+}
 
 // The program started on the songs folder.
 class PlaylistTest : public test::RunningApp {
 protected:
-    QString StartFolder() const override { return Songs::Get().Folder(); }
+    QString StartFolder() const override { return Songs().Path(); }
 
     // The play-list files as the window's load will find them.
     void WriteLists(const QByteArray& names, const QByteArray& times)
@@ -67,24 +59,24 @@ protected:
         test::WriteBytes(PlayTimesFile(), times);
     }
 
-    Playlist& Window() { return *app->PlaylistWindow(); }
-    ListBox& Names() { return *Window().List1; }
-    ListBox& Times() { return *Window().List2; }
-    MenuArray& PlayListMenu() { return *app->MenusWindow().mnuPlayListItems; }
-    void Choose(int item) { app->MenusWindow().mnuPlayListItemsClick(item); }
+    Playlist& Window() { return app->PlaylistWindow(); }
+    ListBox& Names() { return *test::Form(Window()).List1; }
+    ListBox& Times() { return *test::Form(Window()).List2; }
+    MenuArray& PlayListMenu() { return *test::Form(app->MenusWindow().Get()).mnuPlayListItems; }
+    void Choose(int item) { app->MenusWindow().Get().mnuPlayListItemsClick(item); }
 
     // The status line once its timer has shown the latest change.
     QString Status()
     {
-        EXPECT_TRUE(WaitFor([this] { return !Window().Timer1->Enabled(); }));
-        return Window().Label1->Caption();
+        EXPECT_TRUE(WaitFor([this] { return !test::Form(Window()).Timer1->Enabled(); }));
+        return test::Form(Window()).Label1->Caption();
     }
 
     // Runs the next-entry timer once, as the end of a song starts it.
     void Advance()
     {
-        app->StartPlaylistAdvance();
-        ASSERT_TRUE(WaitFor([this] { return !Window().Timer3->Enabled(); }));
+        app->PlaylistWindow().PlayNextEntry();
+        ASSERT_TRUE(WaitFor([this] { return !test::Form(Window()).Timer3->Enabled(); }));
     }
 
     static QStringList Items(const ListBox& list)
@@ -98,10 +90,10 @@ protected:
     // Space in the player's song list on the given entry.
     void AddWithSpace(const QString& song)
     {
-        const int index = static_cast<int>(Items(*Player().File1).indexOf(song));
+        const int index = static_cast<int>(Items(*PlayerForm().File1).indexOf(song));
         ASSERT_GE(index, 0) << song.toStdString();
-        Player().File1->SetListIndex(index);
-        QTest::keyClick(Player().File1, Qt::Key_Space);
+        PlayerForm().File1->SetListIndex(index);
+        QTest::keyClick(PlayerForm().File1, Qt::Key_Space);
     }
 };
 
@@ -140,8 +132,8 @@ TEST_F(PlaylistTest, SpaceAddsTheSelectedSongUnderThePlayer)
     EXPECT_TRUE(boxes.boxes.empty());
 
     // Space with nothing selected adds nothing.
-    Player().File1->SetListIndex(-1);
-    QTest::keyClick(Player().File1, Qt::Key_Space);
+    PlayerForm().File1->SetListIndex(-1);
+    QTest::keyClick(PlayerForm().File1, Qt::Key_Space);
     EXPECT_EQ(Names().ListCount(), 1);
 }
 
@@ -150,7 +142,7 @@ TEST_F(PlaylistTest, ANameWithALineBreakIsRefused)
     test::TempFolder folder;
     test::MakeMp3(folder.File(QStringLiteral("Two\nLines.mp3")), 1.2);
     Start();
-    Player().File1->SetPath(folder.Path());
+    PlayerForm().File1->SetPath(folder.Path());
     AddWithSpace(QStringLiteral("Two\nLines.mp3"));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("PlayList"));
@@ -158,6 +150,23 @@ TEST_F(PlaylistTest, ANameWithALineBreakIsRefused)
     EXPECT_EQ(Names().ListCount(), 0);
     EXPECT_EQ(Times().ListCount(), 0);
     EXPECT_FALSE(Window().isVisible());
+}
+
+// Space adds the selected song and selects nothing itself, not even a song whose name
+// begins with a space.
+TEST_F(PlaylistTest, SpaceAgainAddsTheSameSongAgain)
+{
+    test::TempFolder folder;
+    for (const char* name : {" leading space.mp3", "song.mp3"})
+        QFile::copy(Songs().Path() + QStringLiteral("/A tone.mp3"),
+                    folder.File(QString::fromLatin1(name)));
+    Start();
+    PlayerForm().File1->SetPath(folder.Path());
+    PlayerForm().File1->setFocus();
+    AddWithSpace(QStringLiteral("song.mp3"));
+    QTest::keyClick(PlayerForm().File1, Qt::Key_Space);
+    EXPECT_EQ(Items(Names()), (QStringList{"song", "song"}));
+    EXPECT_EQ(PlayerForm().File1->FileName(), QStringLiteral("song.mp3"));
 }
 
 TEST_F(PlaylistTest, LoadTotalsTheThreeTimeForms)
@@ -254,10 +263,10 @@ TEST_F(PlaylistTest, DoubleClickPlaysTheEntryAsAnMp3OfThePlayersFolder)
     Names().SetListIndex(0);
     QTest::mouseDClick(Names().viewport(), Qt::LeftButton, {},
                        Names().visualRect(Names().model()->index(0, 0)).center());
-    EXPECT_EQ(Player().MediaPlayer1->FileName(), Songs::Get().Folder() + "/B tone.mp3");
-    EXPECT_EQ(Player().Label7->Caption(), QStringLiteral("B tone    "));
-    EXPECT_TRUE(Player().Timer1->Enabled());
-    EXPECT_TRUE(Player().Timer4->Enabled());
+    EXPECT_EQ(Sound().FileName(), Songs().Path() + "/B tone.mp3");
+    EXPECT_EQ(PlayerForm().Label7->Caption(), QStringLiteral("B tone    "));
+    EXPECT_TRUE(PlayerForm().Timer1->Enabled());
+    EXPECT_TRUE(PlayerForm().Timer4->Enabled());
     EXPECT_TRUE(boxes.boxes.empty());
 
     // A song that is not there, and one that is there as a WAV only, are not found.
@@ -270,9 +279,9 @@ TEST_F(PlaylistTest, DoubleClickPlaysTheEntryAsAnMp3OfThePlayersFolder)
         EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Mp3 Play Error"));
         EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Information);
         EXPECT_EQ(boxes.boxes[0].buttons, MsgButtons::Ok);
-        EXPECT_EQ(Player().Text1->Caption(), QStringLiteral("0:00"));
-        EXPECT_FALSE(Player().Timer1->Enabled());
-        EXPECT_EQ(Player().HScroll1->Value(), Player().HScroll1->Min());
+        EXPECT_EQ(PlayerForm().Text1->Caption(), QStringLiteral("0:00"));
+        EXPECT_FALSE(PlayerForm().Timer1->Enabled());
+        EXPECT_EQ(PlayerForm().HScroll1->Value(), PlayerForm().HScroll1->Min());
         EXPECT_EQ(Names().ListIndex(), entry); // the entry stays selected
     }
     EXPECT_EQ(Names().ListCount(), 3);
@@ -280,12 +289,12 @@ TEST_F(PlaylistTest, DoubleClickPlaysTheEntryAsAnMp3OfThePlayersFolder)
     // Another folder in the player is where every entry is looked for.
     test::TempFolder other;
     test::MakeMp3(other.File(QStringLiteral("Gone.mp3")), 1.2);
-    Player().File1->SetPath(other.Path());
+    PlayerForm().File1->SetPath(other.Path());
     boxes.boxes.clear();
     Names().SetListIndex(1);
     emit Names().DblClick();
     EXPECT_TRUE(boxes.boxes.empty());
-    EXPECT_EQ(Player().MediaPlayer1->FileName(), other.Path() + "/Gone.mp3");
+    EXPECT_EQ(Sound().FileName(), other.Path() + "/Gone.mp3");
 }
 
 // An entry whose song fails to open only after its start has returned gets the play-list's
@@ -303,8 +312,8 @@ TEST_F(PlaylistTest, LateOpeningFailureIsNotFoundToo)
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Song Not Found In Current Directory"));
     EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Mp3 Play Error"));
-    EXPECT_EQ(Player().Text1->Caption(), QStringLiteral("0:00"));
-    EXPECT_FALSE(Player().Timer1->Enabled());
+    EXPECT_EQ(PlayerForm().Text1->Caption(), QStringLiteral("0:00"));
+    EXPECT_FALSE(PlayerForm().Timer1->Enabled());
 }
 
 TEST_F(PlaylistTest, NextEntryInListOrder)
@@ -347,7 +356,7 @@ TEST_F(PlaylistTest, EndOfSongPlaysTheNextEntryWhileTheWindowIsShown)
 {
     WriteLists("A tone\r\nB tone\r\n", "0:01\r\n0:02\r\n");
     Start();
-    app->MenusWindow().mnuSongItemClick(Menus::PlayList);
+    app->MenusWindow().Get().mnuSongItemClick(Menus::PlayList);
     ASSERT_TRUE(Window().isVisible());
     Names().SetListIndex(0);
     Window().PlaySelected();
@@ -356,11 +365,11 @@ TEST_F(PlaylistTest, EndOfSongPlaysTheNextEntryWhileTheWindowIsShown)
     EXPECT_EQ(Names().ListIndex(), 1);
 
     // Hidden, the play-list lets the song end without a follow-on.
-    app->MenusWindow().mnuSongItemClick(Menus::PlayList);
+    app->MenusWindow().Get().mnuSongItemClick(Menus::PlayList);
     ASSERT_FALSE(Window().isVisible());
     ASSERT_TRUE(WaitFor([this] { return ended.size() >= 2; }));
     QTest::qWait(100);
-    EXPECT_FALSE(Window().Timer3->Enabled());
+    EXPECT_FALSE(test::Form(Window()).Timer3->Enabled());
     EXPECT_EQ(ended.size(), 2);
     EXPECT_EQ(Names().ListIndex(), 1);
 }
@@ -371,8 +380,8 @@ TEST_F(PlaylistTest, RandomOrderSkipsRememberedPicksAndAlwaysEnds)
     Start();
     Choose(Menus::PlayListRandom); // plays a random entry at once
     EXPECT_TRUE(PlayListMenu().Checked(Menus::PlayListRandom));
-    EXPECT_TRUE(Window().RandomPlay);
-    ASSERT_TRUE(WaitFor([this] { return !Window().Timer3->Enabled(); }));
+    EXPECT_TRUE(test::Form(Window()).RandomPlay);
+    ASSERT_TRUE(WaitFor([this] { return !test::Form(Window()).Timer3->Enabled(); }));
 
     // Right after start the first entry counts as chosen, so the first two picks are the
     // other two; then every entry is remembered and each pick still ends and plays one.
@@ -391,16 +400,16 @@ TEST_F(PlaylistTest, RandomOrderSkipsRememberedPicksAndAlwaysEnds)
     EXPECT_TRUE(boxes.boxes.empty());
 
     // Off: the next entry follows in list order; on again keeps the memory.
-    const auto memory = Window().Order.RecentPicks;
+    const auto memory = test::Form(Window()).Order.RecentPicks;
     Choose(Menus::PlayListRandom);
     EXPECT_FALSE(PlayListMenu().Checked(Menus::PlayListRandom));
-    EXPECT_FALSE(Window().RandomPlay);
-    EXPECT_FALSE(Window().Timer3->Enabled());
+    EXPECT_FALSE(test::Form(Window()).RandomPlay);
+    EXPECT_FALSE(test::Form(Window()).Timer3->Enabled());
     const int selected = Names().ListIndex();
     Advance();
     EXPECT_EQ(Names().ListIndex(), (selected + 1) % 3);
     Choose(Menus::PlayListRandom);
-    EXPECT_EQ(Window().Order.RecentPicks, memory);
+    EXPECT_EQ(test::Form(Window()).Order.RecentPicks, memory);
 }
 
 TEST_F(PlaylistTest, RandomWithAnEmptyPlayListPlaysNothing)
@@ -408,7 +417,7 @@ TEST_F(PlaylistTest, RandomWithAnEmptyPlayListPlaysNothing)
     Start();
     Choose(Menus::PlayListRandom);
     EXPECT_TRUE(PlayListMenu().Checked(Menus::PlayListRandom));
-    ASSERT_TRUE(WaitFor([this] { return !Window().Timer3->Enabled(); }));
+    ASSERT_TRUE(WaitFor([this] { return !test::Form(Window()).Timer3->Enabled(); }));
     EXPECT_EQ(Playing(), QString());
     EXPECT_TRUE(boxes.boxes.empty());
 }
@@ -453,6 +462,17 @@ TEST_F(PlaylistTest, SaveWritesBothLists)
     EXPECT_EQ(QFileInfo(PlayTimesFile()).size(), 0);
 }
 
+// The window manager's close (its title bar's button, a session's end) leaves as "X" does.
+TEST_F(PlaylistTest, TheWindowManagersCloseSavesThePlayListToo)
+{
+    Start();
+    AddWithSpace(QStringLiteral("B tone.mp3"));
+    Player().close();
+    EXPECT_TRUE(app->Quitting());
+    EXPECT_EQ(test::ReadBytes(PlayListFile()), QByteArray("B tone\r\n"));
+    EXPECT_EQ(test::ReadBytes(PlayTimesFile()), QByteArray("0:02\r\n"));
+}
+
 TEST_F(PlaylistTest, ExitSavesBothListsAndTheNextStartShowsThem)
 {
     Start();
@@ -486,7 +506,7 @@ TEST_F(PlaylistTest, MenuItemsAndSortListLeavesTheOrder)
     EXPECT_FALSE(PlayListMenu().Checked(Menus::PlayListSort));
 
     // The right button on the names opens the menu; it selects nothing.
-    app->MenusWindow().mnuSongItemClick(Menus::PlayList);
+    app->MenusWindow().Get().mnuSongItemClick(Menus::PlayList);
     QTest::mousePress(Names().viewport(), Qt::RightButton, {}, QPoint(5, 5));
     EXPECT_TRUE(WaitFor([this] { return PlayListMenu().Menu()->isVisible(); }));
     EXPECT_EQ(Names().ListIndex(), -1);
@@ -497,13 +517,13 @@ TEST_F(PlaylistTest, SongMenuShowsAndHidesTheWindow)
 {
     Start();
     const int playerX = Player().x();
-    app->MenusWindow().mnuSongItemClick(Menus::PlayList);
+    app->MenusWindow().Get().mnuSongItemClick(Menus::PlayList);
     EXPECT_TRUE(Window().isVisible());
     EXPECT_EQ(Player().y(), 0);
     EXPECT_EQ(Window().pos(),
               QPoint(playerX, Player().y() + Player().height() - TwipsToPixelsY(30)));
 
-    app->MenusWindow().mnuSongItemClick(Menus::PlayList);
+    app->MenusWindow().Get().mnuSongItemClick(Menus::PlayList);
     EXPECT_FALSE(Window().isVisible());
     const QRect screen = Player().screen()->geometry();
     const QPointF centred =
@@ -511,7 +531,7 @@ TEST_F(PlaylistTest, SongMenuShowsAndHidesTheWindow)
     EXPECT_EQ(Player().pos(), QPoint(qRound(centred.x()), qRound(centred.y())));
 
     // The tray icon's way back hides the play-list.
-    app->MenusWindow().mnuSongItemClick(Menus::PlayList);
+    app->MenusWindow().Get().mnuSongItemClick(Menus::PlayList);
     TrayIconOf(&Player())->Restore();
     EXPECT_FALSE(Window().isVisible());
     EXPECT_TRUE(Player().isVisible());
@@ -520,10 +540,10 @@ TEST_F(PlaylistTest, SongMenuShowsAndHidesTheWindow)
 TEST_F(PlaylistTest, FollowsThePlayerAndRestsWhenNothingChanges)
 {
     Start();
-    app->MenusWindow().mnuSongItemClick(Menus::PlayList);
+    app->MenusWindow().Get().mnuSongItemClick(Menus::PlayList);
     const auto idle = [this] {
-        return !Window().Timer1->Enabled() && !Window().Timer3->Enabled() &&
-               !Window().Timer4->Enabled();
+        return !test::Form(Window()).Timer1->Enabled() && !test::Form(Window()).Timer3->Enabled() &&
+               !test::Form(Window()).Timer4->Enabled();
     };
     // Nothing to show or follow: no timer of the window runs.
     EXPECT_TRUE(WaitFor(idle));
@@ -539,9 +559,9 @@ TEST_F(PlaylistTest, FollowsThePlayerAndRestsWhenNothingChanges)
 TEST_F(PlaylistTest, DraggingTheSkinMovesTheWindow)
 {
     Start();
-    app->MenusWindow().mnuSongItemClick(Menus::PlayList);
+    app->MenusWindow().Get().mnuSongItemClick(Menus::PlayList);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
-    QWidget* skin = Window().PicMainSkin;
+    QWidget* skin = test::Form(Window()).PicMainSkin;
     const QPoint before = Window().pos();
     QTest::mousePress(skin, Qt::LeftButton, {}, QPoint(10, 10));
     QMouseEvent move(QEvent::MouseMove, QPointF(30, 15), skin->mapToGlobal(QPointF(30, 15)),

@@ -31,13 +31,13 @@ protected:
     // The search window as the Song menu's "Song Search" shows it.
     SongSearch& Open()
     {
-        app->MenusWindow().mnuSongItemClick(Menus::SongSearch);
-        return *app->SongSearchWindow();
+        app->MenusWindow().Get().mnuSongItemClick(Menus::SongSearch);
+        return app->SongSearchWindow().Get();
     }
 
     QStringList Results()
     {
-        const ListBox& list = *app->SongSearchWindow()->List1;
+        const ListBox& list = *test::Form(app->SongSearchWindow().Get()).List1;
         QStringList shown;
         for (int i = 0; i < list.ListCount(); ++i)
             shown << list.List(i);
@@ -47,14 +47,14 @@ protected:
 
 TEST_F(SongSearchTest, EveryChangeOfTheTextSearchesThePlayersList)
 {
-    EXPECT_FALSE(app->HasSongSearch()); // made on first use
+    EXPECT_FALSE(app->SongSearchWindow().Exists()); // made on first use
     SongSearch& search = Open();
     EXPECT_TRUE(search.isVisible());
     EXPECT_EQ(search.windowTitle(), QStringLiteral("Search Song"));
     EXPECT_EQ(search.pos(), QPoint(TwipsToPixelsX(15), TwipsToPixelsY(15)));
     EXPECT_TRUE(Results().isEmpty());
 
-    QTest::keyClicks(search.Text1, QStringLiteral("NIGHT"));
+    QTest::keyClicks(test::Form(search).Text1, QStringLiteral("NIGHT"));
     EXPECT_EQ(Results(), (QStringList{"Blue NIGHT.mp3", "NIGHT rain.wav"}));
     struct Case {
         const char* text;
@@ -68,7 +68,7 @@ TEST_F(SongSearchTest, EveryChangeOfTheTextSearchesThePlayersList)
         {"txt", {}},
     };
     for (const Case& c : cases) {
-        search.Text1->SetText(QString::fromLatin1(c.text));
+        test::Form(search).Text1->SetText(QString::fromLatin1(c.text));
         EXPECT_EQ(Results(), c.shown) << c.text;
     }
 }
@@ -76,49 +76,50 @@ TEST_F(SongSearchTest, EveryChangeOfTheTextSearchesThePlayersList)
 TEST_F(SongSearchTest, TheNextChangeSearchesTheSongListAsItIsThen)
 {
     SongSearch& search = Open();
-    search.Text1->SetText(QStringLiteral("night"));
+    test::Form(search).Text1->SetText(QStringLiteral("night"));
     test::WriteBytes(songs.File(QStringLiteral("Night Train.mp3")), "x");
     QFile::remove(songs.File(QStringLiteral("night rain.wav")));
-    Player().File1->Refresh();
+    PlayerForm().File1->Refresh();
     // The results stay until the text changes.
     EXPECT_EQ(Results(), (QStringList{"Blue NIGHT.mp3", "NIGHT rain.wav"}));
-    QTest::keyClick(search.Text1, Qt::Key_Backspace);
+    QTest::keyClick(test::Form(search).Text1, Qt::Key_Backspace);
     EXPECT_EQ(Results(), (QStringList{"Blue NIGHt.mp3", "NIGHt Train.mp3"}));
     QTest::qWait(1); // the song list is taken again once the change is complete
-    Player().File1->SetPath(home.Path());
-    search.Text1->SetText(QStringLiteral("night"));
+    PlayerForm().File1->SetPath(home.Path());
+    test::Form(search).Text1->SetText(QStringLiteral("night"));
     EXPECT_TRUE(Results().isEmpty());
 }
 
 TEST_F(SongSearchTest, HidingKeepsTheSearchForTheNextShow)
 {
     SongSearch& search = Open();
-    search.Text1->SetText(QStringLiteral("night"));
+    test::Form(search).Text1->SetText(QStringLiteral("night"));
     search.move(200, 120);
-    QTest::mouseClick(search.Label6, Qt::LeftButton);
+    QTest::mouseClick(test::Form(search).Label6, Qt::LeftButton);
     EXPECT_FALSE(search.isVisible());
     EXPECT_EQ(&Open(), &search); // the same window, shown again at its place
     EXPECT_TRUE(search.isVisible());
     EXPECT_EQ(search.pos(), QPoint(TwipsToPixelsX(15), TwipsToPixelsY(15)));
-    EXPECT_EQ(search.Text1->Text(), QStringLiteral("night"));
+    EXPECT_EQ(test::Form(search).Text1->Text(), QStringLiteral("night"));
     EXPECT_EQ(Results(), (QStringList{"Blue NIGHT.mp3", "NIGHT rain.wav"}));
 }
 
 TEST_F(SongSearchTest, DoubleClickPlaysTheDisplayText)
 {
     SongSearch& search = Open();
-    search.Text1->SetText(QStringLiteral("night"));
-    Player().CurrentIndex = 2;
-    const QRect first = search.List1->visualRect(search.List1->model()->index(0, 0));
-    QTest::mouseDClick(search.List1->viewport(), Qt::LeftButton, {}, first.center());
+    test::Form(search).Text1->SetText(QStringLiteral("night"));
+    PlayerForm().CurrentIndex = 2;
+    const QRect first =
+        test::Form(search).List1->visualRect(test::Form(search).List1->model()->index(0, 0));
+    QTest::mouseDClick(test::Form(search).List1->viewport(), Qt::LeftButton, {}, first.center());
 
     // The name differs from the file's only in letter case: the file is the one played.
     EXPECT_EQ(Playing(), QStringLiteral("Blue Night.mp3"));
-    EXPECT_EQ(Player().MediaPlayer1->FileName(), songs.File(QStringLiteral("Blue Night.mp3")));
-    EXPECT_EQ(Player().Label7->Caption(), QStringLiteral("Blue NIGHT.mp3    "));
-    EXPECT_TRUE(Player().Timer1->Enabled());
-    EXPECT_TRUE(Player().Timer4->Enabled());
-    EXPECT_EQ(Player().CurrentIndex, 2);
+    EXPECT_EQ(Sound().FileName(), songs.File(QStringLiteral("Blue Night.mp3")));
+    EXPECT_EQ(PlayerForm().Label7->Caption(), QStringLiteral("Blue NIGHT.mp3    "));
+    EXPECT_TRUE(PlayerForm().Timer1->Enabled());
+    EXPECT_TRUE(PlayerForm().Timer4->Enabled());
+    EXPECT_EQ(PlayerForm().CurrentIndex, 2);
     EXPECT_TRUE(boxes.boxes.empty());
     Player().StopCommand();
 }
@@ -126,7 +127,7 @@ TEST_F(SongSearchTest, DoubleClickPlaysTheDisplayText)
 TEST_F(SongSearchTest, ASongThatCannotPlayGivesItsOwnMessage)
 {
     SongSearch& search = Open();
-    Player().HScroll1->SetMax(10);
+    PlayerForm().HScroll1->SetMax(10);
     struct Case {
         const char* text;
         const char* removed; // a file taken away after the search, or none
@@ -136,36 +137,36 @@ TEST_F(SongSearchTest, ASongThatCannotPlayGivesItsOwnMessage)
         {"blue", "Blue Night.mp3"}, // gone since the search
     };
     for (const Case& c : cases) {
-        search.Text1->SetText(QString::fromLatin1(c.text));
-        ASSERT_EQ(search.List1->ListCount(), 1) << c.text;
+        test::Form(search).Text1->SetText(QString::fromLatin1(c.text));
+        ASSERT_EQ(test::Form(search).List1->ListCount(), 1) << c.text;
         if (c.removed)
             QFile::remove(songs.File(QString::fromLatin1(c.removed)));
-        Player().Timer1->SetEnabled(true);
-        Player().HScroll1->SetValue(5);
+        PlayerForm().Timer1->SetEnabled(true);
+        PlayerForm().HScroll1->SetValue(5);
         boxes.boxes.clear();
-        search.List1->SetListIndex(0);
-        emit search.List1->DblClick();
+        test::Form(search).List1->SetListIndex(0);
+        emit test::Form(search).List1->DblClick();
 
         ASSERT_EQ(boxes.boxes.size(), 1u) << c.text;
         EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Mp3 Play Error"));
         EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Song Not Found In Current Directory"));
         EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Information);
         EXPECT_EQ(boxes.boxes[0].buttons, MsgButtons::Ok);
-        EXPECT_EQ(Player().Text1->Caption(), QStringLiteral("0:00"));
-        EXPECT_FALSE(Player().Timer1->Enabled());
-        EXPECT_EQ(Player().HScroll1->Value(), Player().HScroll1->Min());
+        EXPECT_EQ(PlayerForm().Text1->Caption(), QStringLiteral("0:00"));
+        EXPECT_FALSE(PlayerForm().Timer1->Enabled());
+        EXPECT_EQ(PlayerForm().HScroll1->Value(), PlayerForm().HScroll1->Min());
     }
 }
 
 TEST_F(SongSearchTest, SetPathClearsTheSearch)
 {
     app->ClearSongSearch();
-    EXPECT_FALSE(app->HasSongSearch()); // nothing to clear: no window is made for it
+    EXPECT_FALSE(app->SongSearchWindow().Exists()); // nothing to clear: no window is made for it
 
     SongSearch& search = Open();
-    search.Text1->SetText(QStringLiteral("night"));
+    test::Form(search).Text1->SetText(QStringLiteral("night"));
     app->ClearSongSearch(); // the text's change lists the whole folder
-    EXPECT_EQ(search.Text1->Text(), QString());
+    EXPECT_EQ(test::Form(search).Text1->Text(), QString());
     EXPECT_EQ(Results(), (QStringList{"Blue Night.mp3", "night rain.wav", "Other.wma"}));
     app->ClearSongSearch(); // the text was empty already: the list stays empty
     EXPECT_TRUE(Results().isEmpty());

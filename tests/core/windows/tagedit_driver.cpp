@@ -28,6 +28,6 @@ int main(int argc, char* argv[])
     if (!app.Start())
         return 0;
     app.SelectedSongPath = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
-    app.TagEditWindow().show();
+    app.TagEditor().Get().show();
     return QApplication::exec();
 }

@@ -16,6 +16,7 @@
 #include "support/runningapp.h"
 
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -66,11 +67,11 @@ protected:
     TagEdit& Open(const QString& path)
     {
         app->SelectedSongPath = path;
-        if (app->HasTagEdit() && app->TagEditWindow().isVisible()) {
-            app->TagEditWindow().GetTagInf();
-            app->TagEditWindow().GetMP3Inf();
+        if (app->TagEditor().Exists() && app->TagEditor().Get().isVisible()) {
+            app->TagEditor().Get().GetTagInf();
+            app->TagEditor().Get().GetMP3Inf();
         }
-        TagEdit& window = app->TagEditWindow();
+        TagEdit& window = app->TagEditor().Get();
         window.show();
         return window;
     }
@@ -86,24 +87,23 @@ protected:
         return Write(name, test::ReadBytes(RealSong()) + tail);
     }
 
-    // Bytes that the MPEG frame reads as a song: a frame header, then a pattern.
+    // Bytes that the MPEG frame reads as a song: 128 kbit/s frames, cut at the size.
     static QByteArray Audio(qsizetype size = 1000)
     {
-        QByteArray bytes = Bytes(size, {{0, Cbr128}});
-        for (qsizetype i = 4; i < size; ++i)
-            bytes[i] = static_cast<char>(i * 13);
-        return bytes;
+        return test::Frames(int(size / test::Cbr128Length) + 1).left(size);
     }
 
     // The upper frames of the pairs are shown and cover the lower ones.
     static bool ShowsTag(TagEdit& w)
     {
-        return w.frmID3->isVisible() && w.frmButtons->isVisible() && w.cmdSave->isVisible();
+        return test::Form(w).frmID3->isVisible() && test::Form(w).frmButtons->isVisible() &&
+               test::Form(w).cmdSave->isVisible();
     }
     static bool ShowsNoTag(TagEdit& w)
     {
-        return !w.frmID3->isVisible() && !w.frmButtons->isVisible() && w.frmNoTag->isVisible() &&
-               w.Frame4->isVisible() && w.cmdAdd->isVisible();
+        return !test::Form(w).frmID3->isVisible() && !test::Form(w).frmButtons->isVisible() &&
+               test::Form(w).frmNoTag->isVisible() && test::Form(w).Frame4->isVisible() &&
+               test::Form(w).cmdAdd->isVisible();
     }
 };
 
@@ -120,7 +120,9 @@ TEST_F(TagEditTest, TheWindowAsItOpens)
     EXPECT_EQ(w.size(), QSize(434, 212));
     // The upper frame of each pair lies over the lower one.
     const std::pair<QWidget*, QWidget*> pairs[] = {
-        {w.frmID3, w.frmNoTag}, {w.frmMPEG, w.frmNoMPEG}, {w.frmButtons, w.Frame4}};
+        {test::Form(w).frmID3, test::Form(w).frmNoTag},
+        {test::Form(w).frmMPEG, test::Form(w).frmNoMPEG},
+        {test::Form(w).frmButtons, test::Form(w).Frame4}};
     for (const auto& [upper, lower] : pairs) {
         EXPECT_EQ(upper->geometry().topLeft(), lower->geometry().topLeft());
         QWidget* hit = w.childAt(lower->geometry().center());
@@ -128,31 +130,33 @@ TEST_F(TagEditTest, TheWindowAsItOpens)
     }
 
     // The genre list: every item, sorted, carrying its number.
-    ASSERT_EQ(w.Genre->count(), 149);
-    EXPECT_EQ(w.Genre->itemText(0), QStringLiteral("A Cappella"));
-    EXPECT_EQ(w.Genre->itemText(95), QStringLiteral("Other"));
-    EXPECT_EQ(w.Genre->itemData(95).toInt(), 12);
-    EXPECT_EQ(w.Genre->itemText(148), QStringLiteral("Vocal"));
+    ASSERT_EQ(test::Form(w).Genre->count(), 149);
+    EXPECT_EQ(test::Form(w).Genre->itemText(0), QStringLiteral("A Cappella"));
+    EXPECT_EQ(test::Form(w).Genre->itemText(95), QStringLiteral("Other"));
+    EXPECT_EQ(test::Form(w).Genre->itemData(95).toInt(), 12);
+    EXPECT_EQ(test::Form(w).Genre->itemText(148), QStringLiteral("Vocal"));
 
     // Typing stops at the widths of the fields.
-    for (QLineEdit* field : {w.Title, w.Artist, w.Album, w.Comment, w.Year}) {
+    for (QLineEdit* field : {test::Form(w).Title, test::Form(w).Artist, test::Form(w).Album,
+                             test::Form(w).Comment, test::Form(w).Year}) {
         field->clear();
         QTest::keyClicks(field, QString(40, QLatin1Char('7')));
     }
-    EXPECT_EQ(w.Title->text(), QString(30, QLatin1Char('7')));
-    EXPECT_EQ(w.Comment->text(), QString(30, QLatin1Char('7')));
-    EXPECT_EQ(w.Year->text(), QStringLiteral("7777"));
+    EXPECT_EQ(test::Form(w).Title->text(), QString(30, QLatin1Char('7')));
+    EXPECT_EQ(test::Form(w).Comment->text(), QString(30, QLatin1Char('7')));
+    EXPECT_EQ(test::Form(w).Year->text(), QStringLiteral("7777"));
 }
 
 TEST_F(TagEditTest, ASongWithoutATagShowsTheNoticeAndOneWideAdd)
 {
     TagEdit& w = Open(Write(QStringLiteral("plain.mp3"), Audio()));
     EXPECT_TRUE(ShowsNoTag(w));
-    EXPECT_EQ(w.labNoTag->Caption(), QStringLiteral("This MP3 doesn't contain ID3 Tag"));
-    EXPECT_FALSE(w.cmdSave->isVisible());
-    EXPECT_FALSE(w.cmdCancel->isVisible());
-    EXPECT_FALSE(w.cmdRemove->isVisible());
-    EXPECT_EQ(w.cmdAdd->width(), w.Frame4->width());
+    EXPECT_EQ(test::Form(w).labNoTag->Caption(),
+              QStringLiteral("This MP3 doesn't contain ID3 Tag"));
+    EXPECT_FALSE(test::Form(w).cmdSave->isVisible());
+    EXPECT_FALSE(test::Form(w).cmdCancel->isVisible());
+    EXPECT_FALSE(test::Form(w).cmdRemove->isVisible());
+    EXPECT_EQ(test::Form(w).cmdAdd->width(), test::Form(w).Frame4->width());
 
     // A file too short for a tag counts as one without.
     Open(Write(QStringLiteral("tiny.mp3"), Tag({.title = "Song"}).mid(1)));
@@ -184,11 +188,11 @@ TEST_F(TagEditTest, TheTagIsShownByTheEditorsRules)
         TagEdit& w =
             Open(Write(QString::fromLatin1(c.name) + QStringLiteral(".mp3"), Audio() + c.tag));
         EXPECT_TRUE(ShowsTag(w)) << c.name;
-        EXPECT_EQ(w.Title->text(), QString::fromLatin1(c.title)) << c.name;
-        EXPECT_EQ(w.Artist->text(), QString::fromLatin1(c.artist)) << c.name;
-        EXPECT_EQ(w.Year->text(), QString::fromLatin1(c.year)) << c.name;
-        EXPECT_EQ(w.Genre->currentText(), c.genre) << c.name;
-        EXPECT_EQ(w.Genre->currentIndex() < 0, c.genre.isEmpty()) << c.name;
+        EXPECT_EQ(test::Form(w).Title->text(), QString::fromLatin1(c.title)) << c.name;
+        EXPECT_EQ(test::Form(w).Artist->text(), QString::fromLatin1(c.artist)) << c.name;
+        EXPECT_EQ(test::Form(w).Year->text(), QString::fromLatin1(c.year)) << c.name;
+        EXPECT_EQ(test::Form(w).Genre->currentText(), c.genre) << c.name;
+        EXPECT_EQ(test::Form(w).Genre->currentIndex() < 0, c.genre.isEmpty()) << c.name;
     }
 }
 
@@ -207,7 +211,7 @@ TEST_F(TagEditTest, AddAppendsAnEmptyTagAndProposesArtistAndTitle)
         const QByteArray audio = Audio(1000);
         const QString path = Write(QString::fromLatin1(c.name), audio);
         TagEdit& w = Open(path);
-        w.Album->setText(QStringLiteral("left over"));
+        test::Form(w).Album->setText(QStringLiteral("left over"));
         w.cmdAddClick();
         EXPECT_TRUE(boxes.boxes.empty()) << c.name;
         const QByteArray bytes = test::ReadBytes(path);
@@ -218,13 +222,13 @@ TEST_F(TagEditTest, AddAppendsAnEmptyTagAndProposesArtistAndTitle)
             << c.name;
 
         EXPECT_TRUE(ShowsTag(w)) << c.name;
-        EXPECT_EQ(w.Artist->text(), QString::fromLatin1(c.artist)) << c.name;
-        EXPECT_EQ(w.Title->text(), QString::fromLatin1(c.title)) << c.name;
-        EXPECT_EQ(w.Album->text(), QString()) << c.name;
-        EXPECT_EQ(w.Year->text(), QString()) << c.name;
-        EXPECT_EQ(w.Comment->text(), QStringLiteral("Tagged With ZEL Mp3")) << c.name;
-        EXPECT_EQ(w.Genre->currentText(), QStringLiteral("Other")) << c.name;
-        EXPECT_EQ(w.Genre->currentIndex(), 95) << c.name;
+        EXPECT_EQ(test::Form(w).Artist->text(), QString::fromLatin1(c.artist)) << c.name;
+        EXPECT_EQ(test::Form(w).Title->text(), QString::fromLatin1(c.title)) << c.name;
+        EXPECT_EQ(test::Form(w).Album->text(), QString()) << c.name;
+        EXPECT_EQ(test::Form(w).Year->text(), QString()) << c.name;
+        EXPECT_EQ(test::Form(w).Comment->text(), QStringLiteral("Tagged With ZEL Mp3")) << c.name;
+        EXPECT_EQ(test::Form(w).Genre->currentText(), QStringLiteral("Other")) << c.name;
+        EXPECT_EQ(test::Form(w).Genre->currentIndex(), 95) << c.name;
     }
 }
 
@@ -239,7 +243,7 @@ TEST_F(TagEditTest, AddOnANameTooShortForAnExtensionKeepsWhatWasDone)
     EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("ZEL Mp3"));
     EXPECT_EQ(test::ReadBytes(path), Audio() + EmptyTagBytes());
     EXPECT_TRUE(ShowsTag(w));
-    EXPECT_EQ(w.Comment->text(), QStringLiteral("Tagged With ZEL Mp3"));
+    EXPECT_EQ(test::Form(w).Comment->text(), QStringLiteral("Tagged With ZEL Mp3"));
 }
 
 TEST_F(TagEditTest, SaveWritesTheFieldsSpacePadded)
@@ -270,10 +274,10 @@ TEST_F(TagEditTest, AnEditedTagReadsBackWithTagLib)
     const QString path = RealCopy(QStringLiteral("real.mp3"), Tag({.title = "Old", .genre = 17}));
     const qint64 length = QFileInfo(path).size();
     TagEdit& w = Open(path);
-    w.Title->setText(QStringLiteral("New Title"));
-    w.Artist->setText(QStringLiteral("Somebody"));
-    w.Year->setText(QStringLiteral("2024"));
-    w.Genre->setCurrentIndex(w.Genre->findText(QStringLiteral("Jazz")));
+    test::Form(w).Title->setText(QStringLiteral("New Title"));
+    test::Form(w).Artist->setText(QStringLiteral("Somebody"));
+    test::Form(w).Year->setText(QStringLiteral("2024"));
+    test::Form(w).Genre->setCurrentIndex(test::Form(w).Genre->findText(QStringLiteral("Jazz")));
     w.cmdSaveClick();
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_EQ(QFileInfo(path).size(), length);
@@ -291,18 +295,95 @@ TEST_F(TagEditTest, AnEditedTagReadsBackWithTagLib)
     EXPECT_EQ(info.Genre(), 8);
 }
 
+// Other players read the ID3v2 tag: a save keeps it in step, and "Add ID3" on a song
+// tagged only there starts from its fields.
+TEST_F(TagEditTest, TheId3v2TagIsKeptInStep)
+{
+    const QString picture = songs.File(QStringLiteral("cover.png"));
+    ASSERT_TRUE(test::MakePicture(picture));
+    const QString pictureLine =
+        QStringLiteral("=") +
+        QString::fromLatin1(
+            QCryptographicHash::hash(test::ReadBytes(picture), QCryptographicHash::Sha1).toHex());
+
+    const QString both = songs.File(QStringLiteral("both.mp3"));
+    ASSERT_TRUE(
+        test::MakeMp3(both, 1.0,
+                      {QStringLiteral("--tt"), QStringLiteral("Old Title"), QStringLiteral("--ta"),
+                       QStringLiteral("Band"), QStringLiteral("--ti"), picture}));
+    TagEdit& w = Open(both);
+    EXPECT_EQ(test::Form(w).Title->text(), QStringLiteral("Old Title"));
+    test::Form(w).Title->setText(QStringLiteral("New Title"));
+    w.cmdSaveClick();
+    EXPECT_TRUE(boxes.boxes.empty());
+    QStringList frames = test::ReadWithMutagen(both);
+    EXPECT_TRUE(frames.contains(QStringLiteral("TIT2=New Title")))
+        << frames.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(frames.contains(QStringLiteral("TPE1=Band")));
+    EXPECT_EQ(frames.filter(pictureLine).size(), 1);
+
+    const QString plain = songs.File(QStringLiteral("plain.mp3"));
+    const QString only = songs.File(QStringLiteral("the name - not this.mp3"));
+    ASSERT_TRUE(test::MakeMp3(plain, 1.0));
+    ASSERT_EQ(test::RunProgram(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"),
+                                                          QStringLiteral("-loglevel"),
+                                                          QStringLiteral("error"),
+                                                          QStringLiteral("-i"),
+                                                          plain,
+                                                          QStringLiteral("-i"),
+                                                          picture,
+                                                          QStringLiteral("-map"),
+                                                          QStringLiteral("0:a"),
+                                                          QStringLiteral("-map"),
+                                                          QStringLiteral("1:v"),
+                                                          QStringLiteral("-c"),
+                                                          QStringLiteral("copy"),
+                                                          QStringLiteral("-id3v2_version"),
+                                                          QStringLiteral("4"),
+                                                          QStringLiteral("-metadata"),
+                                                          QStringLiteral("title=Tagged Title"),
+                                                          QStringLiteral("-metadata"),
+                                                          QStringLiteral("artist=Tagged Band"),
+                                                          QStringLiteral("-metadata"),
+                                                          QStringLiteral("genre=Jazz"),
+                                                          QStringLiteral("-disposition:v:0"),
+                                                          QStringLiteral("attached_pic"),
+                                                          only}),
+              0);
+    Open(only);
+    EXPECT_TRUE(ShowsNoTag(w));
+    w.cmdAddClick();
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(test::Form(w).Title->text(), QStringLiteral("Tagged Title"));
+    EXPECT_EQ(test::Form(w).Artist->text(), QStringLiteral("Tagged Band"));
+    EXPECT_EQ(test::Form(w).Genre->currentText(), QStringLiteral("Jazz"));
+    EXPECT_EQ(test::Form(w).Comment->text(), QStringLiteral("Tagged With ZEL Mp3"));
+    w.cmdSaveClick();
+    EXPECT_TRUE(boxes.boxes.empty());
+    frames = test::ReadWithMutagen(only);
+    EXPECT_TRUE(frames.contains(QStringLiteral("TIT2=Tagged Title")))
+        << frames.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(frames.contains(QStringLiteral("TPE1=Tagged Band")));
+    EXPECT_TRUE(frames.contains(QStringLiteral("TCON=Jazz")));
+    EXPECT_TRUE(frames.contains(QStringLiteral("COMM::eng=Tagged With ZEL Mp3")));
+    EXPECT_EQ(frames.filter(pictureLine).size(), 1);
+    Mp3Info info;
+    info.SetFileName(only);
+    EXPECT_EQ(info.Title(), QStringLiteral("Tagged Title"));
+}
+
 TEST_F(TagEditTest, CancelReadsTheSongAgain)
 {
     const QString path =
         Write(QStringLiteral("song.mp3"), Audio() + Tag({.title = "Kept", .genre = 8}));
     TagEdit& w = Open(path);
-    w.Title->setText(QStringLiteral("Edited"));
-    w.Genre->setCurrentIndex(0);
-    w.labSize->SetCaption(QStringLiteral("Size: stale"));
+    test::Form(w).Title->setText(QStringLiteral("Edited"));
+    test::Form(w).Genre->setCurrentIndex(0);
+    test::Form(w).labSize->SetCaption(QStringLiteral("Size: stale"));
     w.cmdCancelClick();
-    EXPECT_EQ(w.Title->text(), QStringLiteral("Kept"));
-    EXPECT_EQ(w.Genre->currentText(), QStringLiteral("Jazz"));
-    EXPECT_EQ(w.labSize->Caption(), QStringLiteral("Size: 1.1 KB"));
+    EXPECT_EQ(test::Form(w).Title->text(), QStringLiteral("Kept"));
+    EXPECT_EQ(test::Form(w).Genre->currentText(), QStringLiteral("Jazz"));
+    EXPECT_EQ(test::Form(w).labSize->Caption(), QStringLiteral("Size: 1.1 KB"));
     EXPECT_EQ(test::ReadBytes(path), Audio() + Tag({.title = "Kept", .genre = 8}));
 }
 
@@ -311,29 +392,56 @@ TEST_F(TagEditTest, RemoveCutsTheTagOnly)
     const QByteArray audio = Audio(5000);
     const QString path = Write(QStringLiteral("song.mp3"), audio + Tag({.title = "Song"}));
     TagEdit& w = Open(path);
-    const QString size = w.labSize->Caption();
+    const QString size = test::Form(w).labSize->Caption();
     w.cmdRemoveClick();
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_EQ(test::ReadBytes(path), audio);
     EXPECT_TRUE(ShowsNoTag(w));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Vorby MP3 ID3 Tag Editor"));
-    EXPECT_EQ(w.labSize->Caption(), size); // the MPEG frame is not read again
+    EXPECT_EQ(test::Form(w).labSize->Caption(), size); // the MPEG frame is not read again
+}
+
+// "Remove ID3" and the wide "Add ID3" take each other's place: the second click of a
+// double-click on one lands on the other, and must not run it.
+TEST_F(TagEditTest, ADoubleClickOnRemoveOrAddRunsItOnce)
+{
+    const QByteArray audio = Audio(5000);
+    struct Case {
+        const char* name;
+        QByteArray before;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"Remove ID3", audio + Tag({.title = "Song"}), audio},
+        {"Add ID3", audio, audio + Tag({.pad = '\0'})},
+    };
+    for (const Case& c : cases) {
+        const QString path = Write(QStringLiteral("song.mp3"), c.before);
+        TagEdit& w = Open(path);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        // The middle of "Remove ID3", which the wide "Add ID3" covers too.
+        test::DoubleClickAt(
+            &w, test::Form(w).cmdRemove->mapTo(&w, test::Form(w).cmdRemove->rect().center()));
+        EXPECT_EQ(test::ReadBytes(path), c.after) << c.name;
+        EXPECT_EQ(ShowsTag(w), c.after.size() > audio.size()) << c.name;
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
 }
 
 TEST_F(TagEditTest, TheMpegFrame)
 {
     TagEdit& w = Open(Write(QStringLiteral("song.mp3"), Audio(16000)));
-    EXPECT_TRUE(w.frmMPEG->isVisible());
+    EXPECT_TRUE(test::Form(w).frmMPEG->isVisible());
     const std::pair<FormLabel*, const char*> captions[] = {
-        {w.labSize, "Size: 15.6 KB"},
-        {w.labLength, "Length: 0:01"},
-        {w.labLayer, "MPEG 1.0 Layer 3"},
-        {w.labBitRate, "128Kbit"},
-        {w.labFreqChan, "44100 Hz  Joint Stereo"},
-        {w.labCRC, "CRCs: No"},
-        {w.labCopy, "Copyrighted:  No"},
-        {w.labOriginal, "Original:  Yes"},
-        {w.labEmphasis, "Emphasis:  None"},
+        {test::Form(w).labSize, "Size: 15.6 KB"},
+        {test::Form(w).labLength, "Length: 0:01"},
+        {test::Form(w).labLayer, "MPEG 1.0 Layer 3"},
+        {test::Form(w).labBitRate, "128Kbit"},
+        {test::Form(w).labFreqChan, "44100 Hz  Joint Stereo"},
+        {test::Form(w).labCRC, "CRCs: No"},
+        {test::Form(w).labCopy, "Copyrighted:  No"},
+        {test::Form(w).labOriginal, "Original:  Yes"},
+        {test::Form(w).labEmphasis, "Emphasis:  None"},
     };
     for (const auto& [label, caption] : captions) {
         EXPECT_EQ(label->Caption(), QString::fromLatin1(caption));
@@ -342,18 +450,36 @@ TEST_F(TagEditTest, TheMpegFrame)
 
     // Without a frame header the notice beneath shows.
     Open(Write(QStringLiteral("noise.mp3"), QByteArray(3000, 'x')));
-    EXPECT_FALSE(w.frmMPEG->isVisible());
-    EXPECT_TRUE(w.frmNoMPEG->isVisible());
-    EXPECT_EQ(w.labNoMPEG->Caption(), QStringLiteral("Probably not a MP3 file..."));
+    EXPECT_FALSE(test::Form(w).frmMPEG->isVisible());
+    EXPECT_TRUE(test::Form(w).frmNoMPEG->isVisible());
+    EXPECT_EQ(test::Form(w).labNoMPEG->Caption(), QStringLiteral("Probably not a MP3 file..."));
     EXPECT_TRUE(boxes.boxes.empty());
 
-    // The details reader's failure shows its box: an MPEG-2 header with bit rate index 0.
-    Open(Write(QStringLiteral("bad.mp3"), Bytes(2000, {{0, QByteArray::fromHex("fff30044")}})));
-    ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Error - 11"));
-    EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Critical);
-    EXPECT_TRUE(w.frmMPEG->isVisible());
-    EXPECT_EQ(w.labLayer->Caption(), QStringLiteral("MPEG 2.0 Layer 3"));
+    // Behind cover art, and of other versions.
+    const QString picture = songs.File(QStringLiteral("cover.png"));
+    const QString covered = songs.File(QStringLiteral("covered.mp3"));
+    const QString low = songs.File(QStringLiteral("lotest::Form(w).mp3"));
+    ASSERT_TRUE(test::MakePicture(picture));
+    ASSERT_TRUE(test::MakeMp3(low, 2.0,
+                              {QStringLiteral("--resample"), QStringLiteral("8"),
+                               QStringLiteral("-b"), QStringLiteral("16")}));
+    ASSERT_TRUE(test::AddCoverPicture(low, picture, covered));
+    Open(covered);
+    EXPECT_TRUE(test::Form(w).frmMPEG->isVisible());
+    EXPECT_EQ(test::Form(w).labLength->Caption(), QStringLiteral("Length: 0:02"));
+    EXPECT_EQ(test::Form(w).labLayer->Caption(), QStringLiteral("MPEG 2.5 Layer 3"));
+    EXPECT_EQ(test::Form(w).labBitRate->Caption(), QStringLiteral("16Kbit"));
+    EXPECT_EQ(test::Form(w).labFreqChan->Caption(), QStringLiteral("8000 Hz  Joint Stereo"));
+
+    // A WAV file shows what its headers tell; it has no MPEG header.
+    Open(Write(QStringLiteral("tone.wav"), test::ToneWav(3.0, 440.0, 22050, 1)));
+    EXPECT_TRUE(test::Form(w).frmMPEG->isVisible());
+    EXPECT_EQ(test::Form(w).labLength->Caption(), QStringLiteral("Length: 0:03"));
+    EXPECT_EQ(test::Form(w).labLayer->Caption(), QStringLiteral(" "));
+    EXPECT_EQ(test::Form(w).labBitRate->Caption(), QStringLiteral("353Kbit"));
+    EXPECT_EQ(test::Form(w).labFreqChan->Caption(), QStringLiteral("22050 Hz  Mono"));
+    EXPECT_EQ(test::Form(w).labCRC->Caption(), QStringLiteral("CRCs: "));
+    EXPECT_TRUE(boxes.boxes.empty());
 }
 
 TEST_F(TagEditTest, ThePlayersSongIsNotChanged)
@@ -365,16 +491,16 @@ TEST_F(TagEditTest, ThePlayersSongIsNotChanged)
     const QByteArray plainBytes = test::ReadBytes(plain);
 
     TagEdit& w = Open(tagged);
-    EXPECT_TRUE(w.cmdSave->isEnabled());
-    Player().MediaPlayer1->SetFileName(tagged);
+    EXPECT_TRUE(test::Form(w).cmdSave->isEnabled());
+    Sound().SetFileName(tagged);
     // Within a tick of the player taking the song, the editing buttons go grey.
-    ASSERT_TRUE(WaitFor([&] { return !w.cmdSave->isEnabled(); }));
-    EXPECT_FALSE(w.cmdRemove->isEnabled());
-    EXPECT_FALSE(w.cmdAdd->isEnabled());
-    EXPECT_TRUE(w.cmdCancel->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return !test::Form(w).cmdSave->isEnabled(); }));
+    EXPECT_FALSE(test::Form(w).cmdRemove->isEnabled());
+    EXPECT_FALSE(test::Form(w).cmdAdd->isEnabled());
+    EXPECT_TRUE(test::Form(w).cmdCancel->isEnabled());
 
     // The handlers refuse also when reached while the buttons still showed enabled.
-    w.Title->setText(QStringLiteral("Changed"));
+    test::Form(w).Title->setText(QStringLiteral("Changed"));
     w.cmdSaveClick();
     w.cmdRemoveClick();
     ASSERT_EQ(boxes.boxes.size(), 2u);
@@ -388,8 +514,8 @@ TEST_F(TagEditTest, ThePlayersSongIsNotChanged)
     EXPECT_EQ(test::ReadBytes(tagged), taggedBytes);
 
     Open(plain);
-    Player().MediaPlayer1->SetFileName(plain);
-    ASSERT_TRUE(WaitFor([&] { return !w.cmdAdd->isEnabled(); }));
+    Sound().SetFileName(plain);
+    ASSERT_TRUE(WaitFor([&] { return !test::Form(w).cmdAdd->isEnabled(); }));
     w.cmdAddClick();
     ASSERT_EQ(boxes.boxes.size(), 3u);
     EXPECT_EQ(boxes.boxes[2].text, QStringLiteral("Can't Edit Playing Song"));
@@ -398,25 +524,25 @@ TEST_F(TagEditTest, ThePlayersSongIsNotChanged)
     EXPECT_EQ(test::ReadBytes(plain), plainBytes);
 
     // Another song in the player frees this one, and playing it does not change that.
-    Player().MediaPlayer1->SetFileName(tagged);
-    Player().MediaPlayer1->Play();
-    ASSERT_TRUE(WaitFor([&] { return w.cmdAdd->isEnabled(); }));
-    EXPECT_TRUE(w.cmdSave->isEnabled());
-    EXPECT_TRUE(w.cmdRemove->isEnabled());
-    Player().MediaPlayer1->Stop();
+    Sound().SetFileName(tagged);
+    Sound().Play();
+    ASSERT_TRUE(WaitFor([&] { return test::Form(w).cmdAdd->isEnabled(); }));
+    EXPECT_TRUE(test::Form(w).cmdSave->isEnabled());
+    EXPECT_TRUE(test::Form(w).cmdRemove->isEnabled());
+    Sound().Stop();
 }
 
 TEST_F(TagEditTest, NothingWakesWhileNothingChanges)
 {
     TagEdit& w = Open(Write(QStringLiteral("song.mp3"), Audio() + Tag({.title = "Song"})));
-    ASSERT_TRUE(WaitFor([&] { return !w.Timer1->Enabled(); }));
+    ASSERT_TRUE(WaitFor([&] { return !test::Form(w).Timer1->Enabled(); }));
     QTest::qWait(50);
-    EXPECT_FALSE(w.Timer1->Enabled());
+    EXPECT_FALSE(test::Form(w).Timer1->Enabled());
     // The player's change wakes the timer for one tick, which then sleeps again.
-    QSignalSpy ticks(w.Timer1, &Timer::Tick);
-    Player().MediaPlayer1->SetFileName(RealSong());
+    QSignalSpy ticks(test::Form(w).Timer1, &Timer::Tick);
+    Sound().SetFileName(RealSong());
     ASSERT_TRUE(WaitFor([&] { return ticks.count() > 0; }));
-    ASSERT_TRUE(WaitFor([&] { return !w.Timer1->Enabled(); }));
+    ASSERT_TRUE(WaitFor([&] { return !test::Form(w).Timer1->Enabled(); }));
     QTest::qWait(50);
     EXPECT_EQ(ticks.count(), 1);
 }
@@ -452,7 +578,7 @@ TEST_F(TagEditTest, AFileChangedOnDiskIsLeftAloneAndReadAgain)
         EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Tag Error")) << c.name;
         EXPECT_EQ(c.showsTagAfter ? ShowsTag(w) : ShowsNoTag(w), true) << c.name;
         if (c.showsTagAfter) {
-            EXPECT_EQ(w.Title->text(), QStringLiteral("Theirs")) << c.name;
+            EXPECT_EQ(test::Form(w).Title->text(), QStringLiteral("Theirs")) << c.name;
         }
         EXPECT_EQ(w.windowTitle(), QStringLiteral("Vorby MP3 ID3 Tag Editor")) << c.name;
     }
@@ -493,7 +619,7 @@ TEST_F(TagEditTest, ASongThatVanishedKeepsTheWindowAsItWas)
     Open(songs.File(QStringLiteral("missing.mp3")));
     EXPECT_EQ(w.SongPath(), songs.File(QStringLiteral("missing.mp3")));
     EXPECT_TRUE(ShowsTag(w));
-    EXPECT_EQ(w.Title->text(), QStringLiteral("Song"));
+    EXPECT_EQ(test::Form(w).Title->text(), QStringLiteral("Song"));
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -501,15 +627,15 @@ TEST_F(TagEditTest, TheTrayHidesItAndCreatesItHiddenWhereItWasNot)
 {
     TrayIcon* tray = TrayIconOf(&Player());
     ASSERT_NE(tray, nullptr);
-    EXPECT_FALSE(app->HasTagEdit());
+    EXPECT_FALSE(app->TagEditor().Exists());
     tray->Restore();
-    ASSERT_TRUE(app->HasTagEdit());
-    EXPECT_FALSE(app->TagEditWindow().isVisible());
+    ASSERT_TRUE(app->TagEditor().Exists());
+    EXPECT_FALSE(app->TagEditor().Get().isVisible());
 
     // Shown later for a song chosen since, it shows that song.
     TagEdit& w = Open(Write(QStringLiteral("song.mp3"), Audio() + Tag({.title = "Song"})));
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(w.Title->text(), QStringLiteral("Song"));
+    EXPECT_EQ(test::Form(w).Title->text(), QStringLiteral("Song"));
     tray->Restore();
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(Player().isVisible());
@@ -521,10 +647,10 @@ TEST_F(TagEditTest, ClosingUnloadsAndTheNextUseLoadsAnew)
     first.move(200, 200);
     first.close();
     QTest::qWait(1); // the window goes once its close has run
-    EXPECT_FALSE(app->HasTagEdit());
+    EXPECT_FALSE(app->TagEditor().Exists());
 
     TagEdit& second = Open(Write(QStringLiteral("b.mp3"), Audio() + Tag({.title = "B"})));
-    EXPECT_EQ(second.Title->text(), QStringLiteral("B"));
+    EXPECT_EQ(test::Form(second).Title->text(), QStringLiteral("B"));
     EXPECT_EQ(second.pos(), QGuiApplication::primaryScreen()->geometry().topLeft() + QPoint(1, 1));
 }
 

@@ -44,14 +44,14 @@ protected:
         Start();
     }
 
-    ToolBar& Chooser() { return app->FolderChooser(); }
+    ToolBar& Chooser() { return app->FolderChooser().Get(); }
 
     // The frame Picture2 shows, by the frame picture it matches.
     int ShownFrame()
     {
-        const QImage shown = Chooser().Picture2->Surface();
+        const QImage shown = test::Form(Chooser()).Picture2->Surface();
         for (int i = 0; i < 3; ++i) {
-            if (Chooser().Picture3[static_cast<std::size_t>(i)]->Surface() == shown)
+            if (test::Form(Chooser()).Picture3[static_cast<std::size_t>(i)]->Surface() == shown)
                 return i;
         }
         return -1;
@@ -66,12 +66,12 @@ TEST_F(ToolBarTest, CountsTheMp3FilesOfTheShownFolder)
     QDir().mkdir(other.File(QStringLiteral("folder.mp3")));
     MakeFiles(other, {".hidden.mp3"});
     StartOnSongs();
-    EXPECT_EQ(Chooser().Dir1->Path(), music.Path());
-    EXPECT_EQ(Chooser().Label1->Caption(), QStringLiteral("2 Mp3s"));
-    Chooser().Dir1->SetPath(other.Path());
-    EXPECT_EQ(Chooser().Label1->Caption(), QStringLiteral("3 Mp3s"));
-    Chooser().Dir1->SetPath(songs.Path());
-    EXPECT_EQ(Chooser().Label1->Caption(), QStringLiteral("0 Mp3s"));
+    EXPECT_EQ(test::Form(Chooser()).Dir1->Path(), music.Path());
+    EXPECT_EQ(test::Form(Chooser()).Label1->Caption(), QStringLiteral("2 Mp3s"));
+    test::Form(Chooser()).Dir1->SetPath(other.Path());
+    EXPECT_EQ(test::Form(Chooser()).Label1->Caption(), QStringLiteral("3 Mp3s"));
+    test::Form(Chooser()).Dir1->SetPath(songs.Path());
+    EXPECT_EQ(test::Form(Chooser()).Label1->Caption(), QStringLiteral("0 Mp3s"));
 }
 
 TEST_F(ToolBarTest, TheLoadFollowsThePlayersFolderWhereItHoldsFiles)
@@ -88,18 +88,18 @@ TEST_F(ToolBarTest, TheLoadFollowsThePlayersFolderWhereItHoldsFiles)
     };
     StartOnSongs();
     for (const Case& c : cases) {
-        Player().File1->SetPath(c.playerFolder);
-        app->CloseFolderChooser();
+        PlayerForm().File1->SetPath(c.playerFolder);
+        app->FolderChooser().Close();
         LetEventsRun();
-        EXPECT_EQ(Chooser().Dir1->Path(), c.tree) << c.playerFolder.toStdString();
-        EXPECT_EQ(Chooser().Label1->Caption(), QString::fromLatin1(c.count));
+        EXPECT_EQ(test::Form(Chooser()).Dir1->Path(), c.tree) << c.playerFolder.toStdString();
+        EXPECT_EQ(test::Form(Chooser()).Label1->Caption(), QString::fromLatin1(c.count));
     }
     // The current folder's own songs are counted when the tree is left there.
     MakeFiles(songs, {"here.mp3"});
-    Player().File1->SetPath(empty.Path());
-    app->CloseFolderChooser();
+    PlayerForm().File1->SetPath(empty.Path());
+    app->FolderChooser().Close();
     LetEventsRun();
-    EXPECT_EQ(Chooser().Label1->Caption(), QStringLiteral("1 Mp3s"));
+    EXPECT_EQ(test::Form(Chooser()).Label1->Caption(), QStringLiteral("1 Mp3s"));
 }
 
 TEST_F(ToolBarTest, AFolderTheTreeCannotShowSendsItToTheDesktop)
@@ -118,7 +118,7 @@ TEST_F(ToolBarTest, AFolderTheTreeCannotShowSendsItToTheDesktop)
     qputenv("HOME", QFile::encodeName(fakeHome.Path()));
     const QString report = test::RunAsNobody([&] {
         chooser.Load();
-        const QString shown = chooser.Dir1->Path();
+        const QString shown = test::Form(chooser).Dir1->Path();
         return shown == desktop ? QString() : QStringLiteral("the tree shows ") + shown;
     });
     qputenv("HOME", oldHome);
@@ -131,17 +131,17 @@ TEST_F(ToolBarTest, AShownChooserKeepsItsFolderUntilSetPath)
     Player().Mp3FolderCommand(); // the options box is clear: the chooser, not the picker
     EXPECT_TRUE(Chooser().isVisible());
     EXPECT_TRUE(boxes.folderRequests.empty());
-    Chooser().Dir1->SetPath(other.Path());
+    test::Form(Chooser()).Dir1->SetPath(other.Path());
     Chooser().hide();
     Player().Mp3FolderCommand();
-    EXPECT_EQ(Chooser().Dir1->Path(), other.Path());
+    EXPECT_EQ(test::Form(Chooser()).Dir1->Path(), other.Path());
 
     // The tray's way back hides it, and the one it hides is still the same.
     QPointer<ToolBar> before = &Chooser();
     TrayIconOf(&Player())->Restore();
     EXPECT_FALSE(Chooser().isVisible());
     EXPECT_EQ(before.data(), &Chooser());
-    EXPECT_EQ(Player().File1->Path(), music.Path()); // nothing is set without "Set Path"
+    EXPECT_EQ(PlayerForm().File1->Path(), music.Path()); // nothing is set without "Set Path"
 }
 
 TEST_F(ToolBarTest, SetPathMakesTheFolderThePlayersAndDestroysTheWindow)
@@ -149,27 +149,27 @@ TEST_F(ToolBarTest, SetPathMakesTheFolderThePlayersAndDestroysTheWindow)
     StartOnSongs();
     Player().Mp3FolderCommand();
     QPointer<ToolBar> first = &Chooser();
-    Chooser().Dir1->SetPath(other.Path());
-    QTest::mouseClick(Chooser().Label3, Qt::LeftButton);
-    EXPECT_EQ(Player().File1->Path(), other.Path());
-    EXPECT_EQ(Player().File1->ListCount(), 5);
-    EXPECT_EQ(Player().List1->ListCount(), 5);
-    EXPECT_EQ(Player().List1->List(0), QStringLiteral("five"));
+    test::Form(Chooser()).Dir1->SetPath(other.Path());
+    QTest::mouseClick(test::Form(Chooser()).Label3, Qt::LeftButton);
+    EXPECT_EQ(PlayerForm().File1->Path(), other.Path());
+    EXPECT_EQ(PlayerForm().File1->ListCount(), 5);
+    EXPECT_EQ(PlayerForm().List1->ListCount(), 5);
+    EXPECT_EQ(PlayerForm().List1->List(0), QStringLiteral("five"));
     EXPECT_EQ(Stored(QStringLiteral("Mp3Path")), other.Path());
     EXPECT_FALSE(first->isVisible());
-    EXPECT_FALSE(app->HasFolderChooser());
+    EXPECT_FALSE(app->FolderChooser().Exists());
     LetEventsRun();
     EXPECT_TRUE(first.isNull());
 
     // The next opening loads anew, on the folder just set.
     Player().Mp3FolderCommand();
-    EXPECT_EQ(Chooser().Dir1->Path(), other.Path());
-    EXPECT_EQ(Chooser().Label1->Caption(), QStringLiteral("3 Mp3s"));
+    EXPECT_EQ(test::Form(Chooser()).Dir1->Path(), other.Path());
+    EXPECT_EQ(test::Form(Chooser()).Label1->Caption(), QStringLiteral("3 Mp3s"));
     EXPECT_TRUE(Chooser().isVisible());
 
     // The folder lasts: the next start lists it.
     Restart();
-    EXPECT_EQ(Player().File1->Path(), other.Path());
+    EXPECT_EQ(PlayerForm().File1->Path(), other.Path());
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -177,18 +177,19 @@ TEST_F(ToolBarTest, SetPathOnAFolderWithoutSongsEmptiesTheListAndStoresIt)
 {
     test::TempFolder empty;
     StartOnSongs();
-    Chooser().Dir1->SetPath(empty.Path());
+    test::Form(Chooser()).Dir1->SetPath(empty.Path());
     Chooser().SetPathCommand();
-    EXPECT_EQ(Player().File1->Path(), empty.Path());
-    EXPECT_EQ(Player().File1->ListCount(), 0);
-    EXPECT_EQ(Player().List1->ListCount(), 0);
+    EXPECT_EQ(PlayerForm().File1->Path(), empty.Path());
+    EXPECT_EQ(PlayerForm().File1->ListCount(), 0);
+    EXPECT_EQ(PlayerForm().List1->ListCount(), 0);
     EXPECT_EQ(Stored(QStringLiteral("Mp3Path")), empty.Path());
     // A tray click after "Set Path" makes the chooser again, hidden, with its load run.
     LetEventsRun();
     TrayIconOf(&Player())->Restore();
-    ASSERT_TRUE(app->HasFolderChooser());
+    ASSERT_TRUE(app->FolderChooser().Exists());
     EXPECT_FALSE(Chooser().isVisible());
-    EXPECT_EQ(Chooser().Dir1->Path(), songs.Path()); // no files there: the current folder
+    EXPECT_EQ(test::Form(Chooser()).Dir1->Path(),
+              songs.Path()); // no files there: the current folder
 }
 
 TEST_F(ToolBarTest, SetPathOnAFolderThatWentAwayChangesNothing)
@@ -196,13 +197,13 @@ TEST_F(ToolBarTest, SetPathOnAFolderThatWentAwayChangesNothing)
     test::TempFolder doomed;
     StartOnSongs();
     Player().Mp3FolderCommand();
-    Chooser().Dir1->SetPath(doomed.Path());
+    test::Form(Chooser()).Dir1->SetPath(doomed.Path());
     QDir(doomed.Path()).removeRecursively();
     Chooser().SetPathCommand();
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Error - 76"));
-    EXPECT_EQ(Player().File1->Path(), music.Path());
-    EXPECT_EQ(Player().File1->ListCount(), 2);
+    EXPECT_EQ(PlayerForm().File1->Path(), music.Path());
+    EXPECT_EQ(PlayerForm().File1->ListCount(), 2);
     EXPECT_EQ(Stored(QStringLiteral("Mp3Path")), music.Path());
     EXPECT_TRUE(Chooser().isVisible()); // another folder can still be chosen
 }
@@ -210,21 +211,21 @@ TEST_F(ToolBarTest, SetPathOnAFolderThatWentAwayChangesNothing)
 TEST_F(ToolBarTest, TheAnimationRunsWhileShownAndKeepsItsPlaceAcrossOpenings)
 {
     StartOnSongs();
-    EXPECT_FALSE(Chooser().Timer1->Enabled()); // hidden: no ticks
+    EXPECT_FALSE(test::Form(Chooser()).Timer1->Enabled()); // hidden: no ticks
     EXPECT_EQ(ShownFrame(), 0);
     Player().Mp3FolderCommand();
-    EXPECT_TRUE(Chooser().Timer1->Enabled());
-    EXPECT_EQ(Chooser().Timer1->Interval(), 200);
+    EXPECT_TRUE(test::Form(Chooser()).Timer1->Enabled());
+    EXPECT_EQ(test::Form(Chooser()).Timer1->Interval(), 200);
     std::vector<int> frames;
     const auto tick = [&] {
-        emit Chooser().Timer1->Tick();
+        emit test::Form(Chooser()).Timer1->Tick();
         EXPECT_EQ(ShownFrame(), app->ChooserFrame());
         frames.push_back(app->ChooserFrame());
     };
     tick();
     tick();
     Chooser().hide();
-    EXPECT_FALSE(Chooser().Timer1->Enabled());
+    EXPECT_FALSE(test::Form(Chooser()).Timer1->Enabled());
     Player().Mp3FolderCommand();
     tick();
     tick();
@@ -242,8 +243,9 @@ TEST_F(ToolBarTest, DrivesAndTheDesktopPicture)
     StartOnSongs();
     Player().Mp3FolderCommand();
     ToolBar& chooser = Chooser();
-    chooser.Drive1->SetDrives({{"/", ""}, {other.Path(), "STICK"}, {"/gone-drive", ""}});
-    chooser.Drive1->ShowDriveOf(chooser.Dir1->Path());
+    test::Form(chooser).Drive1->SetDrives(
+        {{"/", ""}, {other.Path(), "STICK"}, {"/gone-drive", ""}});
+    test::Form(chooser).Drive1->ShowDriveOf(test::Form(chooser).Dir1->Path());
 
     struct Case {
         QString drive;
@@ -255,22 +257,23 @@ TEST_F(ToolBarTest, DrivesAndTheDesktopPicture)
         {QStringLiteral("/"), songs.Path()}, // the current folder's drive shows that folder
     };
     for (const Case& c : cases) {
-        chooser.Drive1->SetDrive(c.drive);
-        EXPECT_EQ(chooser.Dir1->Path(), c.tree) << c.drive.toStdString();
-        EXPECT_EQ(chooser.Drive1->Drive(), DriveOf(c.tree, chooser.Drive1->Drives()));
+        test::Form(chooser).Drive1->SetDrive(c.drive);
+        EXPECT_EQ(test::Form(chooser).Dir1->Path(), c.tree) << c.drive.toStdString();
+        EXPECT_EQ(test::Form(chooser).Drive1->Drive(),
+                  DriveOf(c.tree, test::Form(chooser).Drive1->Drives()));
     }
     // Opening a folder on another drive shows that drive in the list.
-    chooser.Dir1->SetPath(other.Path());
-    EXPECT_EQ(chooser.Drive1->Drive(), other.Path());
+    test::Form(chooser).Dir1->SetPath(other.Path());
+    EXPECT_EQ(test::Form(chooser).Drive1->Drive(), other.Path());
 
     test::TempFolder fakeHome;
     const QByteArray oldHome = qgetenv("HOME");
     qputenv("HOME", QFile::encodeName(fakeHome.Path()));
-    QTest::mouseClick(chooser.Picture1, Qt::LeftButton); // no desktop folder: stays
-    EXPECT_EQ(chooser.Dir1->Path(), other.Path());
+    QTest::mouseClick(test::Form(chooser).Picture1, Qt::LeftButton); // no desktop folder: stays
+    EXPECT_EQ(test::Form(chooser).Dir1->Path(), other.Path());
     QDir().mkdir(fakeHome.File(QStringLiteral("Desktop")));
-    QTest::mouseClick(chooser.Picture1, Qt::LeftButton);
-    EXPECT_EQ(chooser.Dir1->Path(), fakeHome.File(QStringLiteral("Desktop")));
+    QTest::mouseClick(test::Form(chooser).Picture1, Qt::LeftButton);
+    EXPECT_EQ(test::Form(chooser).Dir1->Path(), fakeHome.File(QStringLiteral("Desktop")));
     qputenv("HOME", oldHome);
 }
 

@@ -1,0 +1,111 @@
+#include "playlist/playlistmodel.h"
+
+#include "platform/error.h"
+#include "platform/helpers.h"
+#include "platform/listitems.h"
+#include "playlist/liststore.h"
+#include "playlist/playtimes.h"
+
+#include <algorithm>
+
+namespace zel {
+
+int PlayListModel::ColumnLength(std::optional<QString> PlayListEntry::*half) const
+{
+    const auto last =
+        std::find_if(entries_.rbegin(), entries_.rend(),
+                     [half](const PlayListEntry& entry) { return bool(entry.*half); });
+    return static_cast<int>(entries_.rend() - last);
+}
+
+QStringList PlayListModel::Column(std::optional<QString> PlayListEntry::*half) const
+{
+    const int length = ColumnLength(half);
+    QStringList column;
+    column.reserve(length);
+    for (int i = 0; i < length; ++i)
+        column.append((entries_[static_cast<std::size_t>(i)].*half).value_or(QString()));
+    return column;
+}
+
+QStringList PlayListModel::Names() const
+{
+    return Column(&PlayListEntry::Name);
+}
+
+QStringList PlayListModel::Times() const
+{
+    return Column(&PlayListEntry::Time);
+}
+
+QString PlayListModel::Name(int position) const
+{
+    if (position < 0 || position >= static_cast<int>(entries_.size()))
+        return QString();
+    return entries_[static_cast<std::size_t>(position)].Name.value_or(QString());
+}
+
+QString PlayListModel::Status() const
+{
+    return IsEmpty() ? QStringLiteral("No Songs In Play List")
+                     : PlayListStatus(NameCount(), seconds_);
+}
+
+void PlayListModel::ReCalcPlayTime()
+{
+    StringListItems times;
+    for (const PlayListEntry& entry : entries_) {
+        if (entry.Time)
+            times.AddItem(*entry.Time);
+    }
+    seconds_ = AddPlayTimes(seconds_, times);
+}
+
+void PlayListModel::Add(const QString& name, double seconds)
+{
+    seconds_ = AddSongLength(seconds_, seconds);
+    entries_.push_back({name, FormatPlayTime(AddSongLength(0, seconds))});
+}
+
+void PlayListModel::Remove(int position)
+{
+    if (position < 0 || position >= static_cast<int>(entries_.size()) ||
+        !entries_[static_cast<std::size_t>(position)].Time) {
+        // To the user the times are the rows of a list: the box names the list, as it
+        // does for any list that lacks the row asked for.
+        throw Error(ErrorNumber::InvalidPropertyValue, QStringLiteral("ListBox"),
+                    QStringLiteral("Invalid property value"));
+    }
+    entries_.erase(entries_.begin() + position);
+}
+
+void PlayListModel::Clear()
+{
+    entries_.clear();
+    seconds_ = 0;
+}
+
+void PlayListModel::Load()
+{
+    StringListItems names;
+    StringListItems times;
+    LoadPlayList(names, times);
+    const int count = std::max(names.ListCount(), times.ListCount());
+    entries_.clear();
+    entries_.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        PlayListEntry entry;
+        if (i < names.ListCount())
+            entry.Name = names.List(i);
+        if (i < times.ListCount())
+            entry.Time = times.List(i);
+        entries_.push_back(std::move(entry));
+    }
+}
+
+void PlayListModel::Save() const
+{
+    SavePlayList(StringListItems(Names()), StringListItems(Times()));
+}
+
+} // namespace zel

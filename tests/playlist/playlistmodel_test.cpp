@@ -1,0 +1,168 @@
+#include "playlist/playlistmodel.h"
+
+#include "platform/datapaths.h"
+#include "platform/error.h"
+#include "support/fixtures.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace zel {
+namespace {
+
+// The play-list's files in a data folder of the test's own.
+class PlayListModelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("ZELMP3_HOME", QFile::encodeName(folder.Path()));
+        QDir().mkpath(SettingsFolder());
+        names = PlayListFile();
+        times = PlayTimesFile();
+    }
+
+    test::TempFolder folder;
+    QString names;
+    QString times;
+
+    // A play-list loaded from the two files and totalled, as the window's load makes it.
+    PlayListModel Loaded(const QByteArray& nameBytes, const QByteArray& timeBytes)
+    {
+        test::WriteBytes(names, nameBytes);
+        test::WriteBytes(times, timeBytes);
+        PlayListModel model;
+        model.Load();
+        model.ReCalcPlayTime();
+        return model;
+    }
+};
+
+// The two files pair by line; a pair edited by hand may differ in length, and what the
+// play-list shows of them is what the files hold.
+TEST_F(PlayListModelTest, LoadPairsTheFilesByLine)
+{
+    struct Case {
+        const char* name;
+        QByteArray names;
+        QByteArray times;
+        QStringList shownNames;
+        QStringList shownTimes;
+        std::int32_t seconds;
+        QString status;
+    };
+    const Case cases[] = {
+        {"even",
+         "a\r\nb\r\n",
+         "3:07\r\n12:45\r\n",
+         {"a", "b"},
+         {"3:07", "12:45"},
+         952,
+         QStringLiteral("[ 2 .::. Songs .::. 15:52 .::. Play Time ] ")},
+        {"a name without a time",
+         "a\r\nb\r\nc\r\n",
+         "0:10\r\n0:20\r\n",
+         {"a", "b", "c"},
+         {"0:10", "0:20"},
+         30,
+         QStringLiteral("[ 3 .::. Songs .::. 0:30 .::. Play Time ] ")},
+        {"a time without a name",
+         "a\r\n",
+         "0:10\r\n0:20\r\n",
+         {"a"},
+         {"0:10", "0:20"},
+         30,
+         QStringLiteral("[ 1 .::. Songs .::. 0:30 .::. Play Time ] ")},
+        {"first name empty",
+         "\r\nb\r\n",
+         "0:05\r\n0:06\r\n",
+         {"", "b"},
+         {"0:05", "0:06"},
+         11,
+         QStringLiteral("No Songs In Play List")},
+        {"no files' lines", "", "", {}, {}, 0, QStringLiteral("No Songs In Play List")},
+    };
+    for (const Case& c : cases) {
+        const PlayListModel model = Loaded(c.names, c.times);
+        EXPECT_EQ(model.Names(), c.shownNames) << c.name;
+        EXPECT_EQ(model.Times(), c.shownTimes) << c.name;
+        EXPECT_EQ(model.Seconds(), c.seconds) << c.name;
+        EXPECT_EQ(model.Status(), c.status) << c.name;
+    }
+}
+
+TEST_F(PlayListModelTest, AddAppendsTheNameWithItsTimeAndTotal)
+{
+    PlayListModel model;
+    model.Add(QStringLiteral("Song"), 187.4);
+    model.Add(QStringLiteral("Long"), 3722.5); // halves to the even second
+    EXPECT_EQ(model.Names(), (QStringList{"Song", "Long"}));
+    EXPECT_EQ(model.Times(), (QStringList{"3:07", "1:02:02"}));
+    EXPECT_EQ(model.Seconds(), 3910);
+
+    model.Clear();
+    EXPECT_TRUE(model.Entries().empty());
+    EXPECT_EQ(model.Seconds(), 0);
+    EXPECT_EQ(model.Status(), QStringLiteral("No Songs In Play List"));
+}
+
+// Two lists side by side could take a new name beside another entry's time; pairs keep
+// it with its own, in the lists shown, in the files and in the total.
+TEST_F(PlayListModelTest, ASongAddedAfterUnevenFilesKeepsItsOwnTime)
+{
+    PlayListModel model = Loaded("a\r\nb\r\nc\r\n", "0:10\r\n0:20\r\n");
+    model.Add(QStringLiteral("new"), 5);
+    EXPECT_EQ(model.Names(), (QStringList{"a", "b", "c", "new"}));
+    EXPECT_EQ(model.Times(), (QStringList{"0:10", "0:20", "", "0:05"}));
+    EXPECT_EQ(model.Seconds(), 35);
+    model.SetSeconds(0);
+    model.ReCalcPlayTime();
+    EXPECT_EQ(model.Seconds(), 35); // the missing time is passed over, not an end
+
+    model.Save();
+    EXPECT_EQ(test::ReadBytes(names), QByteArray("a\r\nb\r\nc\r\nnew\r\n"));
+    EXPECT_EQ(test::ReadBytes(times), QByteArray("0:10\r\n0:20\r\n\r\n0:05\r\n"));
+    PlayListModel reloaded;
+    reloaded.Load();
+    EXPECT_EQ(reloaded.Times(), model.Times());
+}
+
+TEST_F(PlayListModelTest, RemoveTakesTheNameAndItsTimeOrNothing)
+{
+    PlayListModel model = Loaded("A\r\nB\r\nC\r\n", "0:10\r\n0:20\r\n");
+    model.Remove(0);
+    EXPECT_EQ(model.Names(), (QStringList{"B", "C"}));
+    EXPECT_EQ(model.Times(), QStringList{"0:20"});
+
+    // C has no time, and no entry lies past the end: both are refused, nothing goes.
+    for (int position : {1, 2, -1}) {
+        try {
+            model.Remove(position);
+            ADD_FAILURE() << "removed " << position;
+        } catch (const Error& error) {
+            EXPECT_EQ(error.Number(), ErrorNumber::InvalidPropertyValue) << position;
+            EXPECT_EQ(error.Source(), QStringLiteral("ListBox"));
+        }
+    }
+    EXPECT_EQ(model.Names(), (QStringList{"B", "C"}));
+    EXPECT_EQ(model.Times(), QStringList{"0:20"});
+}
+
+TEST_F(PlayListModelTest, SaveWritesBothFilesAsTheyLoad)
+{
+    PlayListModel model = Loaded("A tone\r\n", "0:01\r\n");
+    model.Add(QStringLiteral("B tone"), 2);
+    model.Save();
+    EXPECT_EQ(test::ReadBytes(names), QByteArray("A tone\r\nB tone\r\n"));
+    EXPECT_EQ(test::ReadBytes(times), QByteArray("0:01\r\n0:02\r\n"));
+
+    model.Clear();
+    model.Save();
+    EXPECT_EQ(test::ReadBytes(names), QByteArray());
+    EXPECT_EQ(test::ReadBytes(times), QByteArray());
+    EXPECT_TRUE(QFile::exists(names) && QFile::exists(times));
+}
+
+} // namespace
+} // namespace zel
