@@ -1,6 +1,7 @@
 #include "benchsupport.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
@@ -63,6 +64,20 @@ Options Initialize(int argc, char** argv, int defaultCount, int repetitions, boo
     int benchArgc = static_cast<int>(args.size());
     benchmark::Initialize(&benchArgc, args.data());
     return options;
+}
+
+bool UsePrivateHome(const QTemporaryDir& home)
+{
+    if (!home.isValid())
+        return false;
+    const QString root = home.path();
+    qputenv("ZELMP3_HOME", QFile::encodeName(root + QStringLiteral("/ZEL Mp3")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
+    const QString runtime = root + QStringLiteral("/runtime");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    return QDir().mkpath(runtime) &&
+           QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 bool MakeTone(const QString& path, int seconds)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -44,6 +45,11 @@ struct Options {
 // reporting their aggregates only (interleaved where asked) unless the command line sets
 // its own, and initialises Google Benchmark with the rest.
 Options Initialize(int argc, char** argv, int defaultCount, int repetitions, bool interleave);
+
+// Points the program's data, settings and runtime folders into `home` (the runtime one
+// made there, for its owner only), so a bench program never meets the user's settings
+// or a running player. False when `home` could not be made.
+bool UsePrivateHome(const QTemporaryDir& home);
 
 // Writes a 440 Hz tone of `seconds` at 128 kbit/s to `path` with ffmpeg; false when that
 // failed.

@@ -161,13 +161,8 @@ int main(int argc, char** argv)
     // The program's own data goes to a folder of its own: no settings of the user's.
     QTemporaryDir home;
     QTemporaryDir folder;
-    if (!home.isValid() || !folder.isValid())
+    if (!folder.isValid() || !zel::bench::UsePrivateHome(home))
         return 1;
-    for (const char* name : {"ZELMP3_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
-        qputenv(name, (home.path() + QLatin1Char('/') + QString::fromLatin1(name)).toUtf8());
-    QDir().mkpath(home.path() + QStringLiteral("/XDG_RUNTIME_DIR"));
-    QFile::setPermissions(home.path() + QStringLiteral("/XDG_RUNTIME_DIR"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QApplication qapp(argc, argv);
 

@@ -103,12 +103,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    if (!home.isValid())
+    if (!zel::bench::UsePrivateHome(home))
         return 1;
-    const QByteArray root = home.path().toUtf8();
-    qputenv("ZELMP3_HOME", root + "/ZEL Mp3");
-    qputenv("XDG_CONFIG_HOME", root + "/config");
-    qputenv("XDG_DATA_HOME", root + "/data");
     qunsetenv("ZELMP3_AUDIO_SINK"); // the user's output: the sound server is what is measured
     pid_t server = 0;
     bool rows = false;

@@ -733,6 +733,9 @@ long ResidentKb()
 // it posted) keeps its elements, buffers and threads' memory for good: 140 kB a song once.
 TEST(MediaPlayerTest, SongAfterSongHoldsNoMoreMemory)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine; the plain build measures";
+#endif
     const Songs& songs = Songs::Get();
     MediaPlayer player;
     const auto play = [&](int count) {

@@ -50,8 +50,10 @@ bool SendAll(int fd, const QByteArray& bytes)
 {
     qsizetype sent = 0;
     while (sent < bytes.size()) {
-        const ssize_t written =
-            ::write(fd, bytes.constData() + sent, static_cast<size_t>(bytes.size() - sent));
+        // A peer that has closed (a player turning a stranger away) is a failed send, not
+        // a SIGPIPE that ends the sender.
+        const ssize_t written = ::send(fd, bytes.constData() + sent,
+                                       static_cast<size_t>(bytes.size() - sent), MSG_NOSIGNAL);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
