@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
+#include <QTimer>
 
 namespace zel::bench {
 
@@ -78,6 +80,13 @@ bool UsePrivateHome(const QTemporaryDir& home)
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     return QDir().mkpath(runtime) &&
            QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void Wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 bool MakeTone(const QString& path, int seconds)

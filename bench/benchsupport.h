@@ -51,6 +51,9 @@ Options Initialize(int argc, char** argv, int defaultCount, int repetitions, boo
 // or a running player. False when `home` could not be made.
 bool UsePrivateHome(const QTemporaryDir& home);
 
+// Lets the event loop run for `ms` milliseconds.
+void Wait(int ms);
+
 // Writes a 440 Hz tone of `seconds` at 128 kbit/s to `path` with ffmpeg; false when that
 // failed.
 bool MakeTone(const QString& path, int seconds = 2);

@@ -26,10 +26,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdio>
 #include <ctime>
@@ -42,13 +40,6 @@ double ProcessCpuSeconds()
     timespec now{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-void Wait(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 } // namespace
@@ -123,7 +114,7 @@ int main(int argc, char** argv)
         };
         // Whatever the opening started (the splash's end, first paints, the engine's
         // start) is over before the measuring begins.
-        Wait(3000);
+        zel::bench::Wait(3000);
         for (const auto& w : windows) {
             if ((withChooser || w.window) && (!w.window || !w.window->isVisible())) {
                 std::fprintf(stderr, "the %s is not open\n", w.name);
@@ -141,7 +132,7 @@ int main(int argc, char** argv)
         QElapsedTimer clock;
         clock.start();
         const double before = ProcessCpuSeconds();
-        Wait(seconds * 1000);
+        zel::bench::Wait(seconds * 1000);
         const double used = ProcessCpuSeconds() - before;
         const double percent = 100.0 * used / (double(clock.nsecsElapsed()) / 1e9);
         std::printf("%s, %d s: %.3f %% of a core (%.1f ms of CPU)\n", figure, seconds, percent,

@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -59,18 +58,12 @@ bool RunUntil(const std::function<bool()>& condition, int ms)
 {
     QElapsedTimer clock;
     clock.start();
-    while (!condition() && clock.elapsed() < ms) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    while (!condition() && clock.elapsed() < ms)
+        zel::bench::Wait(5);
     return condition();
 }
 
-void Wait(int ms)
-{
-    RunUntil([] { return false; }, ms);
-}
+using zel::bench::Wait;
 
 bool WriteFilled(const QString& path, qint64 size, bool random)
 {
