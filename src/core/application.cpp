@@ -16,11 +16,14 @@
 #include "core/windows/tagedit.h"
 #include "core/windows/toolbar.h"
 #include "desktop/tray.h"
+#include "desktop/windowdock.h"
+#include "desktop/windowsystem.h"
 #include "platform/datapaths.h"
 #include "platform/error.h"
 #include "platform/events.h"
 #include "platform/helpers.h"
 #include "platform/settings.h"
+#include "platform/twips.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -144,11 +147,15 @@ void Application::Wire()
     Mp3Frm& player = *player_;
     Playlist& playlist = *playlist_;
     connect(&player, &Mp3Frm::AddToPlayList, &playlist, &Playlist::AddSong);
-    // A visible play-list plays its next entry when a song ends.
+    // An open play-list plays its next entry when a song ends.
     connect(&player, &Mp3Frm::SongEnded, &playlist, [&playlist] {
-        if (playlist.isVisible())
+        if (playlist.IsOpen())
             playlist.PlayNextEntry();
     });
+    // Where windows cannot place themselves (Wayland), the play-list could not open under
+    // the player: it shows inside the player's window instead.
+    if (!WindowsPlaceThemselves())
+        new WindowDock(player, playlist, TwipsToPixelsY(30)); // a child of the player
 }
 
 void Application::StartCommandLineSong()

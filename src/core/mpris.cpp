@@ -2,14 +2,18 @@
 
 #include "core/mediaplayer.h"
 #include "core/songstart.h"
+#include "core/songuri.h"
 #include "core/version.h"
 #include "core/windows/mp3frm.h"
 #include "metadata/mp3info.h"
 #include "platform/error.h"
 #include "platform/helpers.h"
 
-#include <QDBusAbstractAdaptor>
-#include <QDBusMessage>
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMetaType>
+#include <QDBusReply>
+#include <QDBusVariant>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QStringList>
@@ -17,6 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <thread>
 
 namespace zel {
 
@@ -26,6 +32,9 @@ constexpr double MicrosecondsPerSecond = 1e6;
 
 using State = MediaPlayer::PlaybackState;
 
+const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString InvalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+
 // A tag text as a desktop shows it: the zero bytes other taggers pad with end it (a bus
 // string cannot hold one), and the spaces around it go.
 QString TagText(const QString& text)
@@ -34,120 +43,157 @@ QString TagText(const QString& text)
     return (zero < 0 ? text : text.left(zero)).trimmed();
 }
 
-// org.mpris.MediaPlayer2: the player as an application.
-class RootAdaptor : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
-    Q_PROPERTY(bool CanQuit READ CanQuit)
-    Q_PROPERTY(bool CanRaise READ CanRaise)
-    Q_PROPERTY(bool HasTrackList READ HasTrackList)
-    Q_PROPERTY(QString Identity READ Identity)
-    Q_PROPERTY(QString DesktopEntry READ DesktopEntry)
-    Q_PROPERTY(QStringList SupportedUriSchemes READ SupportedUriSchemes)
-    Q_PROPERTY(QStringList SupportedMimeTypes READ SupportedMimeTypes)
-public:
-    explicit RootAdaptor(Mpris* mpris)
-        : QDBusAbstractAdaptor(mpris)
-        , mpris_(mpris)
-    {}
-
-    bool CanQuit() const { return true; }
-    bool CanRaise() const { return true; }
-    bool HasTrackList() const { return false; }
-    QString Identity() const { return QStringLiteral("ZEL Mp3"); }
-    QString DesktopEntry() const { return DesktopId(); }
-    QStringList SupportedUriSchemes() const { return {QStringLiteral("file")}; }
-    QStringList SupportedMimeTypes() const
-    {
-        return {QStringLiteral("audio/mpeg"), QStringLiteral("audio/x-wav"),
-                QStringLiteral("audio/x-ms-wma")};
-    }
-
-public slots:
-    void Raise() { mpris_->Raise(); }
-    void Quit() { mpris_->Quit(); }
-
-private:
-    Mpris* mpris_;
-};
-
-// org.mpris.MediaPlayer2.Player: playing, the song and the volume.
-class PlayerAdaptor : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
-    Q_PROPERTY(QString PlaybackStatus READ PlaybackStatus)
-    Q_PROPERTY(double Rate READ Rate WRITE SetRate)
-    Q_PROPERTY(double MinimumRate READ Rate)
-    Q_PROPERTY(double MaximumRate READ Rate)
-    Q_PROPERTY(QVariantMap Metadata READ Metadata)
-    Q_PROPERTY(double Volume READ Volume WRITE SetVolume)
-    Q_PROPERTY(qlonglong Position READ Position)
-    Q_PROPERTY(bool CanGoNext READ Can)
-    Q_PROPERTY(bool CanGoPrevious READ Can)
-    Q_PROPERTY(bool CanPlay READ Can)
-    Q_PROPERTY(bool CanPause READ Can)
-    Q_PROPERTY(bool CanSeek READ CanSeek)
-    Q_PROPERTY(bool CanControl READ Can)
-public:
-    explicit PlayerAdaptor(Mpris* mpris)
-        : QDBusAbstractAdaptor(mpris)
-        , mpris_(mpris)
-    {
-        connect(mpris, &Mpris::Seeked, this, &PlayerAdaptor::Seeked);
-    }
-
-    QString PlaybackStatus() const { return mpris_->PlaybackStatus(); }
-    // One speed only.
-    double Rate() const { return 1.0; }
-    void SetRate(double rate)
-    {
-        if (rate == 0.0) // asks for a pause, as the interface says
-            mpris_->Pause();
-    }
-    QVariantMap Metadata() const { return mpris_->Metadata(); }
-    double Volume() const { return mpris_->Volume(); }
-    void SetVolume(double volume) { mpris_->SetVolume(volume); }
-    qlonglong Position() const { return mpris_->Position(); }
-    // The buttons always take a click; with nothing to act on they do nothing.
-    bool Can() const { return true; }
-    bool CanSeek() const { return mpris_->CanSeek(); }
-
-public slots:
-    void Next() { mpris_->Next(); }
-    void Previous() { mpris_->Previous(); }
-    void Pause() { mpris_->Pause(); }
-    void PlayPause() { mpris_->PlayPause(); }
-    void Stop() { mpris_->Stop(); }
-    void Play() { mpris_->Play(); }
-    void Seek(qlonglong Offset) { mpris_->Seek(Offset); }
-    void SetPosition(const QDBusObjectPath& TrackId, qlonglong Position)
-    {
-        mpris_->SetPosition(TrackId, Position);
-    }
-    void OpenUri(const QString& Uri, const QDBusMessage& message)
-    {
-        if (!mpris_->OpenUri(Uri)) {
-            message.setDelayedReply(true);
-            mpris_->Bus().send(message.createErrorReply(
-                QDBusError::InvalidArgs, QStringLiteral("Only local files can be opened")));
-        }
-    }
-
-signals:
-    void Seeked(qlonglong Position);
-
-private:
-    Mpris* mpris_;
-};
+// The D-Bus type of a value that came in a variant.
+QString SignatureOf(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<QDBusArgument>())
+        return value.value<QDBusArgument>().currentSignature();
+    const char* signature = QDBusMetaType::typeToSignature(value.metaType());
+    return signature ? QString::fromLatin1(signature) : QString();
+}
 
 } // namespace
 
+struct Mpris::Mailbox {
+    std::mutex lock;
+    Mpris* to = nullptr;
+};
+
+const std::vector<Mpris::Method>& Mpris::Methods()
+{
+    // Each one answers its call at once, except OpenUri, which answers once the file has
+    // been looked at.
+    const auto answered = [](void (Mpris::*command)()) {
+        return [command](Mpris& mpris, const QDBusMessage& call) {
+            (mpris.*command)();
+            mpris.Reply(call.createReply());
+        };
+    };
+    static const std::vector<Method> methods{
+        {RootInterface, "Raise", "", "", answered(&Mpris::Raise)},
+        {RootInterface, "Quit", "", "", answered(&Mpris::Quit)},
+        {PlayerInterface, "Next", "", "", answered(&Mpris::Next)},
+        {PlayerInterface, "Previous", "", "", answered(&Mpris::Previous)},
+        {PlayerInterface, "Pause", "", "", answered(&Mpris::Pause)},
+        {PlayerInterface, "PlayPause", "", "", answered(&Mpris::PlayPause)},
+        {PlayerInterface, "Stop", "", "", answered(&Mpris::Stop)},
+        {PlayerInterface, "Play", "", "", answered(&Mpris::Play)},
+        {PlayerInterface, "Seek", "x", "Offset",
+         [](Mpris& mpris, const QDBusMessage& call) {
+             mpris.Seek(call.arguments().at(0).toLongLong());
+             mpris.Reply(call.createReply());
+         }},
+        {PlayerInterface, "SetPosition", "ox", "TrackId,Position",
+         [](Mpris& mpris, const QDBusMessage& call) {
+             mpris.SetPosition(call.arguments().at(0).value<QDBusObjectPath>(),
+                               call.arguments().at(1).toLongLong());
+             mpris.Reply(call.createReply());
+         }},
+        {PlayerInterface, "OpenUri", "s", "Uri",
+         [](Mpris& mpris, const QDBusMessage& call) { mpris.OpenUri(call); }},
+    };
+    return methods;
+}
+
+const std::vector<Mpris::Property>& Mpris::Properties()
+{
+    const auto constant = [](QVariant value) { return [value](const Mpris&) { return value; }; };
+    // The buttons always take a click; with nothing to act on they do nothing.
+    const auto yes = constant(true);
+    static const std::vector<Property> properties{
+        {RootInterface, "CanQuit", "b", yes, {}},
+        {RootInterface, "CanRaise", "b", yes, {}},
+        {RootInterface, "HasTrackList", "b", constant(false), {}},
+        {RootInterface, "Identity", "s", constant(QStringLiteral("ZEL Mp3")), {}},
+        {RootInterface,
+         "DesktopEntry",
+         "s",
+         [](const Mpris&) { return QVariant(DesktopId()); },
+         {}},
+        {RootInterface,
+         "SupportedUriSchemes",
+         "as",
+         constant(QStringList{QStringLiteral("file")}),
+         {}},
+        {RootInterface,
+         "SupportedMimeTypes",
+         "as",
+         constant(QStringList{QStringLiteral("audio/mpeg"), QStringLiteral("audio/x-wav"),
+                              QStringLiteral("audio/x-ms-wma")}),
+         {}},
+        {PlayerInterface,
+         "PlaybackStatus",
+         "s",
+         [](const Mpris& mpris) { return QVariant(mpris.PlaybackStatus()); },
+         {}},
+        // One speed only; 0 asks for a pause, as the interface says.
+        {PlayerInterface, "Rate", "d", constant(1.0),
+         [](Mpris& mpris, const QVariant& rate) {
+             if (rate.toDouble() == 0.0)
+                 mpris.Pause();
+         }},
+        {PlayerInterface, "MinimumRate", "d", constant(1.0), {}},
+        {PlayerInterface, "MaximumRate", "d", constant(1.0), {}},
+        {PlayerInterface,
+         "Metadata",
+         "a{sv}",
+         [](const Mpris& mpris) { return QVariant(mpris.Metadata()); },
+         {}},
+        {PlayerInterface, "Volume", "d",
+         [](const Mpris& mpris) { return QVariant(mpris.Volume()); },
+         [](Mpris& mpris, const QVariant& volume) { mpris.SetVolume(volume.toDouble()); }},
+        {PlayerInterface,
+         "Position",
+         "x",
+         [](const Mpris& mpris) { return QVariant(mpris.Position()); },
+         {}},
+        {PlayerInterface, "CanGoNext", "b", yes, {}},
+        {PlayerInterface, "CanGoPrevious", "b", yes, {}},
+        {PlayerInterface, "CanPlay", "b", yes, {}},
+        {PlayerInterface, "CanPause", "b", yes, {}},
+        {PlayerInterface,
+         "CanSeek",
+         "b",
+         [](const Mpris& mpris) { return QVariant(mpris.CanSeek()); },
+         {}},
+        {PlayerInterface, "CanControl", "b", yes, {}},
+    };
+    return properties;
+}
+
+namespace {
+
+// The method or property of that name, in the interface or, for none named, in any.
+template <class Entry>
+const Entry* Find(const std::vector<Entry>& entries, const QString& interface, const QString& name)
+{
+    for (const Entry& entry : entries) {
+        if ((interface.isEmpty() || interface == QLatin1String(entry.interface)) &&
+            name == QLatin1String(entry.name))
+            return &entry;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+const Mpris::Method* Mpris::FindMethod(const QString& interface, const QString& name)
+{
+    return Find(Methods(), interface, name);
+}
+
+const Mpris::Property* Mpris::FindProperty(const QString& interface, const QString& name)
+{
+    return Find(Properties(), interface, name);
+}
+
 Mpris::Mpris(MediaPlayer& sound, Mp3Frm& player, QDBusConnection bus)
-    : QObject(nullptr)
-    , sound_(sound)
+    : sound_(sound)
     , player_(player)
     , bus_(std::move(bus))
+    , mailbox_(std::make_shared<Mailbox>())
 {
+    mailbox_->to = this;
     status_ = PlaybackStatus();
     volume_ = Volume();
     canSeek_ = CanSeek();
@@ -156,36 +202,177 @@ Mpris::Mpris(MediaPlayer& sound, Mp3Frm& player, QDBusConnection bus)
     connect(&player_, &Mp3Frm::VolumeBarMoved, this, &Mpris::VolumeChanged);
     // A drag of the seek bar's thumb is a jump too.
     connect(&player_, &Mp3Frm::Seeked, this, [this](int seconds) {
-        emit Seeked(static_cast<qlonglong>(seconds) *
-                    static_cast<qlonglong>(MicrosecondsPerSecond));
+        AnnounceSeek(static_cast<qlonglong>(seconds) *
+                     static_cast<qlonglong>(MicrosecondsPerSecond));
     });
 
-    new RootAdaptor(this);
-    new PlayerAdaptor(this);
-    if (!bus_.isConnected())
+    if (!bus_.isConnected() || !bus_.interface())
         return;
-    const QString path = QString::fromLatin1(ObjectPath);
-    if (!bus_.registerObject(path, this, QDBusConnection::ExportAdaptors))
+    if (!bus_.registerVirtualObject(QString::fromLatin1(ObjectPath), this))
         return;
-    if (!bus_.registerService(QString::fromLatin1(ServiceName))) {
-        bus_.unregisterObject(path);
-        return;
-    }
-    registered_ = true;
+    objectRegistered_ = true;
+    // In the queue, the bus hands the name over once its holder lets go of it.
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+        bus_.interface()->registerService(QString::fromLatin1(ServiceName),
+                                          QDBusConnectionInterface::QueueService,
+                                          QDBusConnectionInterface::DontAllowReplacement);
+    nameAsked_ = reply.isValid() && reply.value() != QDBusConnectionInterface::ServiceNotRegistered;
 }
 
 Mpris::~Mpris()
 {
+    {
+        const std::lock_guard<std::mutex> hold(mailbox_->lock);
+        mailbox_->to = nullptr;
+    }
     Unregister();
 }
 
 void Mpris::Unregister()
 {
-    if (!registered_)
-        return;
-    registered_ = false;
-    bus_.unregisterService(QString::fromLatin1(ServiceName));
-    bus_.unregisterObject(QString::fromLatin1(ObjectPath));
+    if (nameAsked_) // also leaves the queue, when the name never came
+        bus_.interface()->unregisterService(QString::fromLatin1(ServiceName));
+    nameAsked_ = false;
+    if (objectRegistered_)
+        bus_.unregisterObject(QString::fromLatin1(ObjectPath));
+    objectRegistered_ = false;
+}
+
+QString Mpris::introspect(const QString&) const
+{
+    QString xml;
+    for (const char* interface : {RootInterface, PlayerInterface}) {
+        xml += QStringLiteral("  <interface name=\"%1\">\n").arg(QLatin1String(interface));
+        for (const Method& method : Methods()) {
+            if (qstrcmp(method.interface, interface) != 0)
+                continue;
+            xml += QStringLiteral("    <method name=\"%1\">\n").arg(QLatin1String(method.name));
+            const QStringList names =
+                QString::fromLatin1(method.arguments).split(QLatin1Char(','), Qt::SkipEmptyParts);
+            for (int i = 0; i < names.size(); ++i) {
+                xml += QStringLiteral("      <arg name=\"%1\" type=\"%2\" direction=\"in\"/>\n")
+                           .arg(names[i], QChar::fromLatin1(method.signature[i]));
+            }
+            xml += QStringLiteral("    </method>\n");
+        }
+        if (qstrcmp(interface, PlayerInterface) == 0) {
+            xml += QStringLiteral(
+                "    <signal name=\"Seeked\">\n      <arg name=\"Position\" type=\"x\"/>\n"
+                "    </signal>\n");
+        }
+        for (const Property& property : Properties()) {
+            if (qstrcmp(property.interface, interface) != 0)
+                continue;
+            xml += QStringLiteral("    <property name=\"%1\" type=\"%2\" access=\"%3\"/>\n")
+                       .arg(QLatin1String(property.name), QLatin1String(property.type),
+                            property.write ? QStringLiteral("readwrite") : QStringLiteral("read"));
+        }
+        xml += QStringLiteral("  </interface>\n");
+    }
+    return xml;
+}
+
+bool Mpris::handleMessage(const QDBusMessage& message, const QDBusConnection&)
+{
+    if (message.type() != QDBusMessage::MethodCallMessage)
+        return false;
+    const QString interface = message.interface();
+    // Qt answers the description and the peer's ping itself.
+    if (interface == QLatin1String("org.freedesktop.DBus.Introspectable") ||
+        interface == QLatin1String("org.freedesktop.DBus.Peer"))
+        return false;
+    if (interface == PropertiesInterface) {
+        AnswerProperties(message);
+        return true;
+    }
+    const Method* method = FindMethod(interface, message.member());
+    if (!method) {
+        Reply(message.createErrorReply(
+            QDBusError::UnknownMethod,
+            QStringLiteral("No method %1 in %2").arg(message.member(), interface)));
+        return true;
+    }
+    if (message.signature() != QLatin1String(method->signature)) {
+        Reply(message.createErrorReply(
+            InvalidArgs,
+            QStringLiteral("%1 takes (%2), not (%3)")
+                .arg(message.member(), QLatin1String(method->signature), message.signature())));
+        return true;
+    }
+    method->run(*this, message);
+    return true;
+}
+
+void Mpris::AnswerProperties(const QDBusMessage& message)
+{
+    const QString member = message.member();
+    const QVariantList arguments = message.arguments();
+    const QString signature = message.signature();
+    const auto refuse = [&](const QString& why) {
+        Reply(message.createErrorReply(InvalidArgs, why));
+    };
+    const auto find = [&]() -> const Property* {
+        const Property* property =
+            FindProperty(arguments.at(0).toString(), arguments.at(1).toString());
+        if (!property) {
+            Reply(message.createErrorReply(
+                QDBusError::UnknownProperty,
+                QStringLiteral("No property %1 in %2")
+                    .arg(arguments.at(1).toString(), arguments.at(0).toString())));
+        }
+        return property;
+    };
+
+    if (member == QLatin1String("Get")) {
+        if (signature != QLatin1String("ss"))
+            return refuse(QStringLiteral("Get takes (ss), not (%1)").arg(signature));
+        if (const Property* property = find()) {
+            Reply(message.createReply(QVariant::fromValue(QDBusVariant(property->read(*this)))));
+        }
+    } else if (member == QLatin1String("GetAll")) {
+        if (signature != QLatin1String("s"))
+            return refuse(QStringLiteral("GetAll takes (s), not (%1)").arg(signature));
+        const QString interface = arguments.at(0).toString();
+        if (interface != QLatin1String(RootInterface) &&
+            interface != QLatin1String(PlayerInterface))
+            return refuse(QStringLiteral("No interface %1").arg(interface));
+        QVariantMap all;
+        for (const Property& property : Properties()) {
+            if (interface == QLatin1String(property.interface))
+                all.insert(QLatin1String(property.name), property.read(*this));
+        }
+        Reply(message.createReply(QVariant(all)));
+    } else if (member == QLatin1String("Set")) {
+        if (signature != QLatin1String("ssv"))
+            return refuse(QStringLiteral("Set takes (ssv), not (%1)").arg(signature));
+        const Property* property = find();
+        if (!property)
+            return;
+        if (!property->write) {
+            Reply(message.createErrorReply(
+                QDBusError::PropertyReadOnly,
+                QStringLiteral("%1 is read only").arg(QLatin1String(property->name))));
+            return;
+        }
+        const QVariant value = arguments.at(2).value<QDBusVariant>().variant();
+        const QString type = SignatureOf(value);
+        if (type != QLatin1String(property->type)) {
+            return refuse(
+                QStringLiteral("%1 takes a value of type %2, not %3")
+                    .arg(QLatin1String(property->name), QLatin1String(property->type), type));
+        }
+        property->write(*this, value);
+        Reply(message.createReply());
+    } else {
+        Reply(message.createErrorReply(
+            QDBusError::UnknownMethod,
+            QStringLiteral("No method %1 in %2").arg(member, PropertiesInterface)));
+    }
+}
+
+void Mpris::Reply(const QDBusMessage& answer)
+{
+    bus_.send(answer);
 }
 
 QString Mpris::PlaybackStatus() const
@@ -273,14 +460,26 @@ void Mpris::Stop()
     Later([this] { player_.StopCommand(); });
 }
 
+// Media controls expect next and previous to keep a paused or stopped player so: the
+// neighbour is only made ready there.
 void Mpris::Next()
 {
-    Later([this] { player_.NextCommand(); });
+    Later([this] {
+        if (sound_.State() == State::Playing)
+            player_.NextCommand();
+        else
+            player_.CueNext();
+    });
 }
 
 void Mpris::Previous()
 {
-    Later([this] { player_.PreviousCommand(); });
+    Later([this] {
+        if (sound_.State() == State::Playing)
+            player_.PreviousCommand();
+        else
+            player_.CuePrevious();
+    });
 }
 
 void Mpris::MoveTo(double seconds)
@@ -291,7 +490,7 @@ void Mpris::MoveTo(double seconds)
         moved = true;
     });
     if (moved)
-        emit Seeked(std::llround(seconds * MicrosecondsPerSecond));
+        AnnounceSeek(std::llround(seconds * MicrosecondsPerSecond));
 }
 
 void Mpris::Seek(qlonglong offset)
@@ -324,14 +523,50 @@ void Mpris::SetPosition(const QDBusObjectPath& track, qlonglong position)
     });
 }
 
-bool Mpris::OpenUri(const QString& uri)
+void Mpris::OpenUri(const QDBusMessage& call)
 {
-    const QUrl url(uri);
-    if (!url.isLocalFile())
-        return false;
-    const QString path = url.toLocalFile();
-    Later([this, path] { player_.StartSong(SongStart::HandedOver(path)); });
-    return true;
+    const std::variant<QString, SongRefusal> named =
+        SongPathOfUri(call.arguments().at(0).toString());
+    if (const auto* refusal = std::get_if<SongRefusal>(&named)) {
+        Reply(call.createErrorReply(refusal->errorName, refusal->message));
+        return;
+    }
+    if (fileChecks_ >= MaxFileChecks) {
+        Reply(call.createErrorReply(QDBusError::LimitsExceeded,
+                                    QStringLiteral("Too many songs are being opened at once")));
+        return;
+    }
+    // The file is looked at on a thread of its own: a folder on a network, or a disk that
+    // hangs, must not hold up the window.
+    ++fileChecks_;
+    const QString path = std::get<QString>(named);
+    std::thread([mailbox = mailbox_, call, path] {
+        const std::optional<SongRefusal> refusal = CheckSongFile(path);
+        const std::lock_guard<std::mutex> hold(mailbox->lock);
+        if (Mpris* to = mailbox->to) {
+            QMetaObject::invokeMethod(
+                to, [to, call, path, refusal] { to->FileChecked(call, path, refusal); },
+                Qt::QueuedConnection);
+        }
+    }).detach();
+}
+
+void Mpris::FileChecked(const QDBusMessage& call, const QString& path,
+                        const std::optional<SongRefusal>& refusal)
+{
+    --fileChecks_;
+    if (refusal) {
+        Reply(call.createErrorReply(refusal->errorName, refusal->message));
+        return;
+    }
+    if (!objectRegistered_) {
+        Reply(call.createErrorReply(QDBusError::Failed, QStringLiteral("The player is closing")));
+        return;
+    }
+    Reply(call.createReply());
+    // As if it came on the command line. A song that looked right and still cannot play
+    // is reported in the player's error box, which the caller does not wait for.
+    player_.StartSong(SongStart::HandedOver(path));
 }
 
 void Mpris::Raise()
@@ -403,15 +638,23 @@ void Mpris::VolumeChanged()
 
 void Mpris::Announce(const char* interface, const QVariantMap& changed)
 {
-    if (!registered_ || changed.isEmpty())
+    if (!objectRegistered_ || changed.isEmpty())
         return;
     QDBusMessage signal = QDBusMessage::createSignal(
-        QString::fromLatin1(ObjectPath), QStringLiteral("org.freedesktop.DBus.Properties"),
-        QStringLiteral("PropertiesChanged"));
+        QString::fromLatin1(ObjectPath), PropertiesInterface, QStringLiteral("PropertiesChanged"));
     signal << QString::fromLatin1(interface) << changed << QStringList();
     bus_.send(signal);
 }
 
-} // namespace zel
+void Mpris::AnnounceSeek(qlonglong position)
+{
+    if (!objectRegistered_)
+        return;
+    QDBusMessage signal =
+        QDBusMessage::createSignal(QString::fromLatin1(ObjectPath),
+                                   QString::fromLatin1(PlayerInterface), QStringLiteral("Seeked"));
+    signal << position;
+    bus_.send(signal);
+}
 
-#include "mpris.moc"
+} // namespace zel

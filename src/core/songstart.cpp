@@ -27,17 +27,15 @@ SongStart SongStart::EnterKey(const QString& path, const QString& entry, int ind
     return start;
 }
 
-SongStart SongStart::Repeat(const QString& path)
+SongStart SongStart::Repeat(const QString& path, const QString& entry)
 {
-    SongStart start;
-    start.path = path;
-    return start;
+    return Button(path, entry);
 }
 
 SongStart SongStart::AutoPlay(const QString& path, const QString& entry, int index)
 {
     SongStart start = EnterKey(path, entry, index);
-    start.failure = Failure::Silent;
+    start.failure = Failure::TryNext;
     return start;
 }
 
@@ -71,6 +69,17 @@ SongStart SongStart::NameToolsSlash(const QString& path, int index, QWidget* own
     start.select = index;
     start.failure = Failure::ErrorReport;
     start.owner = owner;
+    return start;
+}
+
+SongStart SongStart::Cued(const QString& path, const QString& entry, bool stopped)
+{
+    SongStart start = Button(path, entry);
+    start.then = stopped ? Then::Stop : Then::Halt;
+    if (stopped) {
+        start.title.reset();
+        start.scroll = false;
+    }
     return start;
 }
 

@@ -23,10 +23,18 @@ struct SongStart {
         ErrorReport,     // the error box, then a pause of 300 event yields
         OpenErrorBox,    // the error box for a song that cannot be opened; one that opens
                          // and will not play ends silently
-        Silent,          // nothing at all
+        TryNext,         // nothing shown; auto-play tries the following entry after a rest
+    };
+
+    // What follows the opening of the song.
+    enum class Then {
+        Play, // it plays
+        Halt, // it stays halted at its start, as if paused there
+        Stop, // it stays stopped, and nothing of it is shown until it plays
     };
 
     QString path;
+    Then then = Then::Play;
     // The title line's text before its four spaces; none leaves the line as it is.
     std::optional<QString> title;
     // Whether the title starts to scroll (and the tray tip follows the song).
@@ -48,10 +56,11 @@ struct SongStart {
     // Enter in the song list: the entry is selected again once it plays, which moves
     // auto-play's place to it; a song that opened but will not play ends silently.
     static SongStart EnterKey(const QString& path, const QString& entry, int index);
-    // Repeat Song replays the song the title line already names: the line is left alone.
-    static SongStart Repeat(const QString& path);
-    // Auto-play's next entry: the list selects it, and a failure is silent, because the
-    // timer's next tick tries the entry after it.
+    // Repeat Song's song: the right-clicked entry, under its own name, which need not be
+    // the song the title line named before.
+    static SongStart Repeat(const QString& path, const QString& entry);
+    // Auto-play's next entry: the list selects it, and a failure shows nothing, because
+    // auto-play goes on to the entry after it.
     static SongStart AutoPlay(const QString& path, const QString& entry, int index);
     // A play-list entry: the names carry no extension, so the title is the name itself;
     // whatever fails, the entry is simply not in the player's folder as an ".mp3".
@@ -65,6 +74,10 @@ struct SongStart {
     // "/" in the name tools: plays without touching the title or its scroll, the
     // player's list following by position; a failure ends in the name tools' report.
     static SongStart NameToolsSlash(const QString& path, int index, QWidget* owner);
+    // The desktop's next and previous (MPRIS) while the player is paused or stopped: the
+    // neighbour becomes the song at hand, but the player stays paused or stopped, as media
+    // controls expect; a stopped player shows nothing of it until it plays.
+    static SongStart Cued(const QString& path, const QString& entry, bool stopped);
     // A song from outside: the command line, a later start or the desktop (MPRIS). The
     // title keeps the extension, and the song list shows the song's folder, so that the
     // song and its neighbours are at hand.

@@ -20,6 +20,14 @@ void MakeSkinnedWindow(QWidget& window, const QString& title, int widthTwips, in
     window.setFixedSize(TwipsToPixelsX(widthTwips), TwipsToPixelsY(heightTwips));
 }
 
+void Present(QWidget& window)
+{
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise(); // when it was open already, behind the player
+    window.activateWindow();
+}
+
 PictureBox* AddSkinSurface(QWidget& window, const QPixmap& skin)
 {
     auto* surface = new PictureBox(&window);

@@ -14,6 +14,11 @@ class PictureBox;
 // size given in twips.
 void MakeSkinnedWindow(QWidget& window, const QString& title, int widthTwips, int heightTwips);
 
+// Shows the window in front of the others, in its normal state: one that the window
+// manager minimised has no taskbar button to come back by, so showing it again must
+// bring it back.
+void Present(QWidget& window);
+
 // A black picture box filling `window` with its skin (drawn for the window's pixel density
 // and stretched to its size); pressing it moves the window.
 PictureBox* AddSkinSurface(QWidget& window, const QPixmap& skin);

@@ -1,5 +1,7 @@
 #include "desktop/tray.h"
 
+#include "desktop/windowsystem.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QStyle>
@@ -121,9 +123,20 @@ void TrayIcon::Activate(QSystemTrayIcon::ActivationReason reason)
 
 void TrayIcon::Restore()
 {
+    Restore(WindowsPlaceThemselves());
+}
+
+void TrayIcon::Restore(bool windowsPlaceThemselves)
+{
+    // Hidden and shown again, the player comes to the desktop the user is on. Where
+    // windows cannot place themselves, a window shown again is placed anew: a player in
+    // view stays where it is, and only a hidden or minimised one is shown again.
+    const bool showAgain =
+        windowsPlaceThemselves || !player_->isVisible() || player_->isMinimized();
     if (player_->isMinimized())
         player_->setWindowState(WithoutMinimised(player_->windowState()));
-    player_->hide();
+    if (showAgain)
+        player_->hide();
     RunHook(hooks_.hideNameTools);
     RunHook(hooks_.hidePlayList);
     RunHook(hooks_.hideFolderChooser);

@@ -54,6 +54,10 @@ public:
     // Brings the player back: out of the minimised state, the other windows hidden, shown
     // in its normal state and brought to the front.
     void Restore();
+    // Restore with the choice made by the caller: whether windows on this window system
+    // can place themselves (where they cannot, a player in view is not hidden and shown
+    // again, which would place it anew).
+    void Restore(bool windowsPlaceThemselves);
 
     // The first TipLength characters of the text, never splitting a character in two.
     static QString CutTip(const QString& tip);

@@ -1,21 +1,12 @@
 #include "desktop/windowdrag.h"
 
-#include <QGuiApplication>
+#include "desktop/windowsystem.h"
+
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
 
 namespace zel {
-
-namespace {
-
-// Under Wayland a window cannot place itself: only the compositor's move serves.
-bool OnlySystemMoves()
-{
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
-} // namespace
 
 WindowDrag::WindowDrag(QWidget* skin)
     : QObject(skin)
@@ -35,16 +26,28 @@ bool WindowDrag::eventFilter(QObject* watched, QEvent* event)
         if (dragging_)
             return true; // another button during a drag: the drag goes on
         auto* press = static_cast<QMouseEvent*>(event);
+        // Where the press lies in the (frameless) window, and so where the window is: the
+        // press's place on the screen comes from the window system with the event, while
+        // Qt's own idea of the window's place can be stale. Under X11, just after a
+        // window was mapped, Qt may still take it to be at 0,0 when the window manager
+        // put it elsewhere; the system move, which starts from Qt's idea, would then
+        // throw the window across the screen.
+        const QPoint inWindow = skin_->mapTo(window, press->position().toPoint());
+        const bool placeKnown =
+            window->geometry().topLeft() == press->globalPosition().toPoint() - inWindow;
         // An X11 window manager's move ends on the release of the left button, whichever
         // button started it: after a right or middle press the window would follow the
         // pointer until the next left click. Those buttons move the window here instead.
         QWindow* handle = window->windowHandle();
-        usedSystemMove_ = handle && (press->button() == Qt::LeftButton || OnlySystemMoves()) &&
-                          handle->startSystemMove();
+        // Where a window cannot place itself, only the compositor's move serves.
+        usedSystemMove_ =
+            handle &&
+            (!WindowsPlaceThemselves() || (press->button() == Qt::LeftButton && placeKnown)) &&
+            handle->startSystemMove();
         if (!usedSystemMove_) {
             dragging_ = true;
             dragButton_ = press->button();
-            grabOffset_ = press->globalPosition().toPoint() - window->frameGeometry().topLeft();
+            grabOffset_ = inWindow;
         }
         return true;
     }

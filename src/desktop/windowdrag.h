@@ -26,7 +26,7 @@ protected:
 
 private:
     QPointer<QWidget> skin_;
-    QPoint grabOffset_;
+    QPoint grabOffset_; // where the drag holds the window, in its own coordinates
     Qt::MouseButton dragButton_ = Qt::NoButton;
     bool dragging_ = false;
     bool usedSystemMove_ = false;

@@ -1,5 +1,6 @@
 #include "desktop/windowsystem.h"
 
+#include <QGuiApplication>
 #include <QtGlobal>
 
 namespace zel {
@@ -17,6 +18,16 @@ SessionEnvironment CurrentSessionEnvironment()
 {
     return {qgetenv("QT_QPA_PLATFORM"), qgetenv("XDG_SESSION_TYPE"), qgetenv("WAYLAND_DISPLAY"),
             qgetenv("DISPLAY")};
+}
+
+bool PlacesItsWindows(const QString& platformName)
+{
+    return !platformName.startsWith(QLatin1String("wayland"));
+}
+
+bool WindowsPlaceThemselves()
+{
+    return PlacesItsWindows(QGuiApplication::platformName());
 }
 
 } // namespace zel

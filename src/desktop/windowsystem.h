@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 namespace zel {
 
@@ -21,5 +22,12 @@ QByteArray PreferredPlatform(const SessionEnvironment& environment);
 
 // The environment of this process.
 SessionEnvironment CurrentSessionEnvironment();
+
+// Whether windows on the platform (Qt's name for it) can place themselves and each other.
+// Not on Wayland, where a window's place is the compositor's alone: a window shown again
+// is placed anew, and one window cannot be put beside another.
+bool PlacesItsWindows(const QString& platformName);
+// The same for the platform this program runs on.
+bool WindowsPlaceThemselves();
 
 } // namespace zel

@@ -53,13 +53,25 @@ void PutField(QByteArray& tag, qsizetype offset, qsizetype width, const QString&
 
 std::optional<EditorTag> ReadEditorTag(const QString& path)
 {
+    std::optional<Error> unreadable;
+    return ReadEditorTag(path, unreadable);
+}
+
+std::optional<EditorTag> ReadEditorTag(const QString& path, std::optional<Error>& unreadable)
+{
+    unreadable.reset();
     MusicFile file;
-    if (file.Open(path, MusicFile::Access::Read) != MusicFile::OpenResult::Opened ||
-        file.Size() < TagLength)
+    const MusicFile::OpenResult opened = file.Open(path, MusicFile::Access::Read);
+    if (opened == MusicFile::OpenResult::Failed)
+        unreadable = FileAccessError(file.Error());
+    if (opened != MusicFile::OpenResult::Opened || file.Size() < TagLength)
         return std::nullopt;
     TagBuffer tag{};
-    if (file.ReadAt(file.Size() - TagLength, tag.data(), TagLength) != TagLength ||
-        !IsMarker(tag.data()))
+    errno = 0;
+    const qint64 got = file.ReadAt(file.Size() - TagLength, tag.data(), TagLength);
+    if (got < 0)
+        unreadable = FileAccessError(errno);
+    if (got != TagLength || !IsMarker(tag.data()))
         return std::nullopt;
     EditorTag result;
     result.Title = FieldText(tag, TitleAt, TagTextWidth);

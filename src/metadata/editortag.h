@@ -1,6 +1,7 @@
 #pragma once
 
 #include "metadata/tagwrite.h"
+#include "platform/error.h"
 
 #include <QByteArray>
 #include <QString>
@@ -37,6 +38,9 @@ struct EditorTag {
 // without a tag, one shorter than 128 bytes, a path that names no regular file, or a file
 // that cannot be read. Reads the 128 bytes and nothing else.
 std::optional<EditorTag> ReadEditorTag(const QString& path);
+// As above; `unreadable` also tells why a regular file could not be opened or read (its
+// rights, a read error), where the answer says nothing of whether it has a tag.
+std::optional<EditorTag> ReadEditorTag(const QString& path, std::optional<Error>& unreadable);
 
 // The 128 bytes "Save" writes: "TAG", then title, artist, album, year and comment in
 // Windows-1252, each left-aligned and cut or padded with spaces to its width, and last

@@ -8,6 +8,7 @@
 #include "platform/dirsearch.h"
 #include "platform/helpers.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -220,8 +221,15 @@ bool Mp3Info::HasTag() const
     return FilePresent(file, fileName_) && file.IsOpen() && FileTagState(file) == TagState::Present;
 }
 
+bool Mp3Info::Failed(const Error& error)
+{
+    lastError_ = error;
+    return false;
+}
+
 bool Mp3Info::WriteTag(const Id3v2Update& update)
 {
+    lastError_.reset();
     if (fileName_.isEmpty() || !IsVisibleName(FileNameOf(fileName_)))
         return false;
     QByteArray tag(TagSize, '\0');
@@ -230,19 +238,31 @@ bool Mp3Info::WriteTag(const Id3v2Update& update)
     try {
         WriteSongTags(fileName_, Id3v1Place::Anywhere, tag, update);
         return true;
-    } catch (const Error&) {
-        return false;
+    } catch (const Error& error) {
+        return Failed(error);
     }
 }
 
 bool Mp3Info::ClearTag()
 {
+    lastError_.reset();
     MusicFile file;
-    if (!FilePresent(file, fileName_, true) || !file.IsOpen() ||
-        FileTagState(file) != TagState::Present)
+    if (fileName_.isEmpty())
+        return false;
+    if (!FilePresent(file, fileName_, true))
+        return file.Error() != 0 ? Failed(FileAccessError(file.Error())) : false;
+    if (!file.IsOpen())
+        return Failed(FileAccessError(file.Error()));
+    errno = 0;
+    const TagState state = FileTagState(file);
+    if (state == TagState::Unreadable)
+        return Failed(FileAccessError(errno != 0 ? errno : EIO));
+    if (state == TagState::Absent)
         return false;
     const std::array<char, TagSize - 1> zeros{};
-    return file.WriteAt(file.Size() - TagSize, zeros.data(), zeros.size());
+    errno = 0;
+    return file.WriteAt(file.Size() - TagSize, zeros.data(), zeros.size()) ||
+           Failed(FileAccessError(errno != 0 ? errno : EIO));
 }
 
 QString Mp3Info::GenreText(qint16 position) const

@@ -2,11 +2,13 @@
 
 #include "metadata/id3v2tag.h"
 #include "metadata/mpegheader.h"
+#include "platform/error.h"
 #include "platform/listitems.h"
 
 #include <QString>
 
 #include <array>
+#include <optional>
 
 namespace zel {
 
@@ -103,6 +105,10 @@ public:
     // the length. False when there is no file or no tag, or on a failure.
     bool ClearTag();
 
+    // Why the last WriteTag or ClearTag answered false, for a caller that says why; none
+    // when it succeeded or had no such cause (no file was named, no tag to clear).
+    const std::optional<Error>& LastError() const { return lastError_; }
+
     // The name at a position of the genre list: 0 is "", n is genre n - 1, so 13 gives
     // "Other". Positions outside 0 to 148 give "".
     QString GenreText(qint16 position) const;
@@ -126,11 +132,14 @@ private:
     // Whether the path names an existing regular file whose name does not begin with ".";
     // opens such a file for the caller when it can, so that the path is looked up once.
     static bool FilePresent(MusicFile& file, const QString& path, bool forWriting = false);
+    // Notes why a write failed and answers false.
+    bool Failed(const Error& error);
 
     QString TagText(qsizetype offset, qsizetype width) const;
     void SetTagText(qsizetype offset, qsizetype width, const QString& text);
 
     QString fileName_;
+    std::optional<Error> lastError_;
     TagRecord tagRecord_{};
     bool tagRead_ = false;
     MpegInfo mpeg_;

@@ -32,10 +32,12 @@ std::unique_ptr<DIR, DirCloser> OpenFolder(QByteArray& base, DirSearch& result)
 {
     if (base.contains('\0')) {
         result.failed = true;
+        result.error = EINVAL;
         return nullptr;
     }
     std::unique_ptr<DIR, DirCloser> dir(opendir(base.constData()));
     if (!dir) {
+        result.error = errno;
         if (errno == ENOENT || errno == ENOTDIR)
             result.missing = true;
         else

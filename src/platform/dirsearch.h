@@ -26,6 +26,7 @@ QStringList SplitPatterns(const QString& patterns);
 struct DirSearch {
     bool failed = false;  // the folder could not be listed for a reason other than absence
     bool missing = false; // the folder does not exist (or is not a folder)
+    int error = 0;        // the system's error code when it failed or is missing
     QStringList names;    // matching ordinary files, in the order the system lists them
 };
 

@@ -383,8 +383,18 @@ QRect ScrollBar::ThumbRect() const
 
 void ScrollBar::paintEvent(QPaintEvent* event)
 {
-    QScrollBar::paintEvent(event);
-    shownThumb_ = ThumbRect();
+    if (minimum() != maximum()) {
+        QScrollBar::paintEvent(event);
+        shownThumb_ = ThumbRect();
+        return;
+    }
+    QPainter painter(this);
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    option.subControls = QStyle::SC_ScrollBarGroove;
+    option.activeSubControls = QStyle::SC_None;
+    style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
+    shownThumb_ = QRect();
 }
 
 void ScrollBar::sliderChange(SliderChange change)

@@ -157,6 +157,8 @@ signals:
     void Scroll();
 
 protected:
+    // A range of a single value (a seek bar with no song) has nothing to move: the track
+    // is drawn without a thumb, where Qt would fill it with one.
     void paintEvent(QPaintEvent* event) override;
     void sliderChange(SliderChange change) override;
 

@@ -321,7 +321,8 @@ QStringList FileListBox::ReadFolder(const QString& folder, const QString& patter
                     QStringLiteral("Path not found: ") + folder);
     if (search.failed)
         throw Error(ErrorNumber::PathFileAccess, QStringLiteral("FileListBox"),
-                    QStringLiteral("Path/File access error: ") + folder);
+                    QStringLiteral("Path/File access error: ") + folder + QStringLiteral(" (") +
+                        QString::fromLocal8Bit(std::strerror(search.error)) + QLatin1Char(')'));
     std::sort(search.names.begin(), search.names.end(), [](const QString& a, const QString& b) {
         const int order = CompareIgnoringCase(a, b);
         return order != 0 ? order < 0 : a < b;
@@ -347,13 +348,15 @@ void FileListBox::SetPattern(const QString& pattern)
     Refresh();
 }
 
-void FileListBox::Refresh()
+std::optional<Error> FileListBox::Refresh()
 {
     try {
         SetItems(ReadFolder(path_, pattern_));
-    } catch (const Error&) {
+    } catch (const Error& error) {
         SetItems(QStringList()); // the folder has gone since it was listed
+        return error;
     }
+    return std::nullopt;
 }
 
 QString FileListBox::FileName() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/error.h"
 #include "platform/listitems.h"
 
 #include <QAbstractListModel>
@@ -9,6 +10,7 @@
 #include <QTimer>
 
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 namespace zel {
@@ -140,8 +142,10 @@ public:
     QString Pattern() const { return pattern_; }
     void SetPattern(const QString& pattern);
 
-    // Reads the folder again; the selection is cleared.
-    void Refresh();
+    // Reads the folder again; the selection is cleared. A folder that has gone or can no
+    // longer be read leaves the list empty, and the error says why, for a caller that
+    // reports it.
+    std::optional<Error> Refresh();
 
     // The selected entry's name, "" when none is selected.
     QString FileName() const;

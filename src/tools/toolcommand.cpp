@@ -235,6 +235,12 @@ void ReportNotPresent(const QString& path, QTextStream& err)
                        : QStringLiteral("%1: no such file").arg(path));
 }
 
+// ": " and why a write failed ("Disk full"); "" when nothing says why.
+QString Because(const std::optional<Error>& failure)
+{
+    return failure ? QStringLiteral(": ") + failure->Description() : QString();
+}
+
 // Reports a FILE argument that names no ordinary file; true when the file is usable.
 bool CheckFile(const QString& path, QTextStream& err)
 {
@@ -378,7 +384,8 @@ int Tag(const QString& path, const QMap<QString, QString>& values, QTextStream& 
         update.Genre = genre;
     }
     if (!info.WriteTag(update)) {
-        err << Message(QStringLiteral("%1: cannot write the tag").arg(path));
+        err << Message(QStringLiteral("%1: cannot write the tag").arg(path) +
+                       Because(info.LastError()));
         return StatusFileFailed;
     }
     return StatusOk;
@@ -395,7 +402,8 @@ int ClearTag(const QString& path, QTextStream& err)
         return StatusFileFailed;
     }
     if (!info.ClearTag()) {
-        err << Message(QStringLiteral("%1: cannot clear the tag").arg(path));
+        err << Message(QStringLiteral("%1: cannot clear the tag").arg(path) +
+                       Because(info.LastError()));
         return StatusFileFailed;
     }
     return StatusOk;

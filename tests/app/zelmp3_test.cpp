@@ -319,14 +319,19 @@ TEST_F(ProgramTest, PlayerctlWorksThePlayerAsItsButtonsDo)
         const char* title; // the song's tag title, else its name
         const char* artist;
     };
+    // Next and previous keep a stopped or paused player so, as media controls expect.
     const Step steps[] = {
-        {"next", "Playing", "First", "Ann"},       // nothing chosen: the first song
+        {"next", "Stopped", "First", "Ann"},       // nothing chosen: the first song
+        {"play", "Playing", "First", "Ann"},       // the one next made ready
         {"play-pause", "Paused", "First", "Ann"},  // the pause button
-        {"play-pause", "Playing", "First", "Ann"}, // and again
-        {"next", "Playing", "Second", "Bo"},       {"next", "Playing", "tone", ""},
+        {"next", "Paused", "Second", "Bo"},        // still paused
+        {"play-pause", "Playing", "Second", "Bo"}, // and on from there
+        {"next", "Playing", "tone", ""},
         {"next", "Playing", "First", "Ann"}, // past the last, the first
         {"previous", "Playing", "tone", ""}, // before the first, the last
         {"stop", "Stopped", "tone", ""},
+        {"previous", "Stopped", "Second", "Bo"},
+        {"play", "Playing", "Second", "Bo"},
     };
     for (const Step& step : steps) {
         playerctl({QString::fromLatin1(step.command)});

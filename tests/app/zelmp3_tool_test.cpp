@@ -69,28 +69,50 @@ TEST(ZelMp3ToolTest, NamesComeOutEscapedInUtf8)
     }
 }
 
-TEST(ZelMp3ToolTest, AFailedWriteIsReportedAndLeavesTheFile)
+// A write that fails says why and leaves the file as it was. The file may not be
+// written, or may not grow by the tag (a full disk; here a limit on the size of files,
+// which the system reports in the same way).
+TEST(ZelMp3ToolTest, AFailedWriteSaysWhyAndLeavesTheFile)
 {
     test::TempFolder folder;
     test::OpenToEverybody(folder.Path());
     const QByteArray bytes = QByteArray::fromHex("fffb9044") + QByteArray(2000, '\0');
-    const QString song = test::WriteBytes(folder.File(QStringLiteral("locked.mp3")), bytes);
-    chmod(QFile::encodeName(song).constData(), 0444);
-
-    // Root writes to read-only files, so the write runs as nobody there.
-    QString program = Tool;
-    QStringList args = {QStringLiteral("tag"), song, QStringLiteral("--title"),
-                        QStringLiteral("x")};
-    if (geteuid() == 0) {
-        args = QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                           QStringLiteral("--clear-groups"), Tool} +
-               args;
-        program = QStringLiteral("setpriv");
+    const QStringList tag = {QStringLiteral("tag"), QStringLiteral("--title"), QStringLiteral("x")};
+    struct Case {
+        const char* fault;
+        const char* reason;
+    };
+    for (const Case c : {Case{"read-only", "Permission denied"}, Case{"no room", "Disk full"}}) {
+        SCOPED_TRACE(c.fault);
+        const QString song = test::WriteBytes(folder.File(QStringLiteral("song.mp3")), bytes);
+        QString program = Tool;
+        QStringList args = QStringList{tag[0], song} + tag.mid(1);
+        if (QByteArray(c.fault) == "read-only") {
+            chmod(QFile::encodeName(song).constData(), 0444);
+            // Root writes to read-only files, so the write runs as nobody there.
+            if (geteuid() == 0) {
+                args =
+                    QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                QStringLiteral("--clear-groups"), Tool} +
+                    args;
+                program = QStringLiteral("setpriv");
+            }
+        } else {
+            // Files may not grow past 1 KB: appending the tag to 2 KB fails, as on a disk
+            // that has no room left, without the signal that would end the program.
+            args =
+                QStringList{QStringLiteral("-c"),
+                            QStringLiteral("trap '' XFSZ; ulimit -f 2; exec \"$0\" \"$@\""), Tool} +
+                args;
+            program = QStringLiteral("sh");
+        }
+        QByteArray output;
+        EXPECT_EQ(test::RunProgram(program, args, &output), 1) << output.toStdString();
+        EXPECT_TRUE(output.contains(song.toUtf8() + ": cannot write the tag: " + c.reason))
+            << output.toStdString();
+        EXPECT_EQ(test::ReadBytes(song), bytes);
+        QFile::remove(song);
     }
-    QByteArray output;
-    EXPECT_EQ(test::RunProgram(program, args, &output), 1) << output.toStdString();
-    EXPECT_TRUE(output.contains("cannot write the tag")) << output.toStdString();
-    EXPECT_EQ(test::ReadBytes(song), bytes);
 }
 
 TEST(ZelMp3ToolTest, VersionAndUsage)

@@ -4,12 +4,14 @@
 #include "core/application.h"
 #include "core/mediaplayer.h"
 #include "core/mpris.h"
+#include "core/songuri.h"
 #include "core/windows/mp3frm.h"
 #include "platform/formcontrols.h"
 #include "platform/helpers.h"
 #include "platform/listcontrols.h"
 #include "platform/messages.h"
 
+#include "support/childprocess.h"
 #include "support/fixtures.h"
 #include "support/runningapp.h"
 #include "support/sessionbus.h"
@@ -20,12 +22,18 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace zel {
 namespace {
@@ -96,6 +104,12 @@ public slots:
     }
     void Seeked(qlonglong position) { seeks << position; }
 };
+
+// Whether the title line shows the title, wherever its scroll has got to.
+bool ShowsTitle(const QString& caption, const QString& title)
+{
+    return caption.size() == title.size() && (title + title).contains(caption);
+}
 
 QVariantMap AsMap(const QVariant& value)
 {
@@ -344,22 +358,274 @@ TEST_F(MprisTest, RaiseBringsTheHiddenPlayerBack)
     EXPECT_TRUE(WaitFor([&] { return Player().isVisible() && !Player().isMinimized(); }));
 }
 
-TEST_F(MprisTest, OpenUriPlaysALocalFileAsTheCommandLineDoes)
+// What the desktop asks to open is checked before the call is answered: anything the
+// player could not open gets an error, and nothing changes, neither a box nor the song
+// playing.
+TEST_F(MprisTest, OpenUriOpensOnlyWhatThePlayerCanPlay)
 {
-    const QString song = Elsewhere().File(QStringLiteral("elsewhere.mp3"));
-    Call(PlayerIface, QStringLiteral("OpenUri"),
-         {QUrl::fromLocalFile(song).toString(QUrl::FullyEncoded)});
-    ASSERT_TRUE(WaitFor([&] { return Sound().FileName() == song; }));
-    EXPECT_EQ(PlayerForm().Label7->Caption(), QStringLiteral("elsewhere.mp3    "));
-    EXPECT_EQ(PlayerForm().File1->Path(), Elsewhere().Path());
-    EXPECT_TRUE(WaitFor([&] { return Status() == QStringLiteral("Playing"); }));
+    test::TempFolder folder;
+    const QString song = folder.File(QStringLiteral("a song #1.mp3"));
+    QFile::copy(Elsewhere().File(QStringLiteral("elsewhere.mp3")), song);
+    const QString wav =
+        test::WriteBytes(folder.File(QStringLiteral("tone.wav")), test::ToneWav(30, 440));
+    const QString wma = folder.File(QStringLiteral("tone.wma"));
+    ASSERT_TRUE(test::MakeWma(wma, 30));
+    const QString words =
+        test::WriteBytes(folder.File(QStringLiteral("words.mp3")), "no sound in here\n");
+    // Begins as a tagged MP3 does, and holds nothing the engine can play.
+    const QString fake =
+        test::WriteBytes(folder.File(QStringLiteral("fake.mp3")),
+                         QByteArray("ID3\x03\0\0\0\0\0\x10", 10) + QByteArray(4000, '\x55'));
+    QDir(folder.Path()).mkdir(QStringLiteral("a folder"));
+    const QString pipe = folder.File(QStringLiteral("pipe.mp3"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const auto url = [](const QString& path) {
+        return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    };
+    const QString invalid = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+    const QString unsupported = QStringLiteral("org.freedesktop.DBus.Error.NotSupported");
 
-    const QDBusMessage refused = Call(PlayerIface, QStringLiteral("OpenUri"),
-                                      {QStringLiteral("http://example.com/song.mp3")});
-    EXPECT_EQ(refused.type(), QDBusMessage::ErrorMessage);
+    struct Row {
+        const char* what;
+        QString uri;
+        QString error;      // "" when it opens
+        QString plays = {}; // the song that plays then
+    };
+    const Row rows[] = {
+        {"a missing file", url(folder.File(QStringLiteral("gone.mp3"))),
+         QStringLiteral("org.freedesktop.DBus.Error.FileNotFound")},
+        // playerctl sends the name as it is when there is no such file.
+        {"a missing file's name", folder.File(QStringLiteral("gone.mp3")),
+         QStringLiteral("org.freedesktop.DBus.Error.FileNotFound")},
+        {"a folder", url(folder.File(QStringLiteral("a folder"))), invalid},
+        {"a pipe, never waited on", url(pipe), invalid},
+        {"a file that is no song", url(words), unsupported},
+        // Read against the player's working folder, where a song of that name is.
+        {"a relative name", QStringLiteral("file:B%20tone.mp3"), invalid},
+        {"a name cut short at a NUL", url(song) + QStringLiteral("%00.txt"), invalid},
+        {"a name left out after #", QStringLiteral("file://") + song, invalid},
+        {"another machine's file", QStringLiteral("file://elsewhere") + song, invalid},
+        {"the web", QStringLiteral("http://example.com/song.mp3"), unsupported},
+        {"no URI", QStringLiteral("B tone.mp3"), invalid},
+        {"nothing", QString(), invalid},
+        {"a song, its name written out", url(song), QString(), song},
+        {"a WAV", url(wav), QString(), wav},
+        {"a WMA", url(wma), QString(), wma},
+        {"a song's name", song, QString(), song},
+    };
+    PlayEntry(0);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString before = Sound().FileName();
+        const std::uint64_t opened = Sound().OpenCount();
+        const QDBusMessage reply = Call(PlayerIface, QStringLiteral("OpenUri"), {row.uri});
+        if (!row.error.isEmpty()) {
+            EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+            EXPECT_EQ(reply.errorName(), row.error) << reply.errorMessage().toStdString();
+            QTest::qWait(100);
+            EXPECT_EQ(Sound().FileName(), before);
+            EXPECT_EQ(Sound().OpenCount(), opened);
+            EXPECT_EQ(Status(), QStringLiteral("Playing"));
+        } else {
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+                << reply.errorMessage().toStdString();
+            ASSERT_TRUE(WaitFor([&] { return Sound().FileName() == row.plays; }));
+            EXPECT_TRUE(WaitFor([&] { return Status() == QStringLiteral("Playing"); }));
+            // As the command line does: the title keeps the extension, the list shows the
+            // song's folder with the song selected, so that Next goes on from it.
+            EXPECT_TRUE(ShowsTitle(PlayerForm().Label7->Caption(),
+                                   QFileInfo(row.plays).fileName() + "    "));
+            EXPECT_EQ(PlayerForm().File1->Path(), folder.Path());
+            EXPECT_EQ(PlayerForm().File1->FileName(), QFileInfo(row.plays).fileName());
+        }
+        EXPECT_TRUE(boxes.boxes.empty());
+    }
+
+    // A file that looks like a song and still cannot play is the one case left to the
+    // engine: it is answered, and the error box says why.
+    const QDBusMessage reply = Call(PlayerIface, QStringLiteral("OpenUri"), {url(fake)});
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(WaitFor([&] { return boxes.boxes.size() == 1; }));
+}
+
+// Arguments are checked against the interfaces' types, as the desktop's own services check
+// them: nothing is converted, nothing runs.
+TEST_F(MprisTest, CallsThatDoNotFitTheInterfaceAreRefused)
+{
+    const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+    const auto variant = [](const QVariant& value) {
+        return QVariant::fromValue(QDBusVariant(value));
+    };
+    const QString invalid = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+    struct Row {
+        const char* what;
+        QString interface;
+        QString method;
+        QVariantList arguments;
+        QString error;
+    };
+    const Row rows[] = {
+        {"a volume as text",
+         properties,
+         QStringLiteral("Set"),
+         {PlayerIface, QStringLiteral("Volume"), variant(QStringLiteral("loud"))},
+         invalid},
+        {"a volume as a truth value",
+         properties,
+         QStringLiteral("Set"),
+         {PlayerIface, QStringLiteral("Volume"), variant(true)},
+         invalid},
+        {"a volume as a whole number",
+         properties,
+         QStringLiteral("Set"),
+         {PlayerIface, QStringLiteral("Volume"), variant(1)},
+         invalid},
+        {"a rate as text",
+         properties,
+         QStringLiteral("Set"),
+         {PlayerIface, QStringLiteral("Rate"), variant(QStringLiteral("0"))},
+         invalid},
+        {"a volume without its value",
+         properties,
+         QStringLiteral("Set"),
+         {PlayerIface, QStringLiteral("Volume")},
+         invalid},
+        {"a status set",
+         properties,
+         QStringLiteral("Set"),
+         {PlayerIface, QStringLiteral("PlaybackStatus"), variant(QStringLiteral("Playing"))},
+         QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly")},
+        {"a property that is not there",
+         properties,
+         QStringLiteral("Get"),
+         {PlayerIface, QStringLiteral("Shuffle")},
+         QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty")},
+        {"a seek by text", PlayerIface, QStringLiteral("Seek"), {QStringLiteral("10")}, invalid},
+        {"a seek without its offset", PlayerIface, QStringLiteral("Seek"), {}, invalid},
+        {"a position without its track",
+         PlayerIface,
+         QStringLiteral("SetPosition"),
+         {qlonglong(1)},
+         invalid},
+        {"a number to open", PlayerIface, QStringLiteral("OpenUri"), {42}, invalid},
+        {"a next with an argument", PlayerIface, QStringLiteral("Next"), {1}, invalid},
+        {"a method that is not there",
+         PlayerIface,
+         QStringLiteral("Shuffle"),
+         {},
+         QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod")},
+    };
+    Set(QStringLiteral("Volume"), 0.5);
+    for (const Row& row : rows) {
+        const QDBusMessage reply = Call(row.interface, row.method, row.arguments);
+        EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage) << row.what;
+        EXPECT_EQ(reply.errorName(), row.error) << row.what;
+    }
     QTest::qWait(100);
-    EXPECT_EQ(Sound().FileName(), song);
+    EXPECT_EQ(PlayerForm().VScroll1->Value(), -1145);
+    EXPECT_EQ(Status(), QStringLiteral("Stopped"));
+    EXPECT_TRUE(Sound().FileName().isEmpty());
     EXPECT_TRUE(boxes.boxes.empty());
+
+    // The description tells the same types.
+    const QDBusMessage description =
+        Call(QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+    const QString xml = description.arguments().value(0).toString();
+    for (const char* part :
+         {"<property name=\"Volume\" type=\"d\" access=\"readwrite\"/>",
+          "<property name=\"Metadata\" type=\"a{sv}\" access=\"read\"/>",
+          "<arg name=\"TrackId\" type=\"o\" direction=\"in\"/>",
+          "<arg name=\"Position\" type=\"x\" direction=\"in\"/>", "<signal name=\"Seeked\">",
+          "<method name=\"Raise\">", "org.freedesktop.DBus.Properties"})
+        EXPECT_TRUE(xml.contains(QLatin1String(part))) << part << "\n" << xml.toStdString();
+}
+
+// Media controls expect next and previous to leave a paused player paused and a stopped
+// one stopped; the song they move to is the one Play then plays.
+TEST_F(MprisTest, NextAndPreviousKeepAPausedOrStoppedPlayer)
+{
+    struct Step {
+        const char* method;
+        const char* status;
+        const char* file; // the song open afterwards
+        int index;        // the list's selection
+        const char* time; // the time display
+        const char* title;
+    };
+    const Step steps[] = {
+        {"Next", "Stopped", "A tone.mp3", 0, "0:00/0:00", ""}, // nothing chosen: the first
+        {"Play", "Playing", "A tone.mp3", 0, nullptr, "A tone    "},
+        {"Pause", "Paused", "A tone.mp3", 0, nullptr, "A tone    "},
+        {"Next", "Paused", "B tone.mp3", 1, "0:00/0:30", "B tone    "},
+        {"Previous", "Paused", "A tone.mp3", 0, "0:00/0:30", "A tone    "},
+        {"Previous", "Paused", "C tone.mp3", 2, "0:00/0:30", "C tone    "}, // wraps
+        {"PlayPause", "Playing", "C tone.mp3", 2, nullptr, "C tone    "},
+        {"Stop", "Stopped", "C tone.mp3", 2, "0:00/0:00", ""},
+        {"Next", "Stopped", "A tone.mp3", 0, "0:00/0:00", ""}, // wraps
+        {"Play", "Playing", "A tone.mp3", 0, nullptr, "A tone    "},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.method);
+        const QString song = Songs().File(QString::fromLatin1(step.file));
+        Call(PlayerIface, QString::fromLatin1(step.method));
+        EXPECT_TRUE(WaitFor([&] {
+            return Status() == QLatin1String(step.status) && Sound().FileName() == song;
+        })) << Status().toStdString()
+            << " " << Sound().FileName().toStdString();
+        EXPECT_EQ(PlayerForm().File1->ListIndex(), step.index);
+        if (step.time) {
+            EXPECT_EQ(PlayerForm().Text1->Caption(), QLatin1String(step.time));
+        }
+        EXPECT_TRUE(ShowsTitle(PlayerForm().Label7->Caption(), QString::fromLatin1(step.title)))
+            << PlayerForm().Label7->Caption().toStdString();
+        EXPECT_EQ(Metadata().value(QStringLiteral("xesam:url")).toString(),
+                  QUrl::fromLocalFile(song).toString(QUrl::FullyEncoded));
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// A player that took over from one that stopped answering cannot have the name while that
+// one holds it; it waits in the bus's queue and is there for playerctl once the other quits.
+TEST_F(MprisTest, APlayerTakesItsNameOnceTheOneHoldingItQuits)
+{
+    app.reset();
+    const QString holderName = QStringLiteral("mpris-test-holder");
+    {
+        QDBusConnection holder = QDBusConnection::connectToBus(Bus().Address(), holderName);
+        ASSERT_TRUE(holder.registerService(Service));
+        Start();
+        const QDBusMessage held = Call(PlayerIface, QStringLiteral("Play"));
+        EXPECT_EQ(held.type(), QDBusMessage::ErrorMessage); // the holder has no player
+        ASSERT_TRUE(holder.unregisterService(Service));
+    }
+    QDBusConnection::disconnectFromBus(holderName);
+    EXPECT_TRUE(WaitFor([&] {
+        const QDBusMessage reply =
+            Call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                 {PlayerIface, QStringLiteral("PlaybackStatus")});
+        return reply.type() == QDBusMessage::ReplyMessage;
+    }));
+    EXPECT_EQ(Status(), QStringLiteral("Stopped"));
+}
+
+// Root reads every file, so the check runs as "nobody".
+TEST(SongFileTest, ASongNobodyMayReadIsRefused)
+{
+    test::TempFolder folder;
+    const QString song = folder.File(QStringLiteral("locked.mp3"));
+    ASSERT_TRUE(QFile::copy(Elsewhere().File(QStringLiteral("elsewhere.mp3")), song));
+    ASSERT_TRUE(QFile::setPermissions(song, QFileDevice::Permissions()));
+    test::OpenToEverybody(folder.Path());
+    EXPECT_EQ(test::RunAsNobody([&]() -> QString {
+                  const std::optional<SongRefusal> refusal = CheckSongFile(song);
+                  if (!refusal)
+                      return QStringLiteral("a song nobody may read passed");
+                  return refusal->errorName ==
+                                 QLatin1String("org.freedesktop.DBus.Error.AccessDenied")
+                             ? QString()
+                             : refusal->errorName;
+              }),
+              QString());
 }
 
 } // namespace

@@ -233,5 +233,34 @@ TEST(WindowDragTest, PressOnTheSkinMovesTheWindowWherePlatformCannot)
     EXPECT_EQ(window.pos(), before); // a press on a control on the skin is the control's
 }
 
+// Just after an X11 window manager placed a window, Qt may still take it to be where it
+// was asked to be; the screen places that come with the pointer's events are right. The
+// drag moves the window from where the user sees it.
+TEST(WindowDragTest, TheDragStartsWhereThePressSaysTheWindowIs)
+{
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    window.setGeometry(100, 100, 200, 150);
+    auto* skin = new PictureBox(&window);
+    skin->setGeometry(0, 0, 200, 150);
+    WindowDrag drag(skin);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const QPoint seen(500, 400); // where the window system shows the window
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        window.move(100, 100); // where Qt takes it to be
+        const QPointF grip(20, 20);
+        QMouseEvent press(QEvent::MouseButtonPress, grip, seen + grip, button, button, {});
+        QCoreApplication::sendEvent(skin, &press);
+        QMouseEvent move(QEvent::MouseMove, grip + QPointF(30, 40), seen + grip + QPointF(30, 40),
+                         Qt::NoButton, button, {});
+        QCoreApplication::sendEvent(skin, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, grip + QPointF(30, 40),
+                            seen + grip + QPointF(30, 40), button, Qt::NoButton, {});
+        QCoreApplication::sendEvent(skin, &release);
+        EXPECT_EQ(window.pos(), seen + QPoint(30, 40)) << button;
+    }
+}
+
 } // namespace
 } // namespace zel

@@ -1,5 +1,6 @@
 #include "desktop/tray.h"
 
+#include <QEvent>
 #include <QPixmap>
 #include <QStringList>
 #include <QWidget>
@@ -166,6 +167,50 @@ TEST_F(TrayRestoreTest, AWindowThatFailsToLoadDoesNotKeepThePlayerAway)
     tray.Activate(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(player.isVisible());
     EXPECT_FALSE(player.isMinimized());
+}
+
+// Counts the times a window was shown (a window in view is shown again after a hide).
+class ShowCount : public QObject {
+public:
+    explicit ShowCount(QWidget& window) { window.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++count;
+        return false;
+    }
+};
+
+// Hidden and shown again, a window comes to the desktop the user is on; but where windows
+// cannot place themselves (Wayland) it is placed anew, so a player in view stays as it is.
+TEST(TrayRestoreInViewTest, APlayerInViewIsShownAgainOnlyWhereWindowsPlaceThemselves)
+{
+    const struct {
+        const char* what;
+        bool windowsPlaceThemselves;
+        bool minimisedFirst;
+        bool shownAgain;
+    } cases[] = {
+        {"in view, X11", true, false, true},
+        {"in view, Wayland", false, false, false},
+        {"hidden by \"_\", Wayland", false, true, true},
+    };
+    for (const auto& c : cases) {
+        QWidget player;
+        player.show();
+        TrayIcon tray(&player);
+        tray.Add();
+        if (c.minimisedFirst)
+            MinimisePlayer(&player, true);
+        const ShowCount shows(player);
+        tray.Restore(c.windowsPlaceThemselves);
+        EXPECT_EQ(shows.count > 0, c.shownAgain) << c.what;
+        EXPECT_TRUE(player.isVisible()) << c.what;
+        EXPECT_FALSE(player.isMinimized()) << c.what;
+    }
 }
 
 TEST(TrayLifetimeTest, AddedOnceAndGoneAfterRemove)

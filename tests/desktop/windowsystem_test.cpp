@@ -26,5 +26,20 @@ TEST(PreferredPlatformTest, X11FirstOnAWaylandSessionWithAnXDisplay)
         EXPECT_EQ(PreferredPlatform(c.environment), c.platform) << c.what;
 }
 
+TEST(PlacesItsWindowsTest, OnlyWaylandKeepsWindowsFromPlacingThemselves)
+{
+    const struct {
+        const char* platform;
+        bool places;
+    } cases[] = {
+        {"xcb", true},
+        {"offscreen", true},
+        {"wayland", false},
+        {"wayland-egl", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlacesItsWindows(QString::fromLatin1(c.platform)), c.places) << c.platform;
+}
+
 } // namespace
 } // namespace zel

@@ -1,13 +1,16 @@
 #include "platform/error.h"
 #include "platform/formcontrols.h"
 #include "platform/listcontrols.h"
+#include "platform/skinlook.h"
 #include "platform/vkeys.h"
 #include <QDir>
 #include <QFile>
 
+#include "support/childprocess.h"
 #include "support/fixtures.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -21,6 +24,8 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -325,6 +330,45 @@ TEST(FileListBoxTest, MissingFolderIsRefusedAndTheListStays)
     EXPECT_EQ(list.Path(), folder.Path());
 }
 
+// A folder that has gone since it was listed empties the list on Refresh, and the error
+// says which folder; one that cannot be read gives the system's reason as well.
+TEST(FileListBoxTest, AFolderThatCannotBeListedSaysWhichAndWhy)
+{
+    test::TempFolder root;
+    test::OpenToEverybody(root.Path());
+    const QString music = root.File(QStringLiteral("music"));
+    ASSERT_TRUE(QDir().mkpath(music));
+    test::WriteBytes(music + QStringLiteral("/a.mp3"), "x");
+    FileListBox list(QStringLiteral("*.mp3"));
+    list.SetPath(music);
+    EXPECT_FALSE(list.Refresh());
+    EXPECT_EQ(list.ListCount(), 1);
+    ASSERT_TRUE(QDir(music).removeRecursively());
+    const std::optional<Error> failure = list.Refresh();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->Number(), ErrorNumber::PathNotFound);
+    EXPECT_EQ(failure->Description(), QStringLiteral("Path not found: ") + music);
+    EXPECT_EQ(list.ListCount(), 0);
+
+    // Root reads every folder, so the list is made as somebody else.
+    const QString locked = root.File(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+    const QString report = test::RunAsNobody([&] {
+        FileListBox other;
+        try {
+            other.SetPath(locked);
+        } catch (const Error& error) {
+            const QString expected = QStringLiteral("Path/File access error: ") + locked +
+                                     QStringLiteral(" (Permission denied)");
+            return error.Description() == expected ? QString() : error.Description();
+        }
+        return QStringLiteral("listed");
+    });
+    EXPECT_EQ(report, QString());
+    ::chmod(QFile::encodeName(locked).constData(), 0700);
+}
+
 TEST(FileListBoxTest, RootKeepsItsSlash)
 {
     FileListBox list;
@@ -363,6 +407,35 @@ TEST(ScrollBarTest, RangeBeyondSixteenBitsAndClamping)
     bar.SetMax(50); // the value follows the shrinking range
     EXPECT_EQ(bar.Value(), 50);
     EXPECT_EQ(changes.count(), 1);
+}
+
+// A seek bar with no song has a range of one value: its track shows no thumb, where Qt
+// would fill the whole track with one. Any longer range shows the thumb.
+TEST(ScrollBarTest, ARangeOfOneValueShowsNoThumb)
+{
+    ScrollBar bar(Qt::Horizontal);
+    ApplySkinStyle(bar);
+    bar.resize(300, 12);
+    const auto thumbPixels = [&bar] {
+        const QImage image = bar.grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixelColor(x, y) == SkinColour::Handle;
+        return count;
+    };
+    struct Case {
+        int max;
+        bool thumb;
+    };
+    for (const Case c : {Case{100, true}, Case{0, false}, Case{1, true}, Case{0, false}}) {
+        bar.SetMax(c.max);
+        const int pixels = thumbPixels();
+        EXPECT_EQ(pixels > 0, c.thumb) << c.max << ": " << pixels;
+        if (c.thumb) {
+            EXPECT_LT(pixels, bar.width() * bar.height() / 4) << c.max;
+        }
+    }
 }
 
 TEST(ScrollBarTest, ArrowClickIsAChangeNotAScroll)

@@ -220,8 +220,9 @@ void ExpectEditorAgreesWithTheFile(const FaultScene& scene, const ChildReport& r
     }
 }
 
-// A tag operation that failed: one box with the program's title, naming the cause.
-void ExpectEditorFailureBox(const ChildReport& report, Fault fault)
+// A tag operation that failed: one box with the program's title, naming the cause and
+// the song.
+void ExpectEditorFailureBox(const FaultScene& scene, const ChildReport& report, Fault fault)
 {
     const QStringList boxes = report.Values(QStringLiteral("box"));
     ASSERT_EQ(boxes.size(), 1) << boxes.join(QLatin1Char('\n')).toStdString();
@@ -231,7 +232,9 @@ void ExpectEditorFailureBox(const ChildReport& report, Fault fault)
                                                     : QStringLiteral("Disk full");
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("ZEL Mp3|ZEL Mp3 - ")))
         << boxes[0].toStdString();
-    EXPECT_TRUE(boxes[0].endsWith(QStringLiteral(" - ") + cause)) << boxes[0].toStdString();
+    EXPECT_TRUE(
+        boxes[0].endsWith(QStringLiteral(" - ") + cause + QStringLiteral(": ") + scene.target))
+        << boxes[0].toStdString();
 }
 
 // The tag the editor shows for a song of test::SongBytes, with the title edited.
@@ -406,7 +409,7 @@ std::vector<WriteCase> WindowCases()
             ExpectEditorAgreesWithTheFile(scene, report);
             EXPECT_EQ(report.Value(QStringLiteral("shows-tag")), QStringLiteral("1"));
             if (outcome == Outcome::Refused) {
-                ExpectEditorFailureBox(report, fault);
+                ExpectEditorFailureBox(scene, report, fault);
                 ExpectSongKept(scene, fault);
                 return;
             }
@@ -430,7 +433,7 @@ std::vector<WriteCase> WindowCases()
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             ExpectEditorAgreesWithTheFile(scene, report);
             if (outcome == Outcome::Refused) {
-                ExpectEditorFailureBox(report, fault);
+                ExpectEditorFailureBox(scene, report, fault);
                 ExpectSongKept(scene, fault);
                 ExpectNames(scene,
                             scene.TargetExistsBefore(fault) ? QStringList{Song} : QStringList{});
@@ -476,7 +479,7 @@ std::vector<WriteCase> WindowCases()
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             ExpectEditorAgreesWithTheFile(scene, report);
             if (outcome == Outcome::Refused) {
-                ExpectEditorFailureBox(report, fault);
+                ExpectEditorFailureBox(scene, report, fault);
                 EXPECT_EQ(report.Value(QStringLiteral("shows-tag")), QStringLiteral("0"));
                 ExpectSongKept(scene, fault);
                 return;
@@ -508,7 +511,7 @@ std::vector<WriteCase> WindowCases()
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             ExpectEditorAgreesWithTheFile(scene, report);
             if (outcome == Outcome::Refused) {
-                ExpectEditorFailureBox(report, fault);
+                ExpectEditorFailureBox(scene, report, fault);
                 EXPECT_EQ(report.Value(QStringLiteral("shows-tag")), QStringLiteral("1"));
                 ExpectSongKept(scene, fault);
                 return;

@@ -50,8 +50,8 @@ bool SendAll(int fd, const QByteArray& bytes)
 {
     qsizetype sent = 0;
     while (sent < bytes.size()) {
-        // A peer that has closed (a player turning a stranger away) is a failed send, not
-        // a SIGPIPE that ends the sender.
+        // A player that turned the connection away has closed it: that is a failed send,
+        // not a SIGPIPE that ends the (child) process.
         const ssize_t written = ::send(fd, bytes.constData() + sent,
                                        static_cast<size_t>(bytes.size() - sent), MSG_NOSIGNAL);
         if (written < 0 && errno == EINTR)

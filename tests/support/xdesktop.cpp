@@ -9,7 +9,7 @@
 
 namespace zel::test {
 
-XDesktop::XDesktop()
+XDesktop::XDesktop(Panel panel)
 {
     // The server picks a free display itself and names it on its standard output.
     const QString serverLog = folder_.File(QStringLiteral("xvfb.log"));
@@ -39,6 +39,28 @@ XDesktop::XDesktop()
         return;
     }
     display_ = display;
+
+    if (panel == Panel::Tray) {
+        const QString panelLog = folder_.File(QStringLiteral("trayer.log"));
+        bool shown = false;
+        if (panel_.Start({"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                          "--width", "120", "--height", "32"},
+                         {"DISPLAY=" + display.toUtf8()}, panelLog))
+            shown = WaitFor(
+                [&] {
+                    bool found = false;
+                    Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                             QStringLiteral("--name"), QStringLiteral("^panel$")},
+                            &found);
+                    return found;
+                },
+                20000);
+        if (!shown) {
+            ADD_FAILURE() << "trayer (package trayer) did not start: "
+                          << ReadBytes(panelLog).toStdString();
+            display_.clear();
+        }
+    }
 }
 
 QProcessEnvironment XDesktop::Environment() const

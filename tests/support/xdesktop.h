@@ -12,13 +12,19 @@
 namespace zel::test {
 
 // An X desktop of the test's own, as people have one: an X server (Xvfb) with a window
-// manager (openbox) on it, both from Debian's packages and ended with this object. The
+// manager (openbox) on it, and a tray if asked for, all from Debian's packages and ended
+// with this object. The
 // pointer and keys are worked through xdotool, which the window manager sees as it
 // would a person's hand.
 class XDesktop {
 public:
-    // Starts both; fails the calling test when either does not come up.
-    XDesktop();
+    // A notification area for the programs' tray icons (trayer, docked at the top right
+    // corner), as a desktop panel has one.
+    enum class Panel { None, Tray };
+
+    // Starts the server, the window manager and the panel; fails the calling test when
+    // one of them does not come up.
+    explicit XDesktop(Panel panel = Panel::None);
     XDesktop(const XDesktop&) = delete;
     XDesktop& operator=(const XDesktop&) = delete;
 
@@ -38,6 +44,7 @@ private:
     TempFolder folder_;
     BackgroundProgram server_;
     BackgroundProgram windowManager_;
+    BackgroundProgram panel_;
     QString display_;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/skins.h"
 #include "platform/twips.h"
 
+#include <QCloseEvent>
 #include <QPainter>
 
 namespace zel {
@@ -40,7 +41,7 @@ About::About(Application& app)
     Label1->ApplySkinLook(font, Qt::AlignCenter);
 
     CentreOnScreen(this);
-    connect(Text1, &NoteBox::DblClick, this, &About::Text1DblClick);
+    connect(Text1, &NoteBox::DblClick, this, &About::BackToPlayer);
 }
 
 About::~About() = default;
@@ -67,10 +68,27 @@ void About::Load()
     Label1->SetCaption(VersionLine());
 }
 
-void About::Text1DblClick()
+void About::BackToPlayer()
 {
     hide();
     app_.Player().show();
+}
+
+void About::closeEvent(QCloseEvent* event)
+{
+    // The window manager's close (Alt+F4, its menu, a taskbar) as well: the player is
+    // hidden while this window shows, and with it gone the user would have no window.
+    event->accept();
+    BackToPlayer();
+}
+
+void About::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Minimised by the window manager, the window has no taskbar button to come back by,
+    // and the player it took the place of is hidden: it goes as a close does.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && isVisible())
+        BackToPlayer();
 }
 
 void About::paintEvent(QPaintEvent*)

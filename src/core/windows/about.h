@@ -18,7 +18,8 @@ struct AboutForm {
 };
 
 // The about window: a note about the program and its version. A double-click on the
-// note closes it and brings the player back. It cannot be dragged.
+// note closes it and brings the player back, as any other way of closing it does. It
+// cannot be dragged.
 class About : public QWidget, private AboutForm {
     Q_OBJECT
 public:
@@ -36,9 +37,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
-    void Text1DblClick();
+    // Hides the window and shows the player, which it took the place of.
+    void BackToPlayer();
 
     Application& app_;
     QPixmap skin_; // the window's background picture

@@ -106,9 +106,7 @@ void FormatMp3::Load()
 
 void FormatMp3::ShowFromPlayer(const QString& pointedSong, const QString& folder, int index)
 {
-    show();
-    raise();
-    activateWindow();
+    Present(*this);
     Text1->SetText(pointedSong);
     // The folder list follows too, so that both lists show one folder.
     Try([&] { Dir1->SetPath(folder); });
@@ -327,7 +325,9 @@ void FormatMp3::MoveCommand()
 
 void FormatMp3::RefreshCommand()
 {
-    File1->Refresh();
+    // A folder that has gone says so, rather than leaving an empty list without a word.
+    if (const std::optional<Error> failure = File1->Refresh())
+        ShowErrorBox(*failure, this);
 }
 
 void FormatMp3::BringPlayerBack()

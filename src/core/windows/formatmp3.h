@@ -49,11 +49,12 @@ public:
     void ShowFromPlayer(const QString& pointedSong, const QString& folder, int index);
 
     // Commands.
-    void RenameCommand();  // "Rename", and Enter in the list or the text
-    void DoneCommand();    // "Done"
-    void UseTag();         // "Use Tag": the tag's artist and title as the new name
-    void MoveCommand();    // "Move...": moves the song that was under the pointer
-    void RefreshCommand(); // "Refresh": the list reads its folder again
+    void RenameCommand(); // "Rename", and Enter in the list or the text
+    void DoneCommand();   // "Done"
+    void UseTag();        // "Use Tag": the tag's artist and title as the new name
+    void MoveCommand();   // "Move...": moves the song that was under the pointer
+    // "Refresh": the list reads its folder again; a folder that has gone says so.
+    void RefreshCommand();
 
     // For tests, which act on the controls as the user does.
     FormatMp3Form& FormForTesting() { return *this; }

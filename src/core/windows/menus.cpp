@@ -7,6 +7,7 @@
 #include "core/windows/mp3frm.h"
 #include "core/windows/playlist.h"
 #include "core/windows/songsearch.h"
+#include "desktop/skinnedwindow.h"
 #include "platform/formcontrols.h"
 #include "platform/skinlook.h"
 #include "platform/twips.h"
@@ -19,14 +20,6 @@ namespace {
 void SkinMenu(MenuArray& menu)
 {
     ApplySkinStyle(*menu.Menu());
-}
-
-// Shows a window over the others.
-void Present(QWidget& window)
-{
-    window.show();
-    window.raise(); // when it was open already, behind the player
-    window.activateWindow();
 }
 
 } // namespace
@@ -168,7 +161,7 @@ void Menus::mnuSongItemClick(int index)
         OpenNameTools();
         break;
     case Refresh:
-        player.RefreshSongs();
+        player.RefreshCommand();
         break;
     case DeleteSong:
         player.DeleteSongCommand();

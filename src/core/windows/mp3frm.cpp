@@ -27,6 +27,7 @@
 
 #include <QCloseEvent>
 #include <QCursor>
+#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -296,6 +297,14 @@ void Mp3Frm::RefreshSongs()
     FillNameList();
 }
 
+void Mp3Frm::RefreshCommand()
+{
+    const std::optional<Error> failure = File1->Refresh();
+    FillNameList();
+    if (failure)
+        ShowErrorBox(*failure, this);
+}
+
 void Mp3Frm::ShowToolTipHint(bool on)
 {
     File1->SetToolTipText(on ? QStringLiteral("Click Song To Start Display Data.") : QString());
@@ -327,7 +336,10 @@ bool Mp3Frm::StartSong(const SongStart& start)
     std::optional<Error> failure;
     try {
         MediaPlayer1->SetFileName(start.path);
-        MediaPlayer1->Play();
+        if (start.then == SongStart::Then::Play)
+            MediaPlayer1->Play();
+        else if (start.then == SongStart::Then::Stop)
+            MediaPlayer1->Stop();
     } catch (const Error& error) {
         failure = error;
     }
@@ -336,12 +348,13 @@ bool Mp3Frm::StartSong(const SongStart& start)
 
 bool Mp3Frm::ShowStartedSong(const SongStart& start, const std::optional<Error>& failure)
 {
-    OpeningStart opening{start, Timer1->Enabled(), Label7->Caption(), Timer4->Enabled()};
     openingStart_.reset();
     std::optional<Error> failed = failure;
     if (!failed) {
         try {
-            Timer1->SetEnabled(true);
+            // A stopped song's time display stays at "0:00/0:00".
+            if (start.then != SongStart::Then::Stop)
+                Timer1->SetEnabled(true);
             if (start.select >= 0)
                 File1->SetListIndex(start.select);
             if (start.title)
@@ -352,15 +365,37 @@ bool Mp3Frm::ShowStartedSong(const SongStart& start, const std::optional<Error>&
             failed = error;
         }
     }
-    if (failed)
+    if (failed) {
+        // Before the report: a box runs the event loop, and the time display's ticks would
+        // show the song that is no longer open.
+        if (failure)
+            ShowNothingPlaying();
         ReportFailedStart(start, *failed);
-    if (start.showFolder)
-        Try([&] { File1->SetPath(FolderOf(start.path)); });
-    if (!failure)
+    }
+    if (start.showFolder) {
+        // Named relative to the working folder, as a command line may name it.
+        const QFileInfo song(start.path);
+        Try([&] { File1->SetPath(song.absolutePath()); });
+        // The song is the list's place from now on, so that play, previous and next go on
+        // from it.
+        if (!failed && song.absolutePath() == File1->Path())
+            SelectEntry(song.fileName());
+    }
+    if (!failure && start.then == SongStart::Then::Play)
         emit SongStarted(start.path);
     if (!failed && MediaPlayer1->Opening())
-        openingStart_ = std::move(opening);
+        openingStart_ = start;
     return !failed;
+}
+
+void Mp3Frm::SelectEntry(const QString& entry)
+{
+    for (int i = 0; i < File1->ListCount(); ++i) {
+        if (File1->List(i) == entry) {
+            Try([&] { File1->SetListIndex(i); });
+            return;
+        }
+    }
 }
 
 void Mp3Frm::ReportFailedStart(const SongStart& start, const Error& error)
@@ -368,10 +403,10 @@ void Mp3Frm::ReportFailedStart(const SongStart& start, const Error& error)
     QWidget* owner = start.owner ? start.owner : this;
     switch (start.failure) {
     case SongStart::Failure::ErrorBox:
-        ShowErrorBox(error, owner);
+        songErrors_.Show(error, owner);
         break;
     case SongStart::Failure::ErrorBoxAndStop:
-        ShowErrorBox(error, owner);
+        songErrors_.Show(error, owner);
         ResetAfterFailedStart();
         break;
     case SongStart::Failure::NotFoundAndStop:
@@ -386,9 +421,10 @@ void Mp3Frm::ReportFailedStart(const SongStart& start, const Error& error)
         // Nothing is open after a song that could not be opened; one that opened keeps
         // its name.
         if (MediaPlayer1->FileName().isEmpty())
-            ShowErrorBox(error, owner);
+            songErrors_.Show(error, owner);
         break;
-    case SongStart::Failure::Silent:
+    case SongStart::Failure::TryNext:
+        AutoPlayMissed();
         break;
     }
 }
@@ -396,9 +432,21 @@ void Mp3Frm::ReportFailedStart(const SongStart& start, const Error& error)
 void Mp3Frm::ResetAfterFailedStart()
 {
     Try([&] { MediaPlayer1->Stop(); });
+    ShowNothingPlaying();
     Text1->SetCaption(QStringLiteral("0:00"));
+}
+
+void Mp3Frm::ShowNothingPlaying()
+{
     Timer1->SetEnabled(false);
-    Try([&] { HScroll1->SetValue(HScroll1->Min()); });
+    Text1->SetCaption(Stopped);
+    // No length to show: a bar with nothing to move draws no thumb.
+    Try([&] {
+        HScroll1->SetValue(HScroll1->Min());
+        HScroll1->SetMax(HScroll1->Min());
+    });
+    Timer4->SetEnabled(false);
+    Label7->SetCaption(QString());
 }
 
 void Mp3Frm::ResetTimeDisplay()
@@ -514,28 +562,69 @@ void Mp3Frm::StopCommand()
     ResetTimeDisplay();
     Label7->SetCaption(QString());
     Timer4->SetEnabled(false);
-    // Nothing follows the stopped song; the follow-on timers are left as they are.
+    // Nothing follows the stopped song, also not a search of auto-play's still under way
+    // or a replay about to start.
     SetFollowing(FollowOn::None);
+    AutoPlaySong->SetEnabled(false);
+    Timer2->SetEnabled(false);
+    Timer3->SetEnabled(false);
+}
+
+int Mp3Frm::PreviousIndex() const
+{
+    const int index = File1->ListIndex();
+    if (index < 0)
+        return -1;
+    return index == 0 ? File1->ListCount() - 1 : index - 1;
+}
+
+int Mp3Frm::NextIndex() const
+{
+    if (File1->ListCount() == 0)
+        return -1;
+    const int index = File1->ListIndex();
+    return index < File1->ListCount() - 1 ? index + 1 : 0;
 }
 
 void Mp3Frm::PreviousCommand()
 {
-    const int index = File1->ListIndex();
-    if (index < 0)
-        return;
-    File1->SetListIndex(index == 0 ? File1->ListCount() - 1 : index - 1);
-    const QString entry = File1->FileName();
-    StartSong(SongStart::Button(SongPath(entry), entry));
+    if (const int index = PreviousIndex(); index >= 0)
+        StartEntry(index, SongStart::Then::Play);
 }
 
 void Mp3Frm::NextCommand()
 {
-    if (File1->ListCount() == 0)
-        return;
-    const int index = File1->ListIndex();
-    File1->SetListIndex(index < File1->ListCount() - 1 ? index + 1 : 0);
+    if (const int index = NextIndex(); index >= 0)
+        StartEntry(index, SongStart::Then::Play);
+}
+
+SongStart::Then Mp3Frm::KeepingState() const
+{
+    return MediaPlayer1->State() == MediaPlayer::PlaybackState::Stopped ? SongStart::Then::Stop
+                                                                        : SongStart::Then::Halt;
+}
+
+void Mp3Frm::CuePrevious()
+{
+    if (const int index = PreviousIndex(); index >= 0)
+        StartEntry(index, KeepingState());
+}
+
+void Mp3Frm::CueNext()
+{
+    if (const int index = NextIndex(); index >= 0)
+        StartEntry(index, KeepingState());
+}
+
+void Mp3Frm::StartEntry(int index, SongStart::Then then)
+{
+    // Selecting raises the list's Click, which moves auto-play's place.
+    File1->SetListIndex(index);
     const QString entry = File1->FileName();
-    StartSong(SongStart::Button(SongPath(entry), entry));
+    if (then == SongStart::Then::Play)
+        StartSong(SongStart::Button(SongPath(entry), entry));
+    else
+        StartSong(SongStart::Cued(SongPath(entry), entry, then == SongStart::Then::Stop));
 }
 
 void Mp3Frm::Timer1Tick()
@@ -599,7 +688,7 @@ void Mp3Frm::EndOfStream()
         Timer4->SetEnabled(false);
     }
     if (Mode == FollowOn::AutoPlay)
-        AutoPlaySong->SetEnabled(true);
+        StartAutoPlay();
 }
 
 void Mp3Frm::PlayerError()
@@ -608,18 +697,16 @@ void Mp3Frm::PlayerError()
     // A song that failed to open after its start's steps had ended is that start's
     // failure, reported as a failure at once would have been.
     if (openingStart_ && error.Number() != PlayerErrorNumber::PlaybackFailed) {
-        const OpeningStart opening = *std::exchange(openingStart_, std::nullopt);
-        Timer1->SetEnabled(opening.timeShown);
-        Label7->SetCaption(opening.title);
-        Timer4->SetEnabled(opening.titleScrolls);
-        ReportFailedStart(opening.start, error);
-        // Auto-play's start stopped its timer as the song began to open; the next tick
-        // tries the following entry, as after a song that cannot open at once.
-        if (opening.start.failure == SongStart::Failure::Silent)
+        const SongStart start = *std::exchange(openingStart_, std::nullopt);
+        ShowNothingPlaying();
+        // Auto-play's start stopped its timer as the song began to open; the miss
+        // brings it back for the following entry.
+        if (start.failure == SongStart::Failure::TryNext)
             AutoPlaySong->SetEnabled(true);
+        ReportFailedStart(start, error);
         return;
     }
-    ShowErrorBox(error, this);
+    songErrors_.Show(error, this);
 }
 
 void Mp3Frm::Timer2Tick()
@@ -633,12 +720,23 @@ void Mp3Frm::Timer3Tick()
 {
     // Off before the start, so that the error box's pause cannot tick it again.
     Timer3->SetEnabled(false);
-    if (StartSong(SongStart::Repeat(SongPath(RepeatSong))))
+    if (StartSong(SongStart::Repeat(SongPath(RepeatSong), RepeatSong)))
         MenuOpen = false;
+}
+
+void Mp3Frm::StartAutoPlay()
+{
+    autoPlayMisses_ = 0;
+    AutoPlaySong->SetEnabled(true);
 }
 
 void Mp3Frm::AutoPlaySongTick()
 {
+    // The search belongs to Auto Play: Stop, or another mode switched on, ends it.
+    if (Mode != FollowOn::AutoPlay) {
+        AutoPlaySong->SetEnabled(false);
+        return;
+    }
     const int count = File1->ListCount();
     if (CurrentIndex >= count - 1)
         CurrentIndex = 0;
@@ -646,13 +744,25 @@ void Mp3Frm::AutoPlaySongTick()
         ++CurrentIndex;
     // A replay still waiting is dropped, whether or not the next song plays.
     Timer3->SetEnabled(false);
-    if (count == 0)
-        return; // the next tick looks again
+    if (count == 0) {
+        AutoPlaySong->SetEnabled(false); // nothing to look for; the mark stays
+        return;
+    }
     const QString entry = File1->List(CurrentIndex);
     if (!StartSong(SongStart::AutoPlay(SongPath(entry), entry, CurrentIndex)))
-        return; // the next tick tries the following entry
+        return; // its failure decided when the next entry is tried
     MenuOpen = false;
     AutoPlaySong->SetEnabled(false);
+}
+
+void Mp3Frm::AutoPlayMissed()
+{
+    // After a whole pass without a song that plays the search ends; the mark stays, so
+    // the end of the next song the user starts goes on from there.
+    if (++autoPlayMisses_ >= File1->ListCount())
+        AutoPlaySong->SetEnabled(false);
+    else
+        AutoPlaySong->SetNextTick(AutoPlayRestMs);
 }
 
 void Mp3Frm::SetFollowing(FollowOn mode)
@@ -671,7 +781,7 @@ void Mp3Frm::SwitchAutoPlay()
         return;
     }
     SetFollowing(FollowOn::AutoPlay);
-    AutoPlaySong->SetEnabled(true); // its first tick comes at once
+    StartAutoPlay(); // its first tick comes at once
 }
 
 void Mp3Frm::SwitchRepeatSong()
@@ -707,10 +817,7 @@ void Mp3Frm::DeleteSongCommand()
 void Mp3Frm::Mp3FolderCommand()
 {
     if (!app_.Options().Browse4Dialog) {
-        ToolBar& chooser = app_.FolderChooser().Get();
-        chooser.show();
-        chooser.raise();
-        chooser.activateWindow();
+        Present(app_.FolderChooser().Get());
         return;
     }
     const QString folder = BrowseForFolder(this, QStringLiteral("Select Mp3 Path"), File1->Path());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/songerrorbox.h"
 #include "core/songstart.h"
 #include "platform/error.h"
 
@@ -84,6 +85,10 @@ public:
     // The volume bar's ends: its bottom, the quietest, and its top.
     static constexpr int QuietestBarVolume = -2290;
     static constexpr int LoudestBarVolume = 0;
+    // How long auto-play rests after an entry that would not play before it tries the
+    // next: a folder of songs that cannot play does not keep a core busy, and a broken
+    // song among good ones costs a moment of silence, not seconds.
+    static constexpr int AutoPlayRestMs = 100;
 
     Mp3Frm(Application& app, MediaPlayer& sound, zel::Mp3Info& metadata);
     ~Mp3Frm() override;
@@ -122,9 +127,12 @@ public:
     // "Set Path": the song list shows the folder and the name list is refilled. Raises
     // the list's error for a folder that cannot be shown, and nothing changes then.
     void ShowFolder(const QString& folder);
-    // Reads the music folder again and refills the name list: the Song menu's "Refresh",
-    // and the name tools' "Done".
+    // Reads the music folder again and refills the name list: the name tools' "Done". A
+    // folder that has gone leaves the list empty.
     void RefreshSongs();
+    // The Song menu's "Refresh": as RefreshSongs, and a folder that has gone or can no
+    // longer be read says so, where an empty list alone would leave the user guessing.
+    void RefreshCommand();
     // The options window's "Tool Tip Data" hint on the song list, until the pointer
     // next moves over a song.
     void ShowToolTipHint(bool on);
@@ -142,6 +150,11 @@ public:
     void StopCommand();
     void PreviousCommand();
     void NextCommand();
+    // The desktop's previous and next while the player is paused or stopped: the list
+    // moves on as the buttons move it, and the neighbour is opened without playing; the
+    // player stays paused or stopped.
+    void CuePrevious();
+    void CueNext();
     void Mp3FolderCommand();
     // "X", and the window manager's close: the application's exit sequence.
     void ExitCommand();
@@ -191,11 +204,30 @@ private:
     // The failure of a start, as its Failure says.
     void ReportFailedStart(const SongStart& start, const Error& error);
     // After start steps that failed: the component stopped, the time display "0:00" and
-    // still, the position bar at its start.
+    // nothing shown as playing.
     void ResetAfterFailedStart();
     void ResetTimeDisplay();
+    // A start that failed has stopped whatever played before (opening a song does): the
+    // time display stopped, the seek bar empty, the title line cleared and still.
+    void ShowNothingPlaying();
+    // Auto-play looks for the next song that plays, from the entry after CurrentIndex.
+    void StartAutoPlay();
+    // An entry auto-play tried would not play: the next one after a rest, until every
+    // entry of the list has been tried once.
+    void AutoPlayMissed();
     // Refills the hidden name list from the song list.
     void FillNameList();
+    // The entries the previous and next buttons move to, -1 for none.
+    int PreviousIndex() const;
+    int NextIndex() const;
+    // Selects the entry and starts it as the buttons do, or opens it and leaves it halted
+    // or stopped.
+    void StartEntry(int index, SongStart::Then then);
+    // Halt while a song is paused, Stop while none plays.
+    SongStart::Then KeepingState() const;
+    // Selects the song list's entry of that name, raising the list's Click; nothing when
+    // the list does not show it.
+    void SelectEntry(const QString& entry);
 
     void File1Click();
     void File1DblClick();
@@ -214,17 +246,15 @@ private:
     void PlayerError();
 
     Application& app_;
+    // The error box of the song starts, one at a time.
+    SongErrorBox songErrors_;
     bool unloaded_ = false;
     // The whole second the seek bar was last set to by Timer1.
     int shownPosition_ = -1;
-    // The start whose song is still opening, and what the display showed before it.
-    struct OpeningStart {
-        SongStart start;
-        bool timeShown = false;
-        QString title;
-        bool titleScrolls = false;
-    };
-    std::optional<OpeningStart> openingStart_;
+    // The start whose song is still opening.
+    std::optional<SongStart> openingStart_;
+    // The entries auto-play has tried in vain since it began to look.
+    int autoPlayMisses_ = 0;
 };
 
 } // namespace zel

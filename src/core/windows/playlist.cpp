@@ -311,6 +311,12 @@ bool Playlist::eventFilter(QObject* watched, QEvent* event)
 
 void Playlist::showEvent(QShowEvent* event)
 {
+    // Left minimised when it was hidden (the tray icon hides it while the player is
+    // away): it comes back in its normal state beside a shown player, and is put in it
+    // now, before the window system shows it, since Timer4 leaves a hidden window alone.
+    const Qt::WindowStates states = windowState();
+    if (states.testFlag(Qt::WindowMinimized) && app_.Player().isVisible())
+        setWindowState(states & ~Qt::WindowMinimized);
     QWidget::showEvent(event);
     Timer4->SetEnabled(true);
 }
@@ -331,8 +337,13 @@ void Playlist::changeEvent(QEvent* event)
 void Playlist::Timer4Tick()
 {
     Timer4->SetEnabled(false);
+    // A hidden window keeps its state until it shows again: on X11 taking a window out of
+    // the minimised state maps it, and a hidden one would lie unseen over the desktop,
+    // catching the clicks meant for what is beneath.
+    if (!isVisible())
+        return;
     const Qt::WindowStates states = windowState();
-    if (isVisible() && !app_.Player().isVisible()) {
+    if (!app_.Player().isVisible()) {
         if (!states.testFlag(Qt::WindowMinimized))
             setWindowState(states | Qt::WindowMinimized);
     } else if (states.testFlag(Qt::WindowMinimized)) {

@@ -86,6 +86,9 @@ public:
     void OpenBelowPlayer();
     // Closes the window and centres the player again.
     void CloseBelowPlayer();
+    // Whether the window is open: shown, also while minimised with the player hidden, or
+    // docked inside the hidden player.
+    bool IsOpen() const { return !isHidden(); }
 
     // The play-list counts as empty when the first name is empty text.
     bool IsEmpty() const { return Entries.IsEmpty(); }

@@ -29,6 +29,7 @@ namespace zel {
 namespace {
 
 const QString ApplicationTitle = QStringLiteral("ZEL Mp3");
+const QString NoTagNotice = QStringLiteral("This MP3 doesn't contain ID3 Tag");
 
 } // namespace
 
@@ -90,7 +91,7 @@ void TagEdit::CreateControls()
     // Each lower frame of a pair is made first, so the upper one lies over it.
     frmNoTag = new FormFrame(QStringLiteral("Tag info"), this);
     frmNoTag->setGeometry(TwipsRect(120, 120, 3975, 2055));
-    labNoTag = label(QStringLiteral("This MP3 doesn't contain ID3 Tag"), frmNoTag, 360, 600);
+    labNoTag = label(NoTagNotice, frmNoTag, 360, 600);
 
     frmID3 = new FormFrame(QStringLiteral("Tag info"), this);
     frmID3->setGeometry(TwipsRect(120, 120, 3975, 2175));
@@ -180,11 +181,13 @@ void TagEdit::GetTagInf()
     Timer1->SetEnabled(true); // the song may be another one now
     if (!FileExists(songPath_))
         return;
-    const std::optional<EditorTag> tag = ReadEditorTag(songPath_);
+    std::optional<Error> unreadable;
+    const std::optional<EditorTag> tag = ReadEditorTag(songPath_, unreadable);
     if (!tag) {
-        ShowTagFrames(false);
+        ShowNoTag(unreadable);
         return;
     }
+    ShowNoTag(std::nullopt); // beneath, for a Remove ID3 to come
     ShowTagFrames(true);
     Title->setText(tag->Title);
     Artist->setText(tag->Artist);
@@ -197,7 +200,9 @@ void TagEdit::GetTagInf()
 void TagEdit::GetMP3Inf()
 {
     Mp3Details details;
-    GetMp3Details(app_.SelectedSongPath, details, ErrorBoxSink(this));
+    const ErrorSink box = ErrorBoxSink(this);
+    GetMp3Details(app_.SelectedSongPath, details,
+                  [&](const Error& error) { box(AboutSong(error, app_.SelectedSongPath)); });
     const auto set = [](FormLabel* label, const QString& caption) {
         label->SetCaption(caption);
         label->adjustSize();
@@ -231,10 +236,27 @@ void TagEdit::Timer1Tick()
     }
 }
 
+void TagEdit::ShowNoTag(const std::optional<Error>& unreadable)
+{
+    labNoTag->SetCaption(unreadable ? QStringLiteral("This MP3 can't be read: ") +
+                                          unreadable->Description()
+                                    : NoTagNotice);
+    labNoTag->adjustSize();
+    Frame4->setVisible(!unreadable);
+    ShowTagFrames(false);
+}
+
+Error TagEdit::AboutSong(const Error& error, const QString& path)
+{
+    return Error(error.Number(), error.Source(), error.Description() + QStringLiteral(": ") + path);
+}
+
 void TagEdit::ReportFailure(const Error& error)
 {
-    MsgBox(error.Source() + QStringLiteral(" - ") + QString::number(error.Number()) +
-               QStringLiteral(" - ") + error.Description(),
+    // The operations act on the window's song, which the selection may have left.
+    const Error about = AboutSong(error, songPath_);
+    MsgBox(about.Source() + QStringLiteral(" - ") + QString::number(about.Number()) +
+               QStringLiteral(" - ") + about.Description(),
            MsgButtons::Ok, ApplicationTitle, MsgIcon::None, this);
 }
 

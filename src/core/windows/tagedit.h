@@ -3,6 +3,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class QComboBox;
 class QLineEdit;
 
@@ -107,6 +109,12 @@ private:
     // Whether the path is the player's open song: exactly the same text.
     bool IsPlaying(const QString& path) const;
     void ShowTagFrames(bool shown);
+    // The frame beneath the tag's: the no-tag notice with "Add ID3", or for a song that
+    // cannot be read, why, and no button (a tag cannot be added to what cannot be read).
+    void ShowNoTag(const std::optional<Error>& unreadable);
+    // The error with the song named after its description, so that a box says which file
+    // it is about.
+    static Error AboutSong(const Error& error, const QString& path);
     // The message box of a failed tag operation: source, number and description.
     void ReportFailure(const Error& error);
     // The file no longer is as shown: says so and reads it again.

@@ -13,6 +13,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <functional>
+
 namespace zel {
 namespace {
 
@@ -46,6 +48,34 @@ TEST_F(AboutTest, OpensInPlaceOfThePlayerAndOnlyADoubleClickClosesIt)
     QTest::mouseDClick(test::Form(about).Text1->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
     EXPECT_FALSE(about.isVisible());
     EXPECT_TRUE(Player().isVisible());
+}
+
+// The window manager's close (Alt+F4, its menu, a taskbar) reaches the window as a close
+// event, and its minimise leaves a window without a taskbar button to come back by: the
+// player it took the place of comes back, as after the double-click. Opened again, the
+// window shows in its normal state.
+TEST_F(AboutTest, ClosedOrMinimisedByTheWindowManagerItBringsThePlayerBack)
+{
+    Start();
+    About& about = app->AboutWindow();
+    struct Case {
+        const char* how;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"close", [&] { EXPECT_TRUE(about.close()); }},
+        {"minimise", [&] { about.setWindowState(about.windowState() | Qt::WindowMinimized); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        app->MenusWindow().Get().mnuSongItemClick(Menus::About);
+        ASSERT_TRUE(about.isVisible());
+        EXPECT_FALSE(about.isMinimized());
+        ASSERT_FALSE(Player().isVisible());
+        c.act();
+        EXPECT_FALSE(about.isVisible());
+        EXPECT_TRUE(Player().isVisible());
+    }
 }
 
 } // namespace

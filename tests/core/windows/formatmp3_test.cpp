@@ -14,12 +14,14 @@
 #include "support/childprocess.h"
 #include "support/runningapp.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <QTimer>
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include <sched.h>
 #include <unistd.h>
@@ -505,6 +507,40 @@ TEST_F(NameToolsMoveTest, RefreshShowsTheFolderAsItIsNow)
     EXPECT_EQ(Entries(), (QStringList{"a song.mp3", "b song.mp3"}));
     MenusWindow().mnuTagEditItemsClick(Menus::RefreshList);
     EXPECT_EQ(Entries(), (QStringList{"b song.mp3", "c song.mp3"}));
+}
+
+// "Refresh" on a folder that has gone since it was listed says so, in the name tools and
+// in the player, rather than showing an empty list without a word.
+TEST_F(NameToolsTest, RefreshOnAFolderThatHasGoneSaysSo)
+{
+    const QString gone = songs.File(QStringLiteral("gone"));
+    ASSERT_TRUE(QDir().mkpath(gone));
+    test::WriteBytes(gone + QStringLiteral("/a.mp3"), "a");
+    Start();
+    Player().ShowFolder(gone);
+    Open();
+    ASSERT_EQ(Entries(), QStringList{QStringLiteral("a.mp3")});
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    struct Case {
+        const char* where;
+        std::function<void()> refresh;
+        std::function<int()> entries;
+    };
+    const Case cases[] = {
+        {"name tools", [&] { MenusWindow().mnuTagEditItemsClick(Menus::RefreshList); },
+         [&] { return ToolsForm().File1->ListCount(); }},
+        {"player", [&] { MenusWindow().mnuSongItemClick(Menus::Refresh); },
+         [&] { return PlayerForm().File1->ListCount(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        boxes.boxes.clear();
+        c.refresh();
+        EXPECT_EQ(c.entries(), 0);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Error - 76"));
+        EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("FileListBox - Path not found: ") + gone);
+    }
 }
 
 TEST_F(NameToolsTest, DeleteSendsTheSelectedSongToTheTrash)

@@ -1,4 +1,5 @@
 #include "core/application.h"
+#include "core/handoff.h"
 #include "core/mediaplayer.h"
 #include "core/songstart.h"
 #include "core/windows/frmoptions.h"
@@ -13,11 +14,16 @@
 #include "platform/messages.h"
 #include "platform/settings.h"
 #include "platform/timer.h"
+#include "platform/vkeys.h"
 
+#include "support/childprocess.h"
 #include "support/fixtures.h"
+#include "support/localsocket.h"
 #include "support/runningapp.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QSignalSpy>
 #include <QTest>
@@ -26,10 +32,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace zel {
 namespace {
@@ -50,6 +61,39 @@ const test::SongFolder& Songs()
         }
     });
     return songs;
+}
+
+// A WAV file of `seconds` of silence at 8 kHz, 8 bits, mono, written sparse: its length
+// is in its header, and the disk holds next to nothing of it.
+void WriteLongSilence(const QString& path, int seconds)
+{
+    constexpr quint32 Rate = 8000;
+    const quint32 data = Rate * quint32(seconds);
+    QByteArray header;
+    const auto add32 = [&](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            header += char((v >> (8 * i)) & 0xff);
+    };
+    const auto add16 = [&](quint16 v) {
+        header += char(v & 0xff);
+        header += char(v >> 8);
+    };
+    header += "RIFF";
+    add32(36 + data);
+    header += "WAVEfmt ";
+    add32(16);
+    add16(1); // PCM
+    add16(1); // mono
+    add32(Rate);
+    add32(Rate); // bytes a second
+    add16(1);
+    add16(8);
+    header += "data";
+    add32(data);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(header), header.size());
+    ASSERT_TRUE(file.resize(header.size() + qint64(data)));
 }
 
 // The player started on the three songs.
@@ -339,6 +383,58 @@ TEST_F(BadSongsTest, AutoPlaySkipsUnplayableSongsSilently)
     SongMenu().Click(Menus::AutoPlay);
 }
 
+// Opening a song stops the one before, so a start that fails leaves nothing shown as
+// playing: not the last song's title, still scrolling, nor its time, nor a seek bar
+// filled with one thumb as a range of nothing draws it.
+TEST_F(BadSongsTest, AFailedStartShowsNothingPlaying)
+{
+    Start();
+    Mp3FrmForm& form = PlayerForm();
+    const QString broken = folder.File(QStringLiteral("1 broken.mp3"));
+    struct Case {
+        const char* how;
+        std::function<void()> start;
+    };
+    const Case cases[] = {
+        {"double-click",
+         [&] {
+             form.File1->SetListIndex(0);
+             emit form.File1->DblClick();
+         }},
+        {"play button",
+         [&] {
+             form.File1->SetListIndex(0);
+             Player().PlayCommand();
+         }},
+        {"Enter",
+         [&] {
+             form.File1->SetListIndex(0);
+             emit form.File1->KeyDown(VKey::Return, 0);
+         }},
+        {"handed over", [&] { Player().StartSong(SongStart::HandedOver(broken)); }},
+        {"repeat",
+         [&] {
+             form.PointedSong = QStringLiteral("1 broken.mp3");
+             Player().SwitchRepeatSong();
+             QTest::qWait(100); // its replay comes two ticks later
+             Player().SwitchRepeatSong();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_TRUE(Player().StartSong(SongStart::Button(folder.File(QStringLiteral("2 good.mp3")),
+                                                         QStringLiteral("2 good.mp3"))));
+        ASSERT_FALSE(form.Label7->Caption().isEmpty());
+        c.start();
+        QTest::qWait(50); // a tick of the time display or the title would come by now
+        EXPECT_TRUE(form.Label7->Caption().isEmpty()) << form.Label7->Caption().toStdString();
+        EXPECT_FALSE(form.Timer4->Enabled());
+        EXPECT_FALSE(form.Timer1->Enabled());
+        EXPECT_EQ(form.HScroll1->Max(), form.HScroll1->Min()); // an empty bar
+        EXPECT_TRUE(form.Text1->Caption().startsWith(QStringLiteral("0:00")));
+    }
+}
+
 TEST_F(BadSongsTest, DoubleClickOnABrokenSongShowsTheErrorBox)
 {
     Start();
@@ -371,10 +467,10 @@ TEST_F(PlayerTest, LateOpeningFailuresGetTheirStartsOwnHandling)
         << boxes.boxes[0].text.toStdString();
     EXPECT_FALSE(PlayerForm().Timer1->Enabled());
     EXPECT_EQ(PlayerForm().Text1->Caption(), QStringLiteral("0:00"));
-    EXPECT_EQ(PlayerForm().Label7->Caption(), QStringLiteral("Before    "));
+    EXPECT_EQ(PlayerForm().Label7->Caption(), QString()); // nothing shown as playing
     EXPECT_FALSE(PlayerForm().Timer4->Enabled());
 
-    // Auto-play goes on to the next entry, silently.
+    // Auto-play goes on to the next entry, silently, and gives up after a pass.
     boxes.boxes.clear();
     QStringList tried;
     QObject::connect(&Sound(), &MediaPlayer::StateChanged, &Player(), [&] {
@@ -382,12 +478,72 @@ TEST_F(PlayerTest, LateOpeningFailuresGetTheirStartsOwnHandling)
             tried << Playing();
     });
     SongMenu().Click(Menus::AutoPlay);
-    EXPECT_TRUE(WaitFor([&] { return tried.size() >= 4; }, 10000))
+    EXPECT_TRUE(WaitFor([&] { return tried.size() >= 3; }, 10000))
         << tried.join(QLatin1Char(',')).toStdString();
-    SongMenu().Click(Menus::AutoPlay);
-    EXPECT_EQ(tried.mid(0, 4),
-              (QStringList{"C tone.mp3", "A tone.mp3", "B tone.mp3", "C tone.mp3"}));
+    QTest::qWait(Mp3Frm::AutoPlayRestMs + 1000);
+    EXPECT_EQ(tried, (QStringList{"C tone.mp3", "A tone.mp3", "B tone.mp3"}));
+    EXPECT_FALSE(PlayerForm().AutoPlaySong->Enabled());
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// Five songs, none of which plays.
+class UnplayableSongsTest : public PlayerTest {
+protected:
+    QString StartFolder() const override { return folder.Path(); }
+    void SetUp() override
+    {
+        for (int i = 1; i <= 5; ++i)
+            test::WriteBytes(folder.File(QStringLiteral("%1 broken.mp3").arg(i)),
+                             QByteArray(3000, 'x'));
+        PlayerTest::SetUp();
+    }
+    test::TempFolder folder;
+};
+
+// Auto-play tries each song once, resting between the tries instead of trying again at
+// every tick of its timer, and gives up once a whole pass found nothing to play.
+TEST_F(UnplayableSongsTest, AutoPlayRestsBetweenTriesAndGivesUpAfterAPass)
+{
+    Start();
+    Mp3FrmForm& form = PlayerForm();
+    QElapsedTimer clock;
+    clock.start();
+    QList<int> tried;
+    QList<qint64> at;
+    SongMenu().Click(Menus::AutoPlay);
+    const bool gaveUp = WaitFor(
+        [&] {
+            if (tried.isEmpty() ? form.CurrentIndex != 0 : form.CurrentIndex != tried.last()) {
+                tried << form.CurrentIndex;
+                at << clock.elapsed();
+            }
+            return !form.AutoPlaySong->Enabled();
+        },
+        5 * Mp3Frm::AutoPlayRestMs + 10000);
+    ASSERT_TRUE(gaveUp) << tried.size() << " tries";
+    EXPECT_EQ(tried, (QList<int>{1, 2, 3, 4, 0}));
+    for (int i = 1; i < at.size(); ++i)
+        EXPECT_GE(at[i] - at[i - 1], Mp3Frm::AutoPlayRestMs - 50) << "before try " << i;
+    QTest::qWait(Mp3Frm::AutoPlayRestMs + 200);
+    EXPECT_EQ(tried.size(), 5);
+    EXPECT_EQ(form.CurrentIndex, 0);
+    EXPECT_TRUE(SongMenu().Checked(Menus::AutoPlay)); // the mode stays for the next song
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// Stop ends the search: a folder with songs that play, chosen afterwards, does not start
+// one by itself.
+TEST_F(UnplayableSongsTest, StopEndsAutoPlaysSearch)
+{
+    Start();
+    SongMenu().Click(Menus::AutoPlay);
+    ASSERT_TRUE(WaitFor([&] { return PlayerForm().CurrentIndex != 0; })); // the first try
+    Player().StopCommand();
+    EXPECT_FALSE(SongMenu().Checked(Menus::AutoPlay));
+    Player().ShowFolder(Songs().Path()); // "Set Path"
+    QTest::qWait(Mp3Frm::AutoPlayRestMs + 500);
+    EXPECT_TRUE(Sound().FileName().isEmpty()) << Playing().toStdString();
+    EXPECT_FALSE(PlayerForm().AutoPlaySong->Enabled());
 }
 
 TEST_F(PlayerTest, RepeatSongReplaysTheRightClickedSong)
@@ -398,8 +554,12 @@ TEST_F(PlayerTest, RepeatSongReplaysTheRightClickedSong)
     SongMenu().Click(Menus::RepeatSong);
     EXPECT_TRUE(SongMenu().Checked(Menus::RepeatSong));
     EXPECT_FALSE(SongMenu().Checked(Menus::AutoPlay));
-    // What Auto Play started may end first; from the right-clicked song on, only it plays.
+    // What Auto Play started may end first; from the right-clicked song on, only it plays,
+    // under its own title.
     ASSERT_TRUE(WaitFor([&] { return Playing() == QStringLiteral("C tone.mp3"); }));
+    const QString title = PlayerForm().Label7->Caption(); // scrolled on by a tick or two
+    EXPECT_TRUE(title.size() == 10 && (title + title).contains(QStringLiteral("C tone    ")))
+        << title.toStdString();
     ended.clear();
     ASSERT_TRUE(WaitFor([&] { return ended.size() >= 3; }));
     EXPECT_EQ(ended.mid(0, 3), (QStringList{"C tone.mp3", "C tone.mp3", "C tone.mp3"}));
@@ -548,6 +708,145 @@ TEST_F(PlayerTest, CommandLineSongThatCannotOpenIsReported)
     EXPECT_FALSE(PlayerForm().Timer1->Enabled());
 }
 
+// Later starts of the program handing their songs over one after the other, as other
+// processes do: each song a connection of its own, waiting for the player's answer.
+class LaterStarts {
+public:
+    explicit LaterStarts(const QStringList& songs)
+    {
+        const QString socket = HandOffPath();
+        pid_ = test::StartChild([socket, songs] {
+            for (const QString& song : songs) {
+                const int fd = test::ConnectLocal(socket);
+                if (fd < 0)
+                    std::_Exit(1);
+                test::SendAll(fd, test::HandOffRequest(QFile::encodeName(song)));
+                const QByteArray answer = test::ReadUntilClosed(fd, 5000);
+                ::close(fd);
+                if (answer.size() != 1)
+                    std::_Exit(2);
+            }
+        });
+    }
+
+    // Whether all of them have ended, asked without waiting: the player that answers them
+    // runs in this process.
+    bool Ended()
+    {
+        int status = 0;
+        if (!status_ && pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_)
+            status_ = status;
+        return status_.has_value();
+    }
+    // Whether each was answered.
+    bool Answered() const { return status_ && WIFEXITED(*status_) && WEXITSTATUS(*status_) == 0; }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// A song from outside (the command line, a later start) becomes the list's place, so that
+// play, previous and next go on from it.
+TEST_F(PlayerTest, ASongFromOutsideBecomesTheListsPlace)
+{
+    const QString song = SongPath(Songs().Path(), QStringLiteral("B tone.mp3"));
+    test::TempFolder elsewhere;
+    for (const char* way : {"command line", "hand-off", "command line, relative"}) {
+        SCOPED_TRACE(way);
+        QDir::setCurrent(elsewhere.Path());
+        const QString how = QString::fromLatin1(way);
+        if (how == QStringLiteral("command line")) {
+            Start({QStringLiteral("zelmp3"), song});
+        } else if (how == QStringLiteral("hand-off")) {
+            Start();
+            LaterStarts later({song});
+            ASSERT_TRUE(WaitFor([&] { return later.Ended(); }));
+            ASSERT_TRUE(later.Answered());
+            ASSERT_TRUE(WaitFor([&] { return Sound().FileName() == song; }));
+        } else {
+            // The list would show the stored folder, were the name not taken as the
+            // working folder's.
+            test::WriteBytes(elsewhere.File(QStringLiteral("other.mp3")), "not a song");
+            Store(QStringLiteral("Mp3Path"), elsewhere.Path());
+            QDir::setCurrent(Songs().Path());
+            Start({QStringLiteral("zelmp3"), QStringLiteral("B tone.mp3")});
+        }
+        EXPECT_EQ(PlayerForm().File1->Path(), Songs().Path());
+        EXPECT_EQ(PlayerForm().File1->ListIndex(), 1);
+        EXPECT_EQ(PlayerForm().CurrentIndex, 1);
+        Player().NextCommand();
+        EXPECT_EQ(Playing(), QStringLiteral("C tone.mp3"));
+        app.reset();
+    }
+}
+
+// Answers every box as a person would: it stays open for a while, and the program's events
+// run meanwhile, as they do under a real box, which runs an event loop of its own.
+class BoxesThatStayOpen : public MessageService {
+public:
+    MsgResult Show(const MessageRequest& request) override
+    {
+        texts.push_back(request.text);
+        ++open_;
+        deepest = std::max(deepest, open_);
+        do {
+            QTest::qWait(20);
+        } while (keepOpen && keepOpen());
+        --open_;
+        return MsgResult::Ok;
+    }
+    QString ChooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+
+    std::function<bool()> keepOpen;
+    std::vector<QString> texts;
+    int deepest = 0;
+
+private:
+    int open_ = 0;
+};
+
+// A file manager starts the program once for each file selected; each start hands its song
+// over. A hundred that cannot play must not stack a hundred boxes, each inside the last one.
+TEST_F(PlayerTest, UnplayableHandOffsOpenOneBoxAtATime)
+{
+    constexpr int count = 100;
+    BoxesThatStayOpen slow;
+    const ScopedMessageService scope(slow);
+    Start();
+    QStringList missing;
+    for (int i = 1; i <= count; ++i)
+        missing << Songs().File(QStringLiteral("gone %1.mp3").arg(i));
+    // The first box stays open until every later start has been answered.
+    LaterStarts later(missing);
+    slow.keepOpen = [&] { return !later.Ended(); };
+    ASSERT_TRUE(WaitFor([&] { return !slow.texts.empty(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return later.Ended(); }, 60000));
+    slow.keepOpen = nullptr;
+    QTest::qWait(300); // the last requests taken, the last box closed
+
+    EXPECT_TRUE(later.Answered());
+    EXPECT_EQ(slow.deepest, 1);
+    // The first box, then one for all that failed while it was open.
+    ASSERT_EQ(slow.texts.size(), 2u);
+    EXPECT_TRUE(slow.texts[0].contains(QStringLiteral("gone 1.mp3")))
+        << slow.texts[0].toStdString();
+    EXPECT_TRUE(slow.texts[1].contains(QStringLiteral("gone %1.mp3").arg(count)))
+        << slow.texts[1].toStdString();
+    EXPECT_TRUE(slow.texts[1].endsWith(
+        QStringLiteral("%1 more songs could not be played either.").arg(count - 2)))
+        << slow.texts[1].toStdString();
+
+    // The player is still itself: it takes a song, and it leaves saving as "X" does.
+    const QString song = SongPath(Songs().Path(), QStringLiteral("A tone.mp3"));
+    LaterStarts one({song});
+    EXPECT_TRUE(WaitFor([&] { return one.Ended() && Sound().FileName() == song; }));
+    Player().MoveVolumeBar(-300);
+    Player().ExitCommand();
+    EXPECT_EQ(Stored(QStringLiteral("Mp3Path")), Songs().Path());
+    EXPECT_EQ(Stored(QStringLiteral("Volume")), QStringLiteral("-300"));
+}
+
 TEST(CommandLineSongTest, OnePairOfQuotesIsStripped)
 {
     struct Case {
@@ -618,6 +917,25 @@ TEST_F(PlayerTest, Mp3FolderUsesThePickerAndKeepsTheFolderOnCancel)
     boxes.QueueFolder(other.Path());
     Player().Mp3FolderCommand();
     EXPECT_EQ(PlayerForm().File1->Path(), other.Path());
+}
+
+// The seek bar's range is the song's length whatever the length: past nine hours (more
+// than 16 bits of seconds) too, and a short song's again after it.
+TEST_F(PlayerTest, TheSeekBarsRangeFollowsEverySong)
+{
+    test::TempFolder folder;
+    const QString night = folder.File(QStringLiteral("Long night.wav"));
+    WriteLongSilence(night, 40000);
+    const QString tone = SongPath(Songs().Path(), QStringLiteral("A tone.mp3"));
+    Start();
+    ScrollBar& bar = *PlayerForm().HScroll1;
+    for (const auto& [path, length] : {std::pair{night, 40000}, std::pair{tone, 1}}) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(Player().StartSong(SongStart::Button(path, FileNameOf(path))));
+        EXPECT_TRUE(WaitFor([&] { return bar.Max() == length; })) << bar.Max();
+        EXPECT_LE(bar.Value(), bar.Max());
+    }
+    Player().StopCommand();
 }
 
 TEST_F(PlayerTest, TheTimeDisplayShowsTheLongestTimesWholeInItsBox)

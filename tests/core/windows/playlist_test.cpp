@@ -535,6 +535,22 @@ TEST_F(PlaylistTest, SongMenuShowsAndHidesTheWindow)
     TrayIconOf(&Player())->Restore();
     EXPECT_FALSE(Window().isVisible());
     EXPECT_TRUE(Player().isVisible());
+
+    // Also when it was minimised along with the player that "_" hid. While hidden it is
+    // left minimised: on X11 taking a window out of that state maps it, and the hidden
+    // play-list would lie unseen over the desktop catching clicks (a race with the window
+    // manager that the desktop test meets under load). Shown again, it is in its normal
+    // state.
+    app->MenusWindow().Get().mnuSongItemClick(Menus::PlayList);
+    MinimisePlayer(&Player(), true);
+    ASSERT_TRUE(WaitFor([this] { return Window().isMinimized(); }));
+    TrayIconOf(&Player())->Restore();
+    QTest::qWait(50); // its timer's next ticks
+    EXPECT_FALSE(Window().isVisible());
+    EXPECT_TRUE(Window().windowState().testFlag(Qt::WindowMinimized));
+    app->MenusWindow().Get().mnuSongItemClick(Menus::PlayList);
+    EXPECT_TRUE(Window().isVisible());
+    EXPECT_FALSE(Window().isMinimized());
 }
 
 TEST_F(PlaylistTest, FollowsThePlayerAndRestsWhenNothingChanges)

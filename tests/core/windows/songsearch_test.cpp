@@ -127,7 +127,6 @@ TEST_F(SongSearchTest, DoubleClickPlaysTheDisplayText)
 TEST_F(SongSearchTest, ASongThatCannotPlayGivesItsOwnMessage)
 {
     SongSearch& search = Open();
-    PlayerForm().HScroll1->SetMax(10);
     struct Case {
         const char* text;
         const char* removed; // a file taken away after the search, or none
@@ -142,6 +141,7 @@ TEST_F(SongSearchTest, ASongThatCannotPlayGivesItsOwnMessage)
         if (c.removed)
             QFile::remove(songs.File(QString::fromLatin1(c.removed)));
         PlayerForm().Timer1->SetEnabled(true);
+        PlayerForm().HScroll1->SetMax(10); // as a song of ten seconds shows it
         PlayerForm().HScroll1->SetValue(5);
         boxes.boxes.clear();
         test::Form(search).List1->SetListIndex(0);

@@ -12,6 +12,7 @@
 #include "platform/messages.h"
 #include "platform/timer.h"
 
+#include "support/childprocess.h"
 #include "support/fixtures.h"
 #include "support/runningapp.h"
 
@@ -31,6 +32,8 @@
 #include <taglib/mpegfile.h>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace zel {
 namespace {
@@ -164,6 +167,40 @@ TEST_F(TagEditTest, ASongWithoutATagShowsTheNoticeAndOneWideAdd)
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// A song that cannot be read says so, instead of reading as one without a tag and
+// offering to add one; the next song that can be read shows as usual. Root reads every
+// file, so the editor works as nobody here.
+TEST_F(TagEditTest, AnUnreadableSongSaysSoAndOffersNoAdd)
+{
+    test::OpenToEverybody(songs.Path());
+    const QString locked = Write(QStringLiteral("locked.mp3"), Audio() + Tag({.title = "Song"}));
+    ASSERT_EQ(chmod(QFile::encodeName(locked).constData(), 0), 0);
+    const QString plain = Write(QStringLiteral("plain.mp3"), Audio());
+    const QString problems = test::RunAsNobody([&] {
+        QStringList wrong;
+        boxes.boxes.clear();
+        TagEdit& w = Open(locked);
+        const TagEditForm& form = test::Form(w);
+        if (form.labNoTag->Caption() != QStringLiteral("This MP3 can't be read: Permission denied"))
+            wrong << QStringLiteral("notice: ") + form.labNoTag->Caption();
+        if (!form.frmNoTag->isVisible() || form.frmID3->isVisible())
+            wrong << QStringLiteral("the tag's frame shows");
+        if (form.cmdAdd->isVisible() || form.cmdSave->isVisible())
+            wrong << QStringLiteral("a button offers to change it");
+        // The details reader's box names the song too.
+        if (boxes.boxes.size() != 1 || !boxes.boxes[0].text.endsWith(QStringLiteral(": ") + locked))
+            wrong << QStringLiteral("%1 boxes: %2")
+                         .arg(boxes.boxes.size())
+                         .arg(boxes.boxes.empty() ? QString() : boxes.boxes[0].text);
+        Open(plain);
+        if (!ShowsNoTag(w) ||
+            form.labNoTag->Caption() != QStringLiteral("This MP3 doesn't contain ID3 Tag"))
+            wrong << QStringLiteral("the next song: ") + form.labNoTag->Caption();
+        return wrong.join(QStringLiteral("; "));
+    });
+    EXPECT_EQ(problems, QString());
+}
+
 TEST_F(TagEditTest, TheTagIsShownByTheEditorsRules)
 {
     struct Case {
@@ -239,7 +276,7 @@ TEST_F(TagEditTest, AddOnANameTooShortForAnExtensionKeepsWhatWasDone)
     w.cmdAddClick();
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text,
-              QStringLiteral("ZEL Mp3 - 5 - Invalid procedure call or argument"));
+              QStringLiteral("ZEL Mp3 - 5 - Invalid procedure call or argument: ") + path);
     EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("ZEL Mp3"));
     EXPECT_EQ(test::ReadBytes(path), Audio() + EmptyTagBytes());
     EXPECT_TRUE(ShowsTag(w));
@@ -606,7 +643,8 @@ TEST_F(TagEditTest, AVanishedFileIsReportedAndNotCreated)
         c.click(w);
         EXPECT_FALSE(QFile::exists(path)) << c.name;
         ASSERT_EQ(boxes.boxes.size(), 1u) << c.name;
-        EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("ZEL Mp3 - 53 - File not found")) << c.name;
+        EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("ZEL Mp3 - 53 - File not found: ") + path)
+            << c.name;
         EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("ZEL Mp3")) << c.name;
         EXPECT_EQ(w.windowTitle(), QStringLiteral("Vorby MP3 ID3 Tag Editor")) << c.name;
         EXPECT_TRUE(c.shown == tagged ? ShowsTag(w) : ShowsNoTag(w)) << c.name;
