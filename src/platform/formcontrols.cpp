@@ -434,8 +434,23 @@ PictureBox::PictureBox(QWidget* parent)
 
 void PictureBox::SetPicture(const QPixmap& picture)
 {
+    draw_ = nullptr;
     picture_ = picture;
     Redraw();
+}
+
+void PictureBox::SetPicture(std::function<QPixmap()> draw)
+{
+    draw_ = std::move(draw);
+    picture_ = QPixmap();
+    Redraw();
+}
+
+const QPixmap& PictureBox::Picture() const
+{
+    if (draw_)
+        picture_ = std::exchange(draw_, nullptr)();
+    return picture_;
 }
 
 void PictureBox::SetBackColor(const QColor& colour)
@@ -462,14 +477,15 @@ void PictureBox::FillRect(const QRectF& rect, const QColor& colour)
 
 QPixmap PictureBox::Composed() const
 {
-    const qreal dpr = picture_.isNull() ? devicePixelRatioF() : picture_.devicePixelRatio();
+    const QPixmap& picture = Picture();
+    const qreal dpr = picture.isNull() ? devicePixelRatioF() : picture.devicePixelRatio();
     const QSize size = this->size().isEmpty() ? QSize(1, 1) : this->size();
     QPixmap surface(size * dpr);
     surface.setDevicePixelRatio(dpr);
     surface.fill(back_.isValid() ? back_ : Qt::transparent);
-    if (!picture_.isNull()) {
+    if (!picture.isNull()) {
         QPainter painter(&surface);
-        painter.drawPixmap(0, 0, picture_);
+        painter.drawPixmap(0, 0, picture);
     }
     return surface;
 }
@@ -492,7 +508,7 @@ void PictureBox::paintEvent(QPaintEvent* event)
     }
     if (back_.isValid())
         painter.fillRect(event->rect(), back_);
-    painter.drawPixmap(0, 0, picture_);
+    painter.drawPixmap(0, 0, Picture());
 }
 
 void PictureBox::resizeEvent(QResizeEvent*)

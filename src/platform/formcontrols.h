@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QScrollBar>
 
+#include <functional>
 #include <vector>
 
 namespace zel {
@@ -189,7 +190,10 @@ public:
 
     // Sets the picture; the drawing surface starts again from it.
     void SetPicture(const QPixmap& picture);
-    const QPixmap& Picture() const { return picture_; }
+    // Sets a picture drawn only when it is first needed (shown, or read): the windows
+    // loaded hidden at start hold no skin until they are opened.
+    void SetPicture(std::function<QPixmap()> draw);
+    const QPixmap& Picture() const;
 
     void SetBackColor(const QColor& colour);
 
@@ -214,8 +218,9 @@ private:
     // The back colour with the picture on it: what the surface starts from.
     QPixmap Composed() const;
 
-    QPixmap picture_;
-    QPixmap surface_; // null until something is drawn on it
+    mutable QPixmap picture_;
+    mutable std::function<QPixmap()> draw_; // the picture still to be drawn
+    QPixmap surface_;                       // null until something is drawn on it
     QColor back_;
     bool pressed_ = false;
 };

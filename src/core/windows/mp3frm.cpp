@@ -62,7 +62,7 @@ Mp3Frm::~Mp3Frm() = default;
 
 void Mp3Frm::CreateControls()
 {
-    PicMainSkin = AddSkinSurface(*this, PlayerSkin(devicePixelRatioF()));
+    PicMainSkin = AddSkinSurface(*this, PlayerSkin);
 
     const auto label = [this](const QString& caption, QRect place, const QFont& font,
                               Qt::Alignment align) {
