@@ -183,7 +183,7 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return Status() == QStringLiteral("Playing"); }));
     }
 
-    test::ScopedMpvOptions realSpeed{QStringLiteral("ao=null")};
+    test::ScopedAudioSink realSpeed{test::RealTimeOutput()};
     std::unique_ptr<QDBusConnection> client;
     Announcements heard;
 };
