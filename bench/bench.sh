@@ -2,16 +2,18 @@
 # The benchmark suite: sets the machine up (Debian packages of scripts/packages.txt and
 # bench/packages.txt), builds, and prints one table of figures, each against a floor or a
 # peer measured in the same run. Whole-process figures run on a private sound server (a
-# PulseAudio with a null sink) and a private X display, with plain mpv and Audacious
-# playing the same 192 kbit/s stereo MP3 beside ZEL Mp3; in-process figures come from the
-# Google Benchmark programs lists_bench and metadata_bench. Each row takes under a minute.
+# PulseAudio with a null sink) and a private X display, with a bare Qt window on GStreamer's
+# playbin and Audacious (with its window, and without) playing the same 192 kbit/s stereo
+# MP3 beside ZEL Mp3; in-process figures come from the Google Benchmark programs
+# lists_bench and metadata_bench, and the program's own drivers. Each row takes under a
+# minute.
 #
 #   bench/bench.sh [--build DIR] [--no-build] [--only ROW]... [--rounds N]
 #
 #   --build DIR  the build folder (default build/)
 #   --no-build   neither set up nor build; use what DIR holds
-#   --only ROW   run only that row (playing, startup, idle, windows, tool, lists, playlist,
-#                search, metadata); again for more
+#   --only ROW   run only that row (playing, startup, idle, stall, windows, tool, lists,
+#                playlist, search, metadata); again for more
 #   --rounds N   rounds of the whole-process rows (default 3; the table shows medians)
 #
 # A new row is a function row_NAME that calls `emit` once per line of the table, and its
@@ -29,13 +31,13 @@ while (($#)); do
     --no-build) do_build=0; shift ;;
     --only) only+=("$2"); shift 2 ;;
     --rounds) rounds="$2"; shift 2 ;;
-    -h | --help) sed -n '2,19p' "${BASH_SOURCE[0]}"; exit 0 ;;
+    -h | --help) sed -n '2,21p' "${BASH_SOURCE[0]}"; exit 0 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
     esac
 done
 
 # The rows, in the order of the table.
-ROWS=(playing startup idle windows tool lists playlist search metadata)
+ROWS=(playing startup idle stall windows tool lists playlist search metadata)
 
 if ((do_build)); then
     "$root/scripts/setup.sh" "$root/bench/packages.txt"
@@ -43,9 +45,9 @@ if ((do_build)); then
 fi
 bin="$build/bin"
 for tool in "$bin/zelmp3" "$bin/zelmp3-tool" "$bin/lists_bench" "$bin/metadata_bench" \
-    "$bin/playlist_bench" "$bin/songsearch_bench" "$bin/idle_bench" \
-    "$bin/zelmp3-bench-tagreaders" "$bin/zelmp3-bench-firstsound" mpv audacious pulseaudio \
-    Xvfb xdotool lame ffmpeg; do
+    "$bin/playlist_bench" "$bin/songsearch_bench" "$bin/idle_bench" "$bin/stall_bench" \
+    "$bin/zelmp3-bench-tagreaders" "$bin/zelmp3-bench-firstsound" \
+    "$bin/zelmp3-bench-barepipeline" audacious pulseaudio Xvfb xdotool lame ffmpeg; do
     if ! command -v "$tool" >/dev/null; then
         echo "missing: $tool (run without --no-build, or build the project)" >&2
         exit 2
@@ -113,7 +115,7 @@ setup_world() {
     mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" \
         "$work/pulse" "$work/song"
     chmod 700 "$XDG_RUNTIME_DIR" "$work/pulse"
-    unset ZELMP3_MPV_OPTIONS
+    unset ZELMP3_AUDIO_SINK # the user's default output: the private server
     # No session bus: nothing may start one that outlives the run.
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
 
@@ -124,6 +126,7 @@ setup_world() {
         --exit-idle-time=-1 --use-pid-file=no --log-level=error \
         -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
         -L "module-null-sink sink_name=bench" >"$work/pulse/log" 2>&1 &
+    server_pid=$!
     children+=($!)
     local i
     for ((i = 0; i < 100; ++i)); do
@@ -153,11 +156,17 @@ setup_world() {
 
 # The players, each as a user starts it with the song; ours in its own data folders.
 start_zelmp3() { (cd "$work/song" && exec "$bin/zelmp3" "$song") >/dev/null 2>&1 & }
-start_mpv() { mpv --no-config --no-terminal --no-video "$song" >/dev/null 2>&1 & }
-# Without a session bus and a display, each Audacious plays for itself instead of handing
-# the song to the first one.
-start_audacious() { env -u DISPLAY audacious -H "$song" >/dev/null 2>&1 & }
-PLAYERS=(zelmp3 mpv audacious)
+start_bare() { "$bin/zelmp3-bench-barepipeline" "$song" >/dev/null 2>&1 & }
+# Without a session bus each Audacious plays for itself instead of handing the song to the
+# first one; each keeps its settings apart. The one without a window has no display.
+start_audacious() {
+    XDG_CONFIG_HOME="$work/config-audacious" audacious "$song" >/dev/null 2>&1 &
+}
+start_headless() {
+    env -u DISPLAY XDG_CONFIG_HOME="$work/config-headless" audacious -H "$song" \
+        >/dev/null 2>&1 &
+}
+PLAYERS=(zelmp3 bare audacious headless)
 
 # Each player plays the song once before anything is measured: the caches hold its
 # files then, and Audacious has made its plugin list, as on a machine where it is used.
@@ -172,7 +181,8 @@ warm_players() {
         wait "$pid" 2>/dev/null || true
     done
 }
-declare -A PLAYER_NAME=([zelmp3]="ZEL Mp3" [mpv]="plain mpv" [audacious]="Audacious")
+declare -A PLAYER_NAME=([zelmp3]="ZEL Mp3" [bare]="bare Qt window + GStreamer playbin"
+    [audacious]="Audacious (window)" [headless]="Audacious (no window)")
 
 # --- rows -----------------------------------------------------------------------------
 
@@ -206,21 +216,30 @@ row_playing() {
             wait "$pid" 2>/dev/null || true
         done
     done
-    local ours theirs other
+    local ours theirs peer
     ours=$(tr ' ' '\n' <<<"${cpu[zelmp3]}" | median)
-    theirs=$(tr ' ' '\n' <<<"${cpu[mpv]}" | median)
-    other=$(tr ' ' '\n' <<<"${cpu[audacious]}" | median)
-    emit "CPU while playing (% of a core)" "$ours" "plain mpv" "$theirs" \
-        "$(calc "$ours / $theirs")" "<= mpv + 0.2" "$(yes_no "$ours <= $theirs + 0.2")"
-    emit "CPU while playing (% of a core)" "$ours" "Audacious" "$other" \
-        "$(calc "$ours / $other")" "aim" "$(yes_no "$ours <= $other")"
+    for peer in bare audacious headless; do
+        theirs=$(tr ' ' '\n' <<<"${cpu[$peer]}" | median)
+        case $peer in
+        bare) emit "CPU while playing (% of a core)" "$ours" "${PLAYER_NAME[$peer]}" "$theirs" \
+            "$(calc "$ours / $theirs")" "<= 1.0" "$(yes_no "$ours <= 1.0")" ;;
+        audacious) emit "CPU while playing (% of a core)" "$ours" "${PLAYER_NAME[$peer]}" \
+            "$theirs" "$(calc "$ours / $theirs")" "below" "$(yes_no "$ours < $theirs")" ;;
+        *) emit "CPU while playing (% of a core)" "$ours" "${PLAYER_NAME[$peer]}" "$theirs" \
+            "$(calc "$ours / $theirs")" "aim" "$(yes_no "$ours < $theirs")" ;;
+        esac
+    done
     ours=$(tr ' ' '\n' <<<"${rss[zelmp3]}" | median)
-    theirs=$(tr ' ' '\n' <<<"${rss[mpv]}" | median)
-    other=$(tr ' ' '\n' <<<"${rss[audacious]}" | median)
-    emit "Memory (RSS) while playing (MB)" "$ours" "plain mpv" "$theirs" \
-        "$(calc "$ours / $theirs")" "<= 70 MB" "$(yes_no "$ours <= 70")"
-    emit "Memory (RSS) while playing (MB)" "$ours" "Audacious" "$other" \
-        "$(calc "$ours / $other")" "aim" "$(yes_no "$ours <= $other")"
+    for peer in bare audacious headless; do
+        theirs=$(tr ' ' '\n' <<<"${rss[$peer]}" | median)
+        if [[ $peer == bare ]]; then
+            emit "Memory (RSS) while playing (MB)" "$ours" "${PLAYER_NAME[$peer]}" "$theirs" \
+                "$(calc "$ours / $theirs")" "<= 50 MB" "$(yes_no "$ours <= 50")"
+        else
+            emit "Memory (RSS) while playing (MB)" "$ours" "${PLAYER_NAME[$peer]}" "$theirs" \
+                "$(calc "$ours / $theirs")" "aim" "$(yes_no "$ours <= $theirs")"
+        fi
+    done
 }
 
 # Start with the song on the command line to its first sound, one player at a time, in
@@ -233,22 +252,28 @@ row_startup() {
             local command=()
             case $player in
             zelmp3) command=(sh -c 'cd "$1" && exec "$2" "$3"' - "$work/song" "$bin/zelmp3" "$song") ;;
-            mpv) command=(mpv --no-config --no-terminal --no-video "$song") ;;
-            audacious) command=(env -u DISPLAY audacious -H "$song") ;;
+            bare) command=("$bin/zelmp3-bench-barepipeline" "$song") ;;
+            audacious) command=(env XDG_CONFIG_HOME="$work/config-audacious" audacious "$song") ;;
+            headless) command=(env -u DISPLAY XDG_CONFIG_HOME="$work/config-headless" audacious -H
+                "$song") ;;
             esac
             ms=$("$bin/zelmp3-bench-firstsound" --source bench.monitor --timeout-ms 5000 -- \
                 "${command[@]}") || ms=nan
             ((round == 0)) || times[$player]+="$ms "
         done
     done
-    local ours theirs other
+    local ours theirs peer
     ours=$(tr ' ' '\n' <<<"${times[zelmp3]}" | median)
-    theirs=$(tr ' ' '\n' <<<"${times[mpv]}" | median)
-    other=$(tr ' ' '\n' <<<"${times[audacious]}" | median)
-    emit "Start to first sound (ms)" "$ours" "plain mpv" "$theirs" "$(calc "$ours / $theirs")" \
-        "<= mpv" "$(yes_no "$ours <= $theirs")"
-    emit "Start to first sound (ms)" "$ours" "Audacious" "$other" "$(calc "$ours / $other")" \
-        "aim" "$(yes_no "$ours <= $other")"
+    for peer in bare audacious headless; do
+        theirs=$(tr ' ' '\n' <<<"${times[$peer]}" | median)
+        if [[ $peer == audacious ]]; then
+            emit "Start to first sound (ms)" "$ours" "${PLAYER_NAME[$peer]}" "$theirs" \
+                "$(calc "$ours / $theirs")" "<= Audacious" "$(yes_no "$ours <= $theirs")"
+        else
+            emit "Start to first sound (ms)" "$ours" "${PLAYER_NAME[$peer]}" "$theirs" \
+                "$(calc "$ours / $theirs")" "aim" "$(yes_no "$ours <= $theirs")"
+        fi
+    done
 }
 
 # The player shown with nothing playing, once the splash has gone, over 10 s.
@@ -280,6 +305,13 @@ row_idle() {
     ours=$(printf '%s\n' "${samples[@]}" | median)
     emit "Idle, player shown (% of a core)" "$ours" "nothing to do" "0.00" "" "0.0 (< 0.05)" \
         "$(yes_no "$ours < 0.05")"
+}
+
+# The longest the window's event loop goes without running while files that are no songs
+# open and while the sound server hangs (stopped and let go again by the driver).
+row_stall() {
+    "$bin/stall_bench" --rows --server-pid="$server_pid" 2>/dev/null | awk -F'\t' '$1 == "row"' |
+        cut -f2- >>"$table"
 }
 
 # Whole processes over 3,000 tagged songs, their output to a file; medians of 7.

@@ -1,9 +1,12 @@
 #include "benchsupport.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
+#include <QTimer>
 
 namespace zel::bench {
 
@@ -65,14 +68,35 @@ Options Initialize(int argc, char** argv, int defaultCount, int repetitions, boo
     return options;
 }
 
-bool MakeTone(const QString& path)
+bool UsePrivateHome(const QTemporaryDir& home)
+{
+    if (!home.isValid())
+        return false;
+    const QString root = home.path();
+    qputenv("ZELMP3_HOME", QFile::encodeName(root + QStringLiteral("/ZEL Mp3")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
+    const QString runtime = root + QStringLiteral("/runtime");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    return QDir().mkpath(runtime) &&
+           QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void Wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool MakeTone(const QString& path, int seconds)
 {
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
                   QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("sine=frequency=440:duration=2"), QStringLiteral("-b:a"),
-                  QStringLiteral("128k"), path});
+                  QStringLiteral("sine=frequency=440:duration=%1").arg(seconds),
+                  QStringLiteral("-b:a"), QStringLiteral("128k"), path});
     return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 && QFile::exists(path);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -45,7 +46,16 @@ struct Options {
 // its own, and initialises Google Benchmark with the rest.
 Options Initialize(int argc, char** argv, int defaultCount, int repetitions, bool interleave);
 
-// Writes a 2 s 440 Hz tone at 128 kbit/s to `path` with ffmpeg; false when that failed.
-bool MakeTone(const QString& path);
+// Points the program's data, settings and runtime folders into `home` (the runtime one
+// made there, for its owner only), so a bench program never meets the user's settings
+// or a running player. False when `home` could not be made.
+bool UsePrivateHome(const QTemporaryDir& home);
+
+// Lets the event loop run for `ms` milliseconds.
+void Wait(int ms);
+
+// Writes a 440 Hz tone of `seconds` at 128 kbit/s to `path` with ffmpeg; false when that
+// failed.
+bool MakeTone(const QString& path, int seconds = 2);
 
 } // namespace zel::bench

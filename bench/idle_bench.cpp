@@ -26,12 +26,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 
-#include <clocale>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -45,13 +42,6 @@ double ProcessCpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-void Wait(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -59,17 +49,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    if (!home.isValid())
+    if (!zel::bench::UsePrivateHome(home))
         return 1;
-    const QByteArray root = home.path().toUtf8();
-    qputenv("ZELMP3_HOME", root + "/ZEL Mp3");
-    qputenv("XDG_CONFIG_HOME", root + "/config");
-    qputenv("XDG_DATA_HOME", root + "/data");
-    qputenv("XDG_RUNTIME_DIR", root + "/runtime");
-    qputenv("ZELMP3_MPV_OPTIONS", "ao=null");
-    QDir().mkpath(home.path() + QStringLiteral("/runtime"));
-    QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("ZELMP3_AUDIO_SINK", "fakesink sync=true");
 
     int seconds = 10;
     bool rows = false;
@@ -82,7 +64,6 @@ int main(int argc, char** argv)
     }
 
     QApplication qapp(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
 
     // A folder of songs for the player's list, the name tools and the tag editor.
     const QString songs = home.path() + QStringLiteral("/songs");
@@ -133,7 +114,7 @@ int main(int argc, char** argv)
         };
         // Whatever the opening started (the splash's end, first paints, the engine's
         // start) is over before the measuring begins.
-        Wait(3000);
+        zel::bench::Wait(3000);
         for (const auto& w : windows) {
             if ((withChooser || w.window) && (!w.window || !w.window->isVisible())) {
                 std::fprintf(stderr, "the %s is not open\n", w.name);
@@ -151,7 +132,7 @@ int main(int argc, char** argv)
         QElapsedTimer clock;
         clock.start();
         const double before = ProcessCpuSeconds();
-        Wait(seconds * 1000);
+        zel::bench::Wait(seconds * 1000);
         const double used = ProcessCpuSeconds() - before;
         const double percent = 100.0 * used / (double(clock.nsecsElapsed()) / 1e9);
         std::printf("%s, %d s: %.3f %% of a core (%.1f ms of CPU)\n", figure, seconds, percent,

@@ -31,7 +31,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <clocale>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -237,20 +236,11 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    if (!home.isValid())
+    if (!zel::bench::UsePrivateHome(home))
         return 1;
-    const QByteArray root = home.path().toUtf8();
-    qputenv("ZELMP3_HOME", root + "/ZEL Mp3");
-    qputenv("XDG_CONFIG_HOME", root + "/config");
-    qputenv("XDG_DATA_HOME", root + "/data");
-    qputenv("XDG_RUNTIME_DIR", root + "/runtime");
-    qputenv("ZELMP3_MPV_OPTIONS", "ao=null");
-    QDir().mkpath(home.path() + QStringLiteral("/runtime"));
-    QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("ZELMP3_AUDIO_SINK", "fakesink sync=true");
 
     QApplication qapp(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
 
     const bool rows = zel::bench::Initialize(argc, argv, 0, 5, false).rows;
 

@@ -31,7 +31,6 @@
 #include <dirent.h>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -157,21 +156,15 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("ZELMP3_MPV_OPTIONS"))
-        qputenv("ZELMP3_MPV_OPTIONS", "ao=null");
+    if (qEnvironmentVariableIsEmpty("ZELMP3_AUDIO_SINK"))
+        qputenv("ZELMP3_AUDIO_SINK", "fakesink sync=true");
     // The program's own data goes to a folder of its own: no settings of the user's.
     QTemporaryDir home;
     QTemporaryDir folder;
-    if (!home.isValid() || !folder.isValid())
+    if (!folder.isValid() || !zel::bench::UsePrivateHome(home))
         return 1;
-    for (const char* name : {"ZELMP3_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
-        qputenv(name, (home.path() + QLatin1Char('/') + QString::fromLatin1(name)).toUtf8());
-    QDir().mkpath(home.path() + QStringLiteral("/XDG_RUNTIME_DIR"));
-    QFile::setPermissions(home.path() + QStringLiteral("/XDG_RUNTIME_DIR"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QApplication qapp(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
 
     const zel::bench::Options options = zel::bench::Initialize(argc, argv, 100000, 9, true);
     const int count = options.count;

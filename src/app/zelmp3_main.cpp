@@ -1,7 +1,7 @@
 #include "core/application.h"
 #include "core/commandline.h"
 #include "core/exitsignals.h"
-#include "core/mpvlibrary.h"
+#include "core/soundengine.h"
 #include "core/version.h"
 #include "desktop/windowsystem.h"
 #include "platform/filenames.h"
@@ -13,7 +13,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 #include <memory>
 
@@ -47,11 +46,10 @@ int main(int argc, char* argv[])
     if (Answered(rawLine, program))
         return 0;
 
-    // A song named on the command line starts to sound before Qt starts: loading the
-    // sound engine takes longer than anything else, and it needs no window. (Qt's
-    // start-up loads plug-ins, which would wait for the engine's load if both ran at
-    // once.) A command line with options, Qt's own among them, leaves the start to Qt's
-    // order.
+    // A song named on the command line starts to sound before Qt starts: the sound
+    // engine's start and the song's opening take longer than anything else, need no
+    // window, and run on the engine's threads while Qt starts. A command line with
+    // options, Qt's own among them, leaves the start to Qt's order.
     std::unique_ptr<zel::Application> app;
     const bool plainSong =
         rawLine.action == zel::CommandLine::Action::Run && !rawLine.song.isEmpty() &&
@@ -68,8 +66,6 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", platform);
 
     QApplication qapp(argc, argv);
-    // libmpv needs the C number format, which QApplication has set from the user's locale.
-    std::setlocale(LC_NUMERIC, "C");
     QApplication::setQuitOnLastWindowClosed(false); // the player's "X" ends the program
     QApplication::setApplicationName(QStringLiteral("ZEL Mp3"));
     QGuiApplication::setDesktopFileName(zel::DesktopId());
@@ -84,7 +80,7 @@ int main(int argc, char* argv[])
                      program.toLocal8Bit().constData());
         return 2;
     }
-    // Without a song the engine loads while the rest starts.
+    // Without a song the engine starts while the rest does.
     zel::PreloadSoundEngine();
     zel::InstallFontSubstitutes();
     zel::SkinToolTips();

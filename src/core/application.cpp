@@ -28,7 +28,6 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QFileInfo>
 #include <QThread>
 #include <QWidget>
 

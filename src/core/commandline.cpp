@@ -46,7 +46,8 @@ QString HelpText(const QString& program)
                "reach it over MPRIS as org.mpris.MediaPlayer2.zelmp3 (playerctl -p zelmp3).\n"
                "\n"
                "Settings and the play-list live in $XDG_CONFIG_HOME/ZEL Mp3 (ZELMP3_HOME\n"
-               "names another folder); ZELMP3_MPV_OPTIONS passes options to mpv.\n")
+               "names another folder). ZELMP3_AUDIO_SINK replaces the sound output with a\n"
+               "GStreamer description, e.g. \"fakesink sync=true\" to play silently.\n")
         .arg(program);
 }
 

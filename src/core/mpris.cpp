@@ -5,6 +5,7 @@
 #include "core/songuri.h"
 #include "core/version.h"
 #include "core/windows/mp3frm.h"
+#include "metadata/id3v2tag.h"
 #include "metadata/mp3info.h"
 #include "platform/error.h"
 #include "platform/filenames.h"
@@ -15,14 +16,13 @@
 #include <QDBusMetaType>
 #include <QDBusReply>
 #include <QDBusVariant>
-#include <QFileInfo>
 #include <QMetaObject>
 #include <QStringList>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace zel {
@@ -590,16 +590,23 @@ void Mpris::ReadSong()
         return;
     Mp3Info tag;
     tag.SetFileName(songPath_);
-    QString title = TagText(tag.Title());
+    // Today's songs name themselves in ID3v2, in full and in any script; an ID3v1 tag,
+    // where there is one too, holds at most 30 Windows-1252 characters of the same.
+    const std::optional<Id3v2Fields> v2 = ReadId3v2Fields(songPath_);
+    const auto text = [&v2](QString Id3v2Fields::*field, const QString& v1) {
+        const QString full = v2 ? (*v2).*field : QString();
+        return full.trimmed().isEmpty() ? TagText(v1) : full.trimmed();
+    };
+    QString title = text(&Id3v2Fields::Title, tag.Title());
     if (title.isEmpty())
         title = DisplayName(WithoutExtension(FileNameOf(songPath_)));
     metadata_.insert(QStringLiteral("mpris:trackid"),
                      QVariant::fromValue(
                          QDBusObjectPath(QStringLiteral("/org/zelmp3/Track/%1").arg(songNumber_))));
     metadata_.insert(QStringLiteral("xesam:title"), title);
-    if (const QString artist = TagText(tag.Artist()); !artist.isEmpty())
+    if (const QString artist = text(&Id3v2Fields::Artist, tag.Artist()); !artist.isEmpty())
         metadata_.insert(QStringLiteral("xesam:artist"), QStringList{artist});
-    if (const QString album = TagText(tag.Album()); !album.isEmpty())
+    if (const QString album = text(&Id3v2Fields::Album, tag.Album()); !album.isEmpty())
         metadata_.insert(QStringLiteral("xesam:album"), album);
     if (sound_.Duration() > 0)
         metadata_.insert(

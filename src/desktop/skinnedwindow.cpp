@@ -5,6 +5,7 @@
 #include "platform/skins.h"
 #include "platform/twips.h"
 
+#include <QGuiApplication>
 #include <QWidget>
 
 namespace zel {
@@ -16,7 +17,7 @@ void MakeSkinnedWindow(QWidget& window, const QString& title, int widthTwips, in
     // clicked, and while another program has the focus.
     window.setAttribute(Qt::WA_AlwaysShowToolTips);
     window.setWindowTitle(title);
-    window.setWindowIcon(ProgramIcon());
+    UseProgramIcon();
     window.setFixedSize(TwipsToPixelsX(widthTwips), TwipsToPixelsY(heightTwips));
 }
 
@@ -28,13 +29,22 @@ void Present(QWidget& window)
     window.activateWindow();
 }
 
-PictureBox* AddSkinSurface(QWidget& window, const QPixmap& skin)
+void UseProgramIcon()
+{
+    if (QGuiApplication::windowIcon().isNull())
+        QGuiApplication::setWindowIcon(ProgramIcon());
+}
+
+PictureBox* AddSkinSurface(QWidget& window, QPixmap (*skin)(qreal devicePixelRatio))
 {
     auto* surface = new PictureBox(&window);
     surface->setGeometry(0, 0, window.width(), window.height());
     surface->SetBackColor(Qt::black);
-    surface->SetPicture(skin.scaled(window.size() * window.devicePixelRatioF(),
-                                    Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    surface->SetPicture([&window, skin] {
+        const qreal dpr = window.devicePixelRatioF();
+        return skin(dpr).scaled(window.size() * dpr, Qt::IgnoreAspectRatio,
+                                Qt::SmoothTransformation);
+    });
     new WindowDrag(surface); // owned by the surface
     return surface;
 }

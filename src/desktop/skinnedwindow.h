@@ -20,7 +20,12 @@ void MakeSkinnedWindow(QWidget& window, const QString& title, int widthTwips, in
 void Present(QWidget& window);
 
 // A black picture box filling `window` with its skin (drawn for the window's pixel density
-// and stretched to its size); pressing it moves the window.
-PictureBox* AddSkinSurface(QWidget& window, const QPixmap& skin);
+// and stretched to its size, the first time it is shown or read); pressing it moves the
+// window.
+PictureBox* AddSkinSurface(QWidget& window, QPixmap (*skin)(qreal devicePixelRatio));
+
+// Gives the program's windows its icon. They share the application's: one set of its
+// pictures, not one for each window.
+void UseProgramIcon();
 
 } // namespace zel

@@ -5,7 +5,6 @@
 #include "platform/posixfile.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cerrno>

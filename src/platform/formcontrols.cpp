@@ -13,6 +13,7 @@
 #include <QStyleOptionSlider>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zel {
 
@@ -79,6 +80,134 @@ void FormLabel::mouseReleaseEvent(QMouseEvent* event)
 void FormLabel::mouseDoubleClickEvent(QMouseEvent* event)
 {
     IgnoreSecondPress(event, pressed_);
+}
+
+TickerLabel::TickerLabel(const QString& caption, QWidget* parent)
+    : FormLabel(QString(), parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    SetCaption(caption);
+}
+
+void TickerLabel::TakeBackground()
+{
+    const qreal dpr = devicePixelRatioF();
+    background_ = QPixmap(size() * dpr);
+    background_.setDevicePixelRatio(dpr);
+    background_.fill(Qt::black);
+    if (QWidget* parent = parentWidget())
+        parent->render(&background_, QPoint(), QRegion(geometry()), QWidget::DrawWindowBackground);
+}
+
+void TickerLabel::showEvent(QShowEvent* event)
+{
+    FormLabel::showEvent(event);
+    TakeBackground();
+}
+
+void TickerLabel::resizeEvent(QResizeEvent* event)
+{
+    FormLabel::resizeEvent(event);
+    if (isVisible())
+        TakeBackground();
+}
+
+QString TickerLabel::Caption() const
+{
+    return title_.mid(turned_) + title_.left(turned_);
+}
+
+void TickerLabel::SetCaption(const QString& text)
+{
+    // Shown as DisplayName shows a file name, which keeps the length.
+    const QString caption = DisplayName(text);
+    if (caption == Caption())
+        return;
+    // The scroll turns the title by a character ten times a second; the title drawn once
+    // stays as it is, and only the place it is shown from moves.
+    if (caption.size() == title_.size() && !title_.isEmpty()) {
+        const qsizetype turn = (title_ + title_).indexOf(caption);
+        if (turn >= 0 && turn < title_.size()) {
+            turned_ = static_cast<int>(turn);
+            update(Strip());
+            return;
+        }
+    }
+    update(Strip());
+    title_ = caption;
+    turned_ = 0;
+    Layout();
+    update(Strip());
+}
+
+void TickerLabel::changeEvent(QEvent* event)
+{
+    FormLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) {
+        Layout();
+        update();
+    }
+}
+
+void TickerLabel::Layout()
+{
+    const QFontMetricsF metrics(font());
+    ends_.assign(static_cast<std::size_t>(title_.size()) + 1, 0);
+    for (qsizetype i = 1; i <= title_.size(); ++i)
+        ends_[static_cast<std::size_t>(i)] = metrics.horizontalAdvance(title_.left(i));
+    width_ = ends_.back();
+    lineHeight_ = metrics.height();
+    // As high as the glyphs reach, over the whole width they move along: the rows of the
+    // box above and below them may hold other controls, which then need no repaint.
+    const QRectF ink = metrics.tightBoundingRect(title_);
+    inkTop_ = std::floor(metrics.ascent() + ink.top()) - 1;
+    const qreal dpr = devicePixelRatioF();
+    const QSize size(static_cast<int>(std::ceil(width_)) + 1,
+                     static_cast<int>(std::ceil(ink.height())) + 3);
+    glyphs_ = QPixmap(size * dpr);
+    glyphs_.setDevicePixelRatio(dpr);
+    glyphs_.fill(Qt::transparent);
+    if (title_.isEmpty())
+        return;
+    QPainter painter(&glyphs_);
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(QPointF(0, metrics.ascent() - inkTop_), title_);
+}
+
+QPointF TickerLabel::TextTopLeft() const
+{
+    const QRect box = contentsRect();
+    qreal left = box.left();
+    if (alignment() & Qt::AlignHCenter)
+        left += (box.width() - width_) / 2;
+    else if (alignment() & Qt::AlignRight)
+        left = box.right() + 1 - width_;
+    return QPointF(std::round(left), std::round(box.top() + (box.height() - lineHeight_) / 2));
+}
+
+QRect TickerLabel::Strip() const
+{
+    const QPointF at = TextTopLeft() + QPointF(0, inkTop_);
+    return QRectF(at, glyphs_.deviceIndependentSize()).toAlignedRect().intersected(rect());
+}
+
+void TickerLabel::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.setClipRect(event->rect());
+    painter.drawPixmap(0, 0, background_);
+    if (title_.isEmpty())
+        return;
+    const QPointF at = TextTopLeft() + QPointF(0, inkTop_);
+    const qreal turn = std::round(ends_[static_cast<std::size_t>(turned_)]);
+    const qreal height = glyphs_.deviceIndependentSize().height();
+    const qreal dpr = glyphs_.devicePixelRatio();
+    // The turned title is the part after the turn, then the part before it.
+    painter.drawPixmap(QRectF(at.x(), at.y(), width_ - turn, height), glyphs_,
+                       QRectF(turn * dpr, 0, (width_ - turn) * dpr, height * dpr));
+    painter.drawPixmap(QRectF(at.x() + width_ - turn, at.y(), turn, height), glyphs_,
+                       QRectF(0, 0, turn * dpr, height * dpr));
 }
 
 TextBox::TextBox(QWidget* parent)
@@ -248,10 +377,18 @@ void ScrollBar::SetValue(int value)
     emit Change();
 }
 
+QRect ScrollBar::ThumbRect() const
+{
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+}
+
 void ScrollBar::paintEvent(QPaintEvent* event)
 {
     if (minimum() != maximum()) {
         QScrollBar::paintEvent(event);
+        shownThumb_ = ThumbRect();
         return;
     }
     QPainter painter(this);
@@ -260,6 +397,17 @@ void ScrollBar::paintEvent(QPaintEvent* event)
     option.subControls = QStyle::SC_ScrollBarGroove;
     option.activeSubControls = QStyle::SC_None;
     style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
+    shownThumb_ = QRect();
+}
+
+void ScrollBar::sliderChange(SliderChange change)
+{
+    // The seek bar follows the playing second; across a long song the thumb moves by a
+    // pixel only every few seconds, and a value that leaves it where it is drawn changes
+    // nothing on the screen.
+    if (change == SliderValueChange && !isSliderDown() && ThumbRect() == shownThumb_)
+        return;
+    QScrollBar::sliderChange(change);
 }
 
 void ScrollBar::ActionTriggered(int action)
@@ -289,8 +437,23 @@ PictureBox::PictureBox(QWidget* parent)
 
 void PictureBox::SetPicture(const QPixmap& picture)
 {
+    draw_ = nullptr;
     picture_ = picture;
     Redraw();
+}
+
+void PictureBox::SetPicture(std::function<QPixmap()> draw)
+{
+    draw_ = std::move(draw);
+    picture_ = QPixmap();
+    Redraw();
+}
+
+const QPixmap& PictureBox::Picture() const
+{
+    if (draw_)
+        picture_ = std::exchange(draw_, nullptr)();
+    return picture_;
 }
 
 void PictureBox::SetBackColor(const QColor& colour)
@@ -317,14 +480,15 @@ void PictureBox::FillRect(const QRectF& rect, const QColor& colour)
 
 QPixmap PictureBox::Composed() const
 {
-    const qreal dpr = picture_.isNull() ? devicePixelRatioF() : picture_.devicePixelRatio();
+    const QPixmap& picture = Picture();
+    const qreal dpr = picture.isNull() ? devicePixelRatioF() : picture.devicePixelRatio();
     const QSize size = this->size().isEmpty() ? QSize(1, 1) : this->size();
     QPixmap surface(size * dpr);
     surface.setDevicePixelRatio(dpr);
     surface.fill(back_.isValid() ? back_ : Qt::transparent);
-    if (!picture_.isNull()) {
+    if (!picture.isNull()) {
         QPainter painter(&surface);
-        painter.drawPixmap(0, 0, picture_);
+        painter.drawPixmap(0, 0, picture);
     }
     return surface;
 }
@@ -347,7 +511,7 @@ void PictureBox::paintEvent(QPaintEvent* event)
     }
     if (back_.isValid())
         painter.fillRect(event->rect(), back_);
-    painter.drawPixmap(0, 0, picture_);
+    painter.drawPixmap(0, 0, Picture());
 }
 
 void PictureBox::resizeEvent(QResizeEvent*)

@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QScrollBar>
 
+#include <functional>
 #include <vector>
 
 namespace zel {
@@ -22,7 +23,8 @@ class FormLabel : public QLabel {
 public:
     explicit FormLabel(const QString& caption = QString(), QWidget* parent = nullptr);
 
-    QString Caption() const { return text(); }
+    // Virtual, as a label that scrolls its caption keeps it its own way.
+    virtual QString Caption() const { return text(); }
     // Virtual, as a label that fits its caption to its box does more.
     // Shown as DisplayName shows a file name.
     virtual void SetCaption(const QString& caption) { setText(DisplayName(caption)); }
@@ -40,6 +42,43 @@ protected:
 
 private:
     bool pressed_ = false;
+};
+
+// A label for a line that scrolls like a ticker. A caption that is the last one turned
+// (its first characters moved to its end) is drawn from the text laid out once, moved
+// along, and only the strip the text covers is repainted; any other caption is laid out
+// anew. The label paints what its parent shows beneath it itself, from a picture taken
+// when it is shown or resized, so a repaint never reaches the parent: for a parent whose
+// looks stay as they are (a skin).
+class TickerLabel : public FormLabel {
+    Q_OBJECT
+public:
+    explicit TickerLabel(const QString& caption = QString(), QWidget* parent = nullptr);
+
+    QString Caption() const override;
+    void SetCaption(const QString& caption) override;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Layout();
+    void TakeBackground();
+    // Where the line of text starts, and the strip its glyphs cover, in the label.
+    QPointF TextTopLeft() const;
+    QRect Strip() const;
+
+    QString title_;           // the caption as laid out
+    int turned_ = 0;          // how many of its first characters now stand at its end
+    QPixmap glyphs_;          // the title drawn once, as high as its glyphs reach
+    std::vector<qreal> ends_; // where each character ends, from the text's start
+    qreal width_ = 0;
+    qreal inkTop_ = 0; // where the glyphs start below the line's top
+    qreal lineHeight_ = 0;
+    QPixmap background_; // what the parent shows under the label
 };
 
 // A one-line text box. Change is raised on every change of the text, by the user or from
@@ -127,8 +166,11 @@ protected:
     // A range of a single value (a seek bar with no song) has nothing to move: the track
     // is drawn without a thumb, where Qt would fill it with one.
     void paintEvent(QPaintEvent* event) override;
+    void sliderChange(SliderChange change) override;
 
 private:
+    QRect ThumbRect() const;
+
     int ToQt(int value) const;
     int FromQt(int value) const;
     void ApplyRange(int previous);
@@ -140,6 +182,7 @@ private:
     int lastValue_ = 0;
     int largeChange_ = 1;
     bool fromCode_ = false;
+    QRect shownThumb_; // where the thumb was last drawn
 };
 
 // A picture box: shows a picture at its top-left corner and keeps a persistent drawing
@@ -152,7 +195,10 @@ public:
 
     // Sets the picture; the drawing surface starts again from it.
     void SetPicture(const QPixmap& picture);
-    const QPixmap& Picture() const { return picture_; }
+    // Sets a picture drawn only when it is first needed (shown, or read): the windows
+    // loaded hidden at start hold no skin until they are opened.
+    void SetPicture(std::function<QPixmap()> draw);
+    const QPixmap& Picture() const;
 
     void SetBackColor(const QColor& colour);
 
@@ -177,8 +223,9 @@ private:
     // The back colour with the picture on it: what the surface starts from.
     QPixmap Composed() const;
 
-    QPixmap picture_;
-    QPixmap surface_; // null until something is drawn on it
+    mutable QPixmap picture_;
+    mutable std::function<QPixmap()> draw_; // the picture still to be drawn
+    QPixmap surface_;                       // null until something is drawn on it
     QColor back_;
     bool pressed_ = false;
 };

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace zel {
 namespace {
@@ -56,6 +57,19 @@ protected:
                 return found;
             },
             60000);
+        // The window manager frames and places the window once it shows, and the player
+        // finishes its start meanwhile; a drag begun before both are done can miss its
+        // button on a loaded machine. Settled is when the window stays put a while.
+        if (!s.window.isEmpty()) {
+            QPoint last = s.desktop.WindowPosition(s.window);
+            WaitFor(
+                [&] {
+                    QTest::qWait(300);
+                    const QPoint now = s.desktop.WindowPosition(s.window);
+                    return std::exchange(last, now) == now;
+                },
+                5000);
+        }
     }
 
     static void TearDownTestSuite()

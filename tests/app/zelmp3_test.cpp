@@ -69,7 +69,7 @@ protected:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("ZELMP3_HOME"), home.Path());
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.Path());
-        env.insert(QStringLiteral("ZELMP3_MPV_OPTIONS"), mpvOptions);
+        test::UseAudioSink(env, soundOutput);
         return env;
     }
 
@@ -149,7 +149,7 @@ protected:
     }
 
     // The sound output of the players started from now on.
-    QString mpvOptions = QStringLiteral("ao=null");
+    QString soundOutput = test::RealTimeOutput();
     test::SessionBus bus;
     test::TempFolder home;
     test::TempFolder runtime;
@@ -185,10 +185,10 @@ TEST_F(ProgramTest, SecondStartHandsItsSongToTheRunningPlayer)
     // The song starts early in a start, but never before the lock is held: the second
     // start makes no sound of its own.
     const QString secondSound = songs.File(QStringLiteral("second.wav"));
-    mpvOptions = QStringLiteral("ao=pcm,ao-pcm-file=") + secondSound;
+    soundOutput = test::CaptureOutput(secondSound);
     QProcess second;
     StartPlayer(second, {QStringLiteral("long song.mp3")});
-    mpvOptions = QStringLiteral("ao=null");
+    soundOutput = test::RealTimeOutput();
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(second.waitForFinished(10000));

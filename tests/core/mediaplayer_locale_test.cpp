@@ -1,7 +1,7 @@
-// The player under a user locale that writes numbers with a decimal comma. The sound
-// engine refuses to start under any number format but "C", and QApplication puts the
-// user's one in place, so the test runs itself again as a child process with a German
-// locale compiled into a temporary folder (the machine itself may have only "C").
+// The player under a user locale that writes numbers with a decimal comma, which
+// QApplication puts in place: lengths, positions and volumes must not be read or written
+// in it. The test runs itself again as a child process with a German locale compiled
+// into a temporary folder (the machine itself may have only "C").
 
 #include "core/mediaplayer.h"
 
@@ -62,15 +62,12 @@ TEST(MediaPlayerLocaleChild, OpensSetsVolumeAndPlays)
 {
     if (!IsChild())
         GTEST_SKIP() << "runs as the child of MediaPlayerLocaleTest";
-    // QApplication has taken the locale from the environment; the shared test main then
-    // put the numbers back to "C", as the program's main does. Undo that, so the player
-    // meets the state a main that forgot it would leave.
+    // QApplication has taken the locale from the environment, numbers and all.
     ASSERT_NE(std::strstr(std::setlocale(LC_CTYPE, nullptr), "de_DE"), nullptr);
     ASSERT_NE(std::setlocale(LC_NUMERIC, ""), nullptr);
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
 
     MediaPlayer player;
-    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
 
     test::TempFolder folder;
     const QString song =
@@ -78,6 +75,8 @@ TEST(MediaPlayerLocaleChild, OpensSetsVolumeAndPlays)
     QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
     player.SetVolume(-600);
     player.SetFileName(song);
+    // The first song of a process may open after the call, with the engine's start.
+    ASSERT_TRUE(test::WaitFor([&] { return !player.Opening(); }));
     EXPECT_NEAR(player.Duration(), 1.5, 0.01);
     player.SetCurrentPosition(0.5);
     player.Play();

@@ -1,6 +1,7 @@
 #include "core/mediaplayer.h"
 
 #include "support/fixtures.h"
+#include "support/soundserver.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,7 +25,7 @@ namespace zel {
 namespace {
 
 using test::Capture;
-using test::ScopedMpvOptions;
+using test::ScopedAudioSink;
 
 constexpr double ToneSeconds = 3.0;
 constexpr double ToneHz = 440.0;
@@ -83,6 +84,20 @@ std::optional<Error> ErrorOf(const std::function<void()>& call)
     return std::nullopt;
 }
 
+// Opens the song and waits for the opening to end, should it outlast the call (the
+// first WMA loads its decoder's libraries; a loaded machine may take longer than the
+// call waits). Returns the opening's error, thrown or raised later.
+std::optional<Error> Open(MediaPlayer& player, const QString& path)
+{
+    QSignalSpy errors(&player, &MediaPlayer::PlayerError);
+    if (std::optional<Error> error = ErrorOf([&] { player.SetFileName(path); }))
+        return error;
+    EXPECT_TRUE(test::WaitFor([&] { return !player.Opening(); }, EndWaitMs));
+    if (!errors.isEmpty())
+        return player.LastError();
+    return std::nullopt;
+}
+
 // Plays the song to its end with the decoded sound written to a WAV file, and reads it
 // back once the player is gone (the file is complete only then).
 Capture PlayCaptured(const QString& song, int volume = 0, double startAt = -1)
@@ -90,7 +105,7 @@ Capture PlayCaptured(const QString& song, int volume = 0, double startAt = -1)
     test::TempFolder out;
     const QString wav = out.File(QStringLiteral("out.wav"));
     {
-        ScopedMpvOptions options(QStringLiteral("ao=pcm,ao-pcm-file=") + wav);
+        ScopedAudioSink options(test::CaptureOutput(wav));
         MediaPlayer player;
         QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
         player.SetVolume(volume);
@@ -110,7 +125,7 @@ TEST(MediaPlayerTest, EverySongEndsOnceWithItsLength)
         MediaPlayer player;
         QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
         QSignalSpy errors(&player, &MediaPlayer::PlayerError);
-        player.SetFileName(song.path);
+        EXPECT_FALSE(Open(player, song.path));
         EXPECT_EQ(player.FileName(), song.path);
         EXPECT_NEAR(player.Duration(), ToneSeconds, 0.05);
 
@@ -165,20 +180,30 @@ TEST(MediaPlayerTest, CutOffAndDamagedSongsEndOnce)
     }
 }
 
-TEST(MediaPlayerTest, CoverPictureNeverReachesAVideoOutput)
+// Pictures and video beside the sound (a cover in the ID3v2 tag, a video track in an ASF
+// file) are left alone: the sound plays whole, and nothing waits for a picture's output.
+TEST(MediaPlayerTest, PicturesAndVideoBesideTheSoundAreLeftAlone)
 {
-    // The image output writes every video frame it is given to a folder; the player must
-    // give it none, even with it in place of the null output.
-    test::TempFolder frames;
-    ScopedMpvOptions options(QStringLiteral("ao=null,ao-null-untimed=yes,vo=image,"
-                                            "vo-image-outdir=") +
-                             frames.Path());
-    MediaPlayer player;
-    QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
-    player.SetFileName(Songs::Get().withCover);
-    player.Play();
-    ASSERT_TRUE(ends.wait(EndWaitMs));
-    EXPECT_TRUE(QDir(frames.Path()).isEmpty(QDir::Files));
+    test::TempFolder folder;
+    const QString withVideo = folder.File(QStringLiteral("video.wma"));
+    QByteArray output;
+    const int status = test::RunProgram(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+         QStringLiteral("-y"), QStringLiteral("-i"), Songs::Get().wav, QStringLiteral("-f"),
+         QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("testsrc=size=64x48:rate=10:duration=%1").arg(ToneSeconds),
+         QStringLiteral("-c:a"), QStringLiteral("wmav2"), QStringLiteral("-c:v"),
+         QStringLiteral("wmv2"), withVideo},
+        &output);
+    ASSERT_EQ(status, 0) << output.toStdString();
+    for (const Song& song : {Song{"mp3 with cover picture", Songs::Get().withCover},
+                             Song{"asf with a video track", withVideo}}) {
+        SCOPED_TRACE(song.label);
+        const Capture sound = PlayCaptured(song.path);
+        EXPECT_NEAR(sound.Seconds(), ToneSeconds, 0.1);
+        EXPECT_NEAR(test::ToneFrequency(sound), ToneHz, ToneHz * 0.02);
+    }
 }
 
 TEST(MediaPlayerTest, DecodedSoundIsTheTone)
@@ -246,7 +271,7 @@ TEST(MediaPlayerTest, StartingAfterASeekPlaysFromThere)
 
 TEST(MediaPlayerTest, PauseHoldsThePositionAndPlayResumes)
 {
-    ScopedMpvOptions timed(QStringLiteral("ao=null"));
+    ScopedAudioSink timed(test::RealTimeOutput());
     MediaPlayer player;
     player.SetFileName(Songs::Get().wav);
     EXPECT_EQ(player.CurrentPosition(), 0);
@@ -268,7 +293,7 @@ TEST(MediaPlayerTest, PauseHoldsThePositionAndPlayResumes)
 
 TEST(MediaPlayerTest, SeekingMovesThePosition)
 {
-    ScopedMpvOptions timed(QStringLiteral("ao=null"));
+    ScopedAudioSink timed(test::RealTimeOutput());
     MediaPlayer player;
     QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
     player.SetFileName(Songs::Get().wav);
@@ -302,7 +327,7 @@ TEST(MediaPlayerTest, SeekingMovesThePosition)
 // raise one (from the event loop), and the clock alone must not.
 TEST(MediaPlayerTest, DisplayChangesAreRaisedAndTheClockAloneRaisesNone)
 {
-    ScopedMpvOptions timed(QStringLiteral("ao=null"));
+    ScopedAudioSink timed(test::RealTimeOutput());
     MediaPlayer player;
     QSignalSpy changes(&player, &MediaPlayer::StateChanged);
     const auto wait = [](const std::function<bool()>& condition) {
@@ -352,7 +377,7 @@ TEST(MediaPlayerTest, DisplayChangesAreRaisedAndTheClockAloneRaisesNone)
 
 TEST(MediaPlayerTest, StopRewindsKeepsTheSongAndDoesNotEndIt)
 {
-    ScopedMpvOptions timed(QStringLiteral("ao=null"));
+    ScopedAudioSink timed(test::RealTimeOutput());
     MediaPlayer player;
     QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
     const QString song = Songs::Get().wav;
@@ -377,7 +402,7 @@ TEST(MediaPlayerTest, StopRewindsKeepsTheSongAndDoesNotEndIt)
 TEST(MediaPlayerTest, StateChangedTellsEachChangeOnce)
 {
     using State = MediaPlayer::PlaybackState;
-    ScopedMpvOptions timed(QStringLiteral("ao=null"));
+    ScopedAudioSink timed(test::RealTimeOutput());
     MediaPlayer player;
     QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
     struct Seen {
@@ -446,7 +471,7 @@ TEST(MediaPlayerTest, ReplacedSongDoesNotReportItsEnd)
     const Songs& songs = Songs::Get();
     {
         SCOPED_TRACE("replaced while playing");
-        ScopedMpvOptions timed(QStringLiteral("ao=null"));
+        ScopedAudioSink timed(test::RealTimeOutput());
         MediaPlayer player;
         QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
         player.SetFileName(songs.wav);
@@ -540,10 +565,7 @@ TEST(MediaPlayerTest, SongsThatCannotOpenAreReported)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         player.SetFileName(songs.wav);
-        QElapsedTimer clock;
-        clock.start();
-        const std::optional<Error> error = ErrorOf([&] { player.SetFileName(c.path); });
-        EXPECT_LT(clock.elapsed(), 2500);
+        const std::optional<Error> error = Open(player, c.path);
         ASSERT_TRUE(error);
         EXPECT_EQ(error->Number(), c.number);
         EXPECT_EQ(error->Source(), QStringLiteral("MediaPlayer"));
@@ -596,7 +618,7 @@ TEST(MediaPlayerTest, LargeFilesOfOneRepeatedByteAreRefusedAtOnce)
         SCOPED_TRACE(c.label);
         QElapsedTimer clock;
         clock.start();
-        const std::optional<Error> error = ErrorOf([&] { player.SetFileName(c.path); });
+        const std::optional<Error> error = Open(player, c.path);
         EXPECT_LT(clock.elapsed(), 500);
         ASSERT_TRUE(error);
         EXPECT_EQ(error->Number(), PlayerErrorNumber::NotPlayable);
@@ -604,7 +626,7 @@ TEST(MediaPlayerTest, LargeFilesOfOneRepeatedByteAreRefusedAtOnce)
         EXPECT_TRUE(error->Description().contains(QStringLiteral("unrecognized file format")));
         // The next song does not wait for anything the refused one left behind.
         clock.restart();
-        player.SetFileName(songs.cbr);
+        EXPECT_FALSE(Open(player, songs.cbr));
         EXPECT_LT(clock.elapsed(), 1000);
     }
 }
@@ -627,7 +649,7 @@ TEST(MediaPlayerTest, SongsWithPaddingAfterTheirHeaderPlay)
     MediaPlayer player;
     for (const Song& song : all) {
         SCOPED_TRACE(song.label);
-        player.SetFileName(song.path);
+        EXPECT_FALSE(Open(player, song.path));
         EXPECT_NEAR(player.Duration(), ToneSeconds, 0.1);
     }
 }
@@ -637,7 +659,7 @@ TEST(MediaPlayerTest, NotAudioErrorCarriesTheEngineReason)
     test::TempFolder folder;
     const QString text = test::WriteBytes(folder.File(QStringLiteral("notes.wav")), "words\n");
     MediaPlayer player;
-    const std::optional<Error> error = ErrorOf([&] { player.SetFileName(text); });
+    const std::optional<Error> error = Open(player, text);
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->Description().contains(QStringLiteral("unrecognized file format")))
         << error->what();
@@ -645,11 +667,10 @@ TEST(MediaPlayerTest, NotAudioErrorCarriesTheEngineReason)
 
 TEST(MediaPlayerTest, FailureWhilePlayingRaisesPlayerError)
 {
-    test::TempFolder folder;
     const QString song = Songs::Get().wav;
-    // A sound output that cannot open: the song opens, then playing it fails.
-    ScopedMpvOptions options(QStringLiteral("ao=pcm,ao-pcm-file=") +
-                             folder.File(QStringLiteral("no/such/folder/out.wav")));
+    // A sound output that fails a few buffers into the song: the song opens, then playing
+    // it fails.
+    ScopedAudioSink options(QStringLiteral("identity error-after=5 ! fakesink sync=false"));
     MediaPlayer player;
     QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
     QSignalSpy errors(&player, &MediaPlayer::PlayerError);
@@ -660,7 +681,7 @@ TEST(MediaPlayerTest, FailureWhilePlayingRaisesPlayerError)
     EXPECT_EQ(error.Number(), PlayerErrorNumber::PlaybackFailed);
     EXPECT_EQ(error.Source(), QStringLiteral("MediaPlayer"));
     EXPECT_TRUE(error.Description().contains(song)) << error.what();
-    EXPECT_TRUE(error.Description().contains(QStringLiteral("audio output"))) << error.what();
+    EXPECT_TRUE(error.Description().contains(QStringLiteral("no sound output"))) << error.what();
     EXPECT_EQ(ends.count(), 0);
     EXPECT_EQ(player.FileName(), song);
     EXPECT_EQ(player.CurrentPosition(), 0);
@@ -674,7 +695,7 @@ TEST(MediaPlayerTest, FailureWhilePlayingRaisesPlayerError)
 
 TEST(MediaPlayerTest, EngineThatCannotStartLeavesTheProgramRunning)
 {
-    ScopedMpvOptions options(QStringLiteral("ao=null,no-such-option=1"));
+    ScopedAudioSink options(QStringLiteral("nosuchsink"));
     MediaPlayer player;
     for (const auto& [label, call] :
          std::initializer_list<std::pair<const char*, std::function<void()>>>{
@@ -686,8 +707,7 @@ TEST(MediaPlayerTest, EngineThatCannotStartLeavesTheProgramRunning)
         ASSERT_TRUE(error);
         EXPECT_EQ(error->Number(), PlayerErrorNumber::EngineUnavailable);
         EXPECT_EQ(error->Source(), QStringLiteral("MediaPlayer"));
-        EXPECT_TRUE(error->Description().contains(QStringLiteral("no-such-option")))
-            << error->what();
+        EXPECT_TRUE(error->Description().contains(QStringLiteral("nosuchsink"))) << error->what();
     }
     EXPECT_FALSE(ErrorOf([&] { player.Stop(); }));
     EXPECT_FALSE(ErrorOf([&] { player.SetCurrentPosition(1); }));
@@ -696,6 +716,249 @@ TEST(MediaPlayerTest, EngineThatCannotStartLeavesTheProgramRunning)
     EXPECT_EQ(player.FileName(), QString());
     EXPECT_EQ(player.CurrentPosition(), 0);
     EXPECT_EQ(player.Duration(), 0);
+}
+
+// What the process holds in memory, in kB.
+long ResidentKb()
+{
+    const QByteArray status = test::ReadBytes(QStringLiteral("/proc/self/status"));
+    for (const QByteArray& line : status.split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+// Every song takes a pipeline of its own; one that outlives its song (held by the messages
+// it posted) keeps its elements, buffers and threads' memory for good: 140 kB a song once.
+TEST(MediaPlayerTest, SongAfterSongHoldsNoMoreMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine; the plain build measures";
+#endif
+    const Songs& songs = Songs::Get();
+    MediaPlayer player;
+    const auto play = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
+            EXPECT_FALSE(Open(player, i % 2 ? songs.cbr : songs.wav));
+            player.Play();
+            ASSERT_TRUE(ends.wait(EndWaitMs));
+        }
+    };
+    play(20);
+    const long before = ResidentKb();
+    play(200);
+    EXPECT_LT(ResidentKb() - before, 8000) << "kB more after 200 songs";
+}
+
+// ---- calls that never wait long -------------------------------------------------------
+
+// An ordinary song opens, and an ordinary refusal is told, within the call, so that the
+// callers' boxes come where they always did. A loaded machine may hold up one opening
+// past the wait; most of them must answer in the call.
+TEST(MediaPlayerTest, OrdinarySongsAndRefusalsAnswerWithinTheCall)
+{
+    const Songs& songs = Songs::Get();
+    test::TempFolder folder;
+    const QString text =
+        test::WriteBytes(folder.File(QStringLiteral("notes.mp3")), "just some words\n");
+    MediaPlayer player;
+    ASSERT_FALSE(Open(player, songs.wav)); // the engine has started
+    for (const Song& song : {Song{"wav", songs.wav}, Song{"cbr mp3", songs.cbr},
+                             Song{"vbr mp3", songs.vbr}, Song{"text", text}}) {
+        SCOPED_TRACE(song.label);
+        int answered = 0;
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            const std::optional<Error> error = ErrorOf([&] { player.SetFileName(song.path); });
+            EXPECT_LT(clock.elapsed(), MediaPlayer::AnswerWaitMs + 30);
+            if (!player.Opening())
+                ++answered;
+            EXPECT_TRUE(test::WaitFor([&] { return !player.Opening(); }, EndWaitMs));
+            EXPECT_EQ(static_cast<bool>(error), song.path == text);
+        }
+        EXPECT_GE(answered, 3);
+    }
+}
+
+// A song whose opening outlasts the call is left opening: the call returns, Play is
+// taken, and the length and the start come later through StateChanged.
+TEST(MediaPlayerTest, SlowOpeningEndsLaterThroughTheSignals)
+{
+    test::TempFolder folder;
+    const QString song =
+        test::WriteBytes(folder.File(QStringLiteral("short.wav")), test::ToneWav(0.3, ToneHz));
+    // Every buffer waits a tenth of a second on its way to the output.
+    ScopedAudioSink slow(QStringLiteral("identity sleep-time=100000 ! fakesink sync=false"));
+    MediaPlayer player;
+    QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
+    QSignalSpy errors(&player, &MediaPlayer::PlayerError);
+    double toldLength = 0;
+    QObject::connect(&player, &MediaPlayer::StateChanged,
+                     [&] { toldLength = std::max(toldLength, player.Duration()); });
+
+    QElapsedTimer clock;
+    clock.start();
+    player.SetFileName(song);
+    player.Play();
+    EXPECT_LT(clock.elapsed(), MediaPlayer::AnswerWaitMs + 30);
+    EXPECT_TRUE(player.Opening());
+    EXPECT_EQ(player.FileName(), song);
+    EXPECT_EQ(player.Duration(), 0);
+    EXPECT_EQ(player.State(), MediaPlayer::PlaybackState::Playing);
+    EXPECT_EQ(player.CurrentPosition(), 0);
+
+    ASSERT_TRUE(ends.wait(EndWaitMs));
+    EXPECT_NEAR(toldLength, 0.3, 0.01);
+    EXPECT_EQ(player.OpenCount(), 1u);
+    EXPECT_EQ(errors.count(), 0);
+}
+
+// An opening that fails after its call has returned raises PlayerError with the error the
+// call would have thrown, and leaves nothing open, as the call would have.
+TEST(MediaPlayerTest, LateFailuresOfAnOpeningComeAsPlayerError)
+{
+    const struct {
+        const char* label;
+        QString output;
+        int number;
+        const char* text;
+    } cases[] = {
+        {"an output that fails on its first sound",
+         QStringLiteral("identity sleep-time=100000 ! identity error-after=1 ! fakesink"),
+         PlayerErrorNumber::NoSoundOutput, "no sound output: "},
+        // Sound goes in and nothing comes back, as from a sound server that has stopped.
+        {"an output that never answers", QStringLiteral("valve drop=true ! fakesink"),
+         PlayerErrorNumber::NoSoundOutput, "no sound output: the sound server does not answer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScopedAudioSink output(c.output);
+        MediaPlayer player;
+        QSignalSpy errors(&player, &MediaPlayer::PlayerError);
+        QElapsedTimer clock;
+        clock.start();
+        player.SetFileName(Songs::Get().wav);
+        player.Play();
+        EXPECT_LT(clock.elapsed(), MediaPlayer::AnswerWaitMs + 30);
+        ASSERT_TRUE(errors.wait(MediaPlayer::OpenTimeoutMs + EndWaitMs));
+        EXPECT_EQ(errors.count(), 1);
+        const Error error = player.LastError();
+        EXPECT_EQ(error.Number(), c.number);
+        EXPECT_EQ(error.Source(), QStringLiteral("MediaPlayer"));
+        EXPECT_TRUE(error.Description().startsWith(
+            QStringLiteral("Cannot play \"%1\": %2").arg(Songs::Get().wav, QLatin1String(c.text))))
+            << error.what();
+        EXPECT_FALSE(player.Opening());
+        EXPECT_EQ(player.FileName(), QString());
+        EXPECT_EQ(player.State(), MediaPlayer::PlaybackState::Stopped);
+        const std::optional<Error> play = ErrorOf([&] { player.Play(); });
+        ASSERT_TRUE(play);
+        EXPECT_EQ(play->Number(), PlayerErrorNumber::NothingOpen);
+    }
+}
+
+// ---- the user's sound output: a sound server -------------------------------------------
+
+class SoundServerTest : public ::testing::Test {
+protected:
+    // Long enough to be playing still when the server is stopped.
+    static const QString& LongSong()
+    {
+        static const test::TempFolder folder;
+        static const QString song =
+            test::WriteBytes(folder.File(QStringLiteral("long.wav")), test::ToneWav(30, ToneHz));
+        return song;
+    }
+
+    test::SoundServer server;
+    ScopedAudioSink userOutput{QString()}; // empty: the user's default output
+};
+
+TEST_F(SoundServerTest, PlaysPausesAndMovesOnTheServer)
+{
+    ASSERT_TRUE(server.IsRunning());
+    MediaPlayer player;
+    ASSERT_FALSE(Open(player, LongSong()));
+    EXPECT_NEAR(player.Duration(), 30, 0.01);
+    player.SetVolume(-600);
+    player.Play();
+    ASSERT_TRUE(test::WaitFor([&] { return player.Advancing(); }));
+    QTest::qWait(300);
+    EXPECT_GT(player.CurrentPosition(), 0.1);
+    player.Pause();
+    const double held = player.CurrentPosition();
+    QTest::qWait(300);
+    EXPECT_NEAR(player.CurrentPosition(), held, 0.01);
+    player.SetCurrentPosition(20);
+    player.Play();
+    ASSERT_TRUE(test::WaitFor([&] { return player.Advancing(); }));
+    EXPECT_NEAR(player.CurrentPosition(), 20, 0.3);
+}
+
+TEST_F(SoundServerTest, NoServerIsToldAsNoSoundOutputAndPlayWorksOnceItIsBack)
+{
+    server.End();
+    MediaPlayer player;
+    const std::optional<Error> error = Open(player, LongSong());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Number(), PlayerErrorNumber::NoSoundOutput);
+    EXPECT_TRUE(error->Description().contains(QStringLiteral(": no sound output: ")))
+        << error->what();
+    EXPECT_TRUE(error->Description().contains(LongSong())) << error->what();
+
+    server.Restart();
+    ASSERT_TRUE(server.IsRunning());
+    ASSERT_FALSE(Open(player, LongSong()));
+    player.Play();
+    EXPECT_TRUE(test::WaitFor([&] { return player.Advancing(); }));
+}
+
+// A sound server that stops answering (SIGSTOP) holds up no call; the song opened while it
+// hangs fails as no sound output once the opening has taken too long, and once the server
+// answers again the next song plays.
+TEST_F(SoundServerTest, AHungServerHoldsUpNoCall)
+{
+    MediaPlayer player;
+    QSignalSpy errors(&player, &MediaPlayer::PlayerError);
+    ASSERT_FALSE(Open(player, LongSong()));
+    player.Play();
+    ASSERT_TRUE(test::WaitFor([&] { return player.Advancing(); }));
+
+    server.Hang();
+    const std::pair<const char*, std::function<void()>> calls[] = {
+        {"pause", [&] { player.Pause(); }},
+        {"play", [&] { player.Play(); }},
+        {"volume", [&] { player.SetVolume(-1200); }},
+        {"move", [&] { player.SetCurrentPosition(5); }},
+        {"position", [&] { player.CurrentPosition(); }},
+        {"another song", [&] { player.SetFileName(Songs::Get().wav); }},
+        {"play it", [&] { player.Play(); }},
+        {"stop", [&] { player.Stop(); }},
+        {"and again", [&] { player.SetFileName(Songs::Get().cbr); }},
+    };
+    for (const auto& [label, call] : calls) {
+        SCOPED_TRACE(label);
+        QElapsedTimer clock;
+        clock.start();
+        call();
+        EXPECT_LT(clock.elapsed(), MediaPlayer::AnswerWaitMs + 30);
+    }
+    EXPECT_TRUE(player.Opening());
+    ASSERT_TRUE(errors.wait(MediaPlayer::OpenTimeoutMs + EndWaitMs));
+    const Error error = player.LastError();
+    EXPECT_EQ(error.Number(), PlayerErrorNumber::NoSoundOutput);
+    EXPECT_TRUE(error.Description().contains(QStringLiteral("no sound output")));
+    EXPECT_TRUE(error.Description().contains(Songs::Get().cbr)) << error.what();
+    EXPECT_EQ(player.FileName(), QString());
+
+    server.Resume();
+    ASSERT_FALSE(Open(player, LongSong()));
+    player.Play();
+    EXPECT_TRUE(test::WaitFor([&] { return player.Advancing(); }));
+    EXPECT_EQ(errors.count(), 1);
 }
 
 } // namespace

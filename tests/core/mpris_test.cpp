@@ -184,7 +184,7 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return Status() == QStringLiteral("Playing"); }));
     }
 
-    test::ScopedMpvOptions realSpeed{QStringLiteral("ao=null")};
+    test::ScopedAudioSink realSpeed{test::RealTimeOutput()};
     std::unique_ptr<QDBusConnection> client;
     Announcements heard;
 };
@@ -461,6 +461,50 @@ TEST_F(MprisTest, OpenUriOpensOnlyWhatThePlayerCanPlay)
     const QDBusMessage reply = Call(PlayerIface, QStringLiteral("OpenUri"), {url(fake)});
     EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage);
     EXPECT_TRUE(WaitFor([&] { return boxes.boxes.size() == 1; }));
+}
+
+// The desktop shows what the song says of itself: the ID3v2 texts, in full and in any
+// script, before the 30 Windows-1252 characters of an ID3v1 tag; the file's name when
+// neither says anything.
+TEST_F(MprisTest, TheMetadataNamesTheSongAsItsTagsDo)
+{
+    test::TempFolder folder;
+    struct Row {
+        const char* file;
+        QStringList lame;
+        const char* title;
+        const char* artist; // "" for none
+    };
+    const Row rows[] = {
+        {"v2 only.mp3",
+         {"--id3v2-only", "--id3v2-utf16", "--tt", "Über den Wolken ☃ eine lange Überschrift",
+          "--ta", "Ärtist"},
+         "Über den Wolken ☃ eine lange Überschrift",
+         "Ärtist"},
+        {"both.mp3",
+         {"--add-id3v2", "--tt", "A Title Much Longer Than Thirty Characters", "--ta", "Both Tags"},
+         "A Title Much Longer Than Thirty Characters",
+         "Both Tags"},
+        {"v1 only.mp3",
+         {"--id3v1-only", "--tt", "Only One", "--ta", "Old Tag"},
+         "Only One",
+         "Old Tag"},
+        {"no tag.mp3", {}, "no tag", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        const QString song = folder.File(QString::fromUtf8(row.file));
+        ASSERT_TRUE(test::MakeMp3(song, 1, row.lame));
+        const QDBusMessage reply =
+            Call(PlayerIface, QStringLiteral("OpenUri"), {QUrl::fromLocalFile(song).toString()});
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        ASSERT_TRUE(WaitFor([&] { return Sound().FileName() == song; }));
+        const QVariantMap metadata = Metadata();
+        EXPECT_EQ(metadata.value(QStringLiteral("xesam:title")).toString(),
+                  QString::fromUtf8(row.title));
+        EXPECT_EQ(metadata.value(QStringLiteral("xesam:artist")).toStringList(),
+                  *row.artist ? QStringList{QString::fromUtf8(row.artist)} : QStringList{});
+    }
 }
 
 // Arguments are checked against the interfaces' types, as the desktop's own services check

@@ -12,6 +12,7 @@
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <QPaintEvent>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -20,12 +21,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fcntl.h>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace zel {
 namespace {
@@ -569,6 +573,140 @@ TEST(ScrollBarTest, TrackClickMovesByTheLargeChangeInFormUnits)
 
 namespace zel {
 namespace {
+
+// Counts the paint events of the widgets it watches, with the region of each.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(std::initializer_list<QWidget*> widgets)
+    {
+        for (QWidget* widget : widgets)
+            widget->installEventFilter(this);
+    }
+    std::map<QObject*, std::vector<QRegion>> painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted[watched].push_back(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+};
+
+// The title line over a skin, with the time display's box reaching into its top rows as
+// in the player.
+struct TitleOnASkin {
+    TitleOnASkin()
+        : skin(new PictureBox(&window))
+        , above(new FormLabel(QStringLiteral("0:00/0:00"), skin))
+        , title(new TickerLabel(QString(), skin))
+    {
+        window.resize(490, 120);
+        skin->setGeometry(0, 0, 490, 120);
+        QPixmap picture(490, 120);
+        picture.fill(QColor(20, 60, 20));
+        skin->SetPicture(picture);
+        above->setGeometry(192, 41, 97, 33);
+        title->setGeometry(32, 72, 425, 25);
+        QFont font(QStringLiteral("Liberation Sans"));
+        font.setPointSizeF(14.25);
+        font.setBold(true);
+        title->ApplySkinLook(font, Qt::AlignCenter);
+    }
+    QWidget window;
+    PictureBox* skin;
+    FormLabel* above;
+    TickerLabel* title;
+};
+
+TEST(TickerLabelTest, ATurnRepaintsOnlyTheGlyphStripOfTheLabel)
+{
+    TitleOnASkin player;
+    player.title->SetCaption(QStringLiteral("Song    "));
+    player.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&player.window));
+    QTest::qWait(50);
+    PaintWatch watch{player.skin, player.above, player.title};
+    for (int tick = 0; tick < 8; ++tick) {
+        const QString caption = player.title->Caption();
+        player.title->SetCaption(caption.mid(1) + caption.left(1));
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(player.title->Caption(), QStringLiteral("Song    ")); // round once
+    EXPECT_TRUE(watch.painted[player.skin].empty());
+    EXPECT_TRUE(watch.painted[player.above].empty());
+    ASSERT_FALSE(watch.painted[player.title].empty());
+    for (const QRegion& region : watch.painted[player.title]) {
+        const QRect strip = region.boundingRect();
+        EXPECT_LT(strip.height(), player.title->height());
+        EXPECT_LT(strip.width(), player.title->width());
+    }
+}
+
+// How far apart two pictures of the same size are: the mean difference of their green,
+// 0 for the same picture, 1 for black against full green everywhere.
+double GreenDistance(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 1;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            sum += std::abs(qGreen(a.pixel(x, y)) - qGreen(b.pixel(x, y))) / 255.0;
+    return sum / (a.width() * a.height());
+}
+
+// A turned title is drawn as that text laid out anew would be, but for the glyphs' places
+// within a pixel: those differ by under 0.01, a title turned a character too far or too
+// short by over 0.03.
+TEST(TickerLabelTest, ATurnedTitleLooksLikeTheTurnedText)
+{
+    constexpr double NearlyAlike = 0.02;
+    TitleOnASkin turned;
+    TitleOnASkin fresh;
+    turned.title->SetCaption(QStringLiteral("Blue Night    "));
+    for (TitleOnASkin* player : {&turned, &fresh}) {
+        player->window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&player->window));
+    }
+    for (int turn = 1; turn <= 6; ++turn) {
+        SCOPED_TRACE(turn);
+        const QString caption = turned.title->Caption();
+        turned.title->SetCaption(caption.mid(1) + caption.left(1));
+        fresh.title->SetCaption(QString());
+        fresh.title->SetCaption(turned.title->Caption());
+        EXPECT_LT(GreenDistance(turned.title->grab().toImage(), fresh.title->grab().toImage()),
+                  NearlyAlike);
+    }
+    // A caption that is no turn is laid out anew.
+    turned.title->SetCaption(QStringLiteral("Other    "));
+    fresh.title->SetCaption(QStringLiteral("Other    "));
+    EXPECT_EQ(turned.title->Caption(), QStringLiteral("Other    "));
+    EXPECT_LT(GreenDistance(turned.title->grab().toImage(), fresh.title->grab().toImage()),
+              NearlyAlike);
+}
+
+// The seek bar follows the playing second; over a long song most seconds leave its thumb
+// on the same pixels.
+TEST(ScrollBarTest, AValueThatLeavesTheThumbWhereItIsRepaintsNothing)
+{
+    QWidget window;
+    ScrollBar bar(Qt::Horizontal, &window);
+    bar.setGeometry(30, 100, 433, 9); // the player's seek bar
+    bar.SetMax(7200);                 // a two-hour song
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);
+    PaintWatch watch{&bar};
+    for (int second = 1; second <= 5; ++second) {
+        bar.SetValue(second);
+        QTest::qWait(10);
+    }
+    EXPECT_TRUE(watch.painted[&bar].empty());
+    bar.SetValue(3600);
+    QTest::qWait(20);
+    EXPECT_FALSE(watch.painted[&bar].empty());
+}
 
 TEST(FitLabelTest, CaptionsShrinkToTheirBoxAndDigitsDoNotChangeTheSize)
 {

@@ -182,7 +182,7 @@ protected:
 TEST_F(SongFolderTest, AThousandPressesOnPreviousAndNextEndOnTheRightSong)
 {
     // Real time, so that no song plays to its end between two presses.
-    const test::ScopedMpvOptions realTime(QStringLiteral("ao=null"));
+    const test::ScopedAudioSink realTime(test::RealTimeOutput());
     Start();
     FileListBox& list = *PlayerForm().File1;
     const int count = list.ListCount();

@@ -319,19 +319,42 @@ for frame in tag.values():
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-ScopedMpvOptions::ScopedMpvOptions(const QString& options)
-    : old_(qgetenv("ZELMP3_MPV_OPTIONS"))
-    , had_(qEnvironmentVariableIsSet("ZELMP3_MPV_OPTIONS"))
+namespace {
+
+constexpr char SinkVariable[] = "ZELMP3_AUDIO_SINK";
+
+} // namespace
+
+QString RealTimeOutput()
 {
-    qputenv("ZELMP3_MPV_OPTIONS", options.toUtf8());
+    return QStringLiteral("fakesink sync=true");
 }
 
-ScopedMpvOptions::~ScopedMpvOptions()
+QString CaptureOutput(const QString& wav)
+{
+    return QStringLiteral("audioconvert ! audio/x-raw,format=S16LE ! wavenc ! filesink "
+                          "location=\"%1\"")
+        .arg(wav);
+}
+
+ScopedAudioSink::ScopedAudioSink(const QString& description)
+    : old_(qgetenv(SinkVariable))
+    , had_(qEnvironmentVariableIsSet(SinkVariable))
+{
+    qputenv(SinkVariable, description.toUtf8());
+}
+
+ScopedAudioSink::~ScopedAudioSink()
 {
     if (had_)
-        qputenv("ZELMP3_MPV_OPTIONS", old_);
+        qputenv(SinkVariable, old_);
     else
-        qunsetenv("ZELMP3_MPV_OPTIONS");
+        qunsetenv(SinkVariable);
+}
+
+void UseAudioSink(QProcessEnvironment& environment, const QString& description)
+{
+    environment.insert(QString::fromLatin1(SinkVariable), description);
 }
 
 Capture ReadCapture(const QString& path)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPoint>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -113,22 +114,33 @@ bool AddCoverPicture(const QString& mp3, const QString& picture, const QString& 
 // with a test failure, when mutagen cannot read the file.
 QStringList ReadWithMutagen(const QString& path);
 
-// Sets ZELMP3_MPV_OPTIONS for the players created while it lives, and puts the old value
+// The sound outputs a test can give the players it makes, as the engine's descriptions.
+// Every test runs with a silent output that plays as fast as it can decode (set for all
+// tests in tests/CMakeLists.txt); these are the others.
+// Silent, and in real time: for tests that watch the clock.
+QString RealTimeOutput();
+// Writes the decoded sound to a 16-bit WAV file at `wav`; as fast as it can decode. The
+// file is complete once the player that wrote it is gone.
+QString CaptureOutput(const QString& wav);
+
+// Sets the sound output of the players created while it lives, and puts the old one
 // back afterwards.
-class ScopedMpvOptions {
+class ScopedAudioSink {
 public:
-    explicit ScopedMpvOptions(const QString& options);
-    ~ScopedMpvOptions();
-    ScopedMpvOptions(const ScopedMpvOptions&) = delete;
-    ScopedMpvOptions& operator=(const ScopedMpvOptions&) = delete;
+    explicit ScopedAudioSink(const QString& description);
+    ~ScopedAudioSink();
+    ScopedAudioSink(const ScopedAudioSink&) = delete;
+    ScopedAudioSink& operator=(const ScopedAudioSink&) = delete;
 
 private:
     QByteArray old_;
     bool had_;
 };
 
-// Decoded sound as the engine's pcm output writes it (ao=pcm,ao-pcm-file=...): the first
-// channel as values in -1 ... 1.
+// Gives the programs started with `environment` that sound output.
+void UseAudioSink(QProcessEnvironment& environment, const QString& description);
+
+// Decoded sound as CaptureOutput writes it: the first channel as values in -1 ... 1.
 struct Capture {
     int rate = 0;
     int channels = 0;

@@ -2,6 +2,7 @@
 
 #include "core/application.h"
 #include "core/mediaplayer.h"
+#include "core/soundengine.h"
 #include "core/windows/mp3frm.h"
 #include "platform/datapaths.h"
 #include "platform/helpers.h"
@@ -45,6 +46,8 @@ void RunningApp::Start(const QStringList& arguments)
 {
     app = std::make_unique<Application>(arguments);
     ASSERT_TRUE(app->Start());
+    // The program's start leaves time for the sound engine's before anyone can press play.
+    SoundEngineError();
     ended.clear();
     QObject::connect(&Sound(), &MediaPlayer::EndOfStream, &Player(),
                      [this] { ended << Playing(); });

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdlib>
 
 int main(int argc, char** argv)
@@ -35,7 +34,5 @@ int main(int argc, char** argv)
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + root + "/runtime/no-bus");
 
     QApplication app(argc, argv);
-    // libmpv needs the C number format, which QApplication has just changed.
-    std::setlocale(LC_NUMERIC, "C");
     return RUN_ALL_TESTS();
 }

@@ -20,9 +20,6 @@ About::About(Application& app)
     , app_(app)
 {
     MakeSkinnedWindow(*this, QStringLiteral("About Zel Mp3"), 5460, 2880);
-    const qreal dpr = devicePixelRatioF();
-    skin_ = AboutSkin(dpr).scaled(size() * dpr, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-
     Picture1 = new PictureBox(this);
     Picture1->setGeometry(TwipsRect(450, 450, 4605, 1995));
     Picture1->SetBackColor(Qt::black);
@@ -93,6 +90,13 @@ void About::changeEvent(QEvent* event)
 
 void About::paintEvent(QPaintEvent*)
 {
+    // Drawn when the window is first shown: it is loaded hidden at start, and most runs
+    // never open it.
+    if (skin_.isNull()) {
+        const qreal dpr = devicePixelRatioF();
+        skin_ =
+            AboutSkin(dpr).scaled(size() * dpr, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     QPainter painter(this);
     painter.drawPixmap(0, 0, skin_);
 }

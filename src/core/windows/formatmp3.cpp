@@ -54,7 +54,7 @@ FormatMp3::FormatMp3(Application& app)
 {
     MakeSkinnedWindow(*this, QString::fromLatin1(Caption), 8130, 4110);
 
-    PicMainSkin = AddSkinSurface(*this, NameToolsSkin(devicePixelRatioF()));
+    PicMainSkin = AddSkinSurface(*this, NameToolsSkin);
 
     Picture1 = new PictureBox(PicMainSkin);
     Picture1->setGeometry(TwipsRect(465, 435, 7260, 3270));

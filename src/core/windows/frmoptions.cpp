@@ -30,8 +30,7 @@ frmOptions::frmOptions(Application& app)
 {
     MakeSkinnedWindow(*this, QStringLiteral("Form1"), 7350, 2880);
 
-    const qreal dpr = devicePixelRatioF();
-    Picture1 = AddSkinSurface(*this, OptionsSkin(dpr));
+    Picture1 = AddSkinSurface(*this, OptionsSkin);
 
     const QFont font = SkinFont("Comic Sans MS", 9.75);
     Check2 = new CheckBox(QStringLiteral("Tool Tip Data"), Picture1);

@@ -28,7 +28,6 @@
 
 #include <QCloseEvent>
 #include <QCursor>
-#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -63,7 +62,7 @@ Mp3Frm::~Mp3Frm() = default;
 
 void Mp3Frm::CreateControls()
 {
-    PicMainSkin = AddSkinSurface(*this, PlayerSkin(devicePixelRatioF()));
+    PicMainSkin = AddSkinSurface(*this, PlayerSkin);
 
     const auto label = [this](const QString& caption, QRect place, const QFont& font,
                               Qt::Alignment align) {
@@ -104,8 +103,9 @@ void Mp3Frm::CreateControls()
     // The two boxes overlap; centred captions keep "_" and "X" apart, and "_" lies on top.
     Label6 = label(QStringLiteral("X"), TwipsRect(6360, 600, 735, 255), small, Qt::AlignCenter);
     Label9 = label(QStringLiteral("_"), TwipsRect(6330, 555, 255, 255), small, Qt::AlignCenter);
-    Label7 = label(QStringLiteral("Label7"), TwipsRect(480, 1080, 6375, 375),
-                   SkinFont("Matisse ITC", 14.25), Qt::AlignCenter);
+    Label7 = new TickerLabel(QStringLiteral("Label7"), PicMainSkin);
+    Label7->setGeometry(TwipsRect(480, 1080, 6375, 375));
+    Label7->ApplySkinLook(SkinFont("Matisse ITC", 14.25), Qt::AlignCenter);
 
     HScroll1 = new ScrollBar(Qt::Horizontal, this);
     HScroll1->setGeometry(TwipsRect(450, 1500, 6495, 135));
@@ -193,7 +193,11 @@ void Mp3Frm::Connect()
     connect(MediaPlayer1, &MediaPlayer::PlayerError, this, &Mp3Frm::PlayerError);
     // Between two changes the time display only follows the clock, so Timer1 sleeps
     // until the next whole second is due, and wakes at once when the player changes.
-    connect(MediaPlayer1, &MediaPlayer::StateChanged, this, [this] { Timer1->SetNextTick(0); });
+    connect(MediaPlayer1, &MediaPlayer::StateChanged, this, [this] {
+        Timer1->SetNextTick(0);
+        if (!MediaPlayer1->Opening())
+            openingStart_.reset(); // opened, or given up: no failure of its opening comes now
+    });
 }
 
 void Mp3Frm::Load()
@@ -344,6 +348,7 @@ bool Mp3Frm::StartSong(const SongStart& start)
 
 bool Mp3Frm::ShowStartedSong(const SongStart& start, const std::optional<Error>& failure)
 {
+    openingStart_.reset();
     std::optional<Error> failed = failure;
     if (!failed) {
         try {
@@ -378,6 +383,8 @@ bool Mp3Frm::ShowStartedSong(const SongStart& start, const std::optional<Error>&
     }
     if (!failure && start.then == SongStart::Then::Play)
         emit SongStarted(start.path);
+    if (!failed && MediaPlayer1->Opening())
+        openingStart_ = start;
     return !failed;
 }
 
@@ -686,7 +693,20 @@ void Mp3Frm::EndOfStream()
 
 void Mp3Frm::PlayerError()
 {
-    songErrors_.Show(MediaPlayer1->LastError(), this);
+    const Error error = MediaPlayer1->LastError();
+    // A song that failed to open after its start's steps had ended is that start's
+    // failure, reported as a failure at once would have been.
+    if (openingStart_ && error.Number() != PlayerErrorNumber::PlaybackFailed) {
+        const SongStart start = *std::exchange(openingStart_, std::nullopt);
+        ShowNothingPlaying();
+        // Auto-play's start stopped its timer as the song began to open; the miss
+        // brings it back for the following entry.
+        if (start.failure == SongStart::Failure::TryNext)
+            AutoPlaySong->SetEnabled(true);
+        ReportFailedStart(start, error);
+        return;
+    }
+    songErrors_.Show(error, this);
 }
 
 void Mp3Frm::Timer2Tick()

@@ -102,8 +102,11 @@ public:
     // The bar refuses a value outside its range.
     static std::optional<int> StoredVolume(const QString& text);
 
-    // Starts a song the way `start` names; true when it plays. A song that cannot be
-    // opened or played is reported as the start says.
+    // Starts a song the way `start` names; true when it plays, or is still opening as
+    // the call returns. A song that cannot be opened or played is reported as the start
+    // says; one whose opening fails later, when the component's PlayerError tells, is
+    // reported the same way, with the time display and title first put back as they were
+    // before the start.
     bool StartSong(const SongStart& start);
     // The steps of a start after the song was opened and played, or failed to be, by
     // someone else: the command-line song, which sounds before this window exists.
@@ -248,6 +251,8 @@ private:
     bool unloaded_ = false;
     // The whole second the seek bar was last set to by Timer1.
     int shownPosition_ = -1;
+    // The start whose song is still opening.
+    std::optional<SongStart> openingStart_;
     // The entries auto-play has tried in vain since it began to look.
     int autoPlayMisses_ = 0;
 };

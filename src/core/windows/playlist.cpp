@@ -46,7 +46,7 @@ Playlist::~Playlist() = default;
 
 void Playlist::CreateControls()
 {
-    PicMainSkin = AddSkinSurface(*this, PlaylistSkin(devicePixelRatioF()));
+    PicMainSkin = AddSkinSurface(*this, PlaylistSkin);
 
     Picture1 = new PictureBox(PicMainSkin);
     Picture1->setGeometry(TwipsRect(450, 420, 6495, 2055));

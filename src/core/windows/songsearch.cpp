@@ -22,7 +22,7 @@ SongSearch::SongSearch(Application& app)
 {
     MakeSkinnedWindow(*this, QString::fromLatin1(Caption), 7350, 2880);
 
-    Picture1 = AddSkinSurface(*this, SongSearchSkin(devicePixelRatioF()));
+    Picture1 = AddSkinSurface(*this, SongSearchSkin);
 
     const QFont font = SkinFont("Comic Sans MS", 9);
     List1 = new ListBox(Picture1);

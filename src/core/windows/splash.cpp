@@ -1,5 +1,6 @@
 #include "core/windows/splash.h"
 
+#include "desktop/skinnedwindow.h"
 #include "platform/formcontrols.h"
 #include "platform/helpers.h"
 #include "platform/skinlook.h"
@@ -26,7 +27,7 @@ Splash::Splash()
 {
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("Splash"));
-    setWindowIcon(ProgramIcon());
+    UseProgramIcon();
     setFixedSize(TwipsToPixelsX(5865), TwipsToPixelsY(7950));
     setAutoFillBackground(true);
     QPalette palette = this->palette();

@@ -3,6 +3,7 @@
 #include "core/application.h"
 #include "core/mediaplayer.h"
 #include "core/windows/formatmp3.h"
+#include "desktop/skinnedwindow.h"
 #include "metadata/editortag.h"
 #include "metadata/genres.h"
 #include "metadata/mp3details.h"
@@ -41,7 +42,7 @@ TagEdit::TagEdit(Application& app)
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QString::fromLatin1(Caption));
-    setWindowIcon(ProgramIcon());
+    UseProgramIcon();
     setFixedSize(TwipsToPixelsX(6510), TwipsToPixelsY(3180));
     setPalette(SkinWindowPalette());
     setAutoFillBackground(true);

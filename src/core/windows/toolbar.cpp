@@ -43,7 +43,7 @@ ToolBar::~ToolBar() = default;
 void ToolBar::CreateControls()
 {
     const qreal dpr = devicePixelRatioF();
-    PicMainSkin = AddSkinSurface(*this, ChooserSkin(dpr));
+    PicMainSkin = AddSkinSurface(*this, ChooserSkin);
 
     Picture4 = new PictureBox(PicMainSkin);
     Picture4->setGeometry(TwipsRect(450, 420, 4590, 2025));

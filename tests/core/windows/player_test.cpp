@@ -187,7 +187,7 @@ TEST_F(PlayerTest, StoredFolderIsUsedOnlyWhenItHoldsFiles)
 
 TEST_F(PlayerTest, DoubleClickStartsTheSelectedSong)
 {
-    const test::ScopedMpvOptions realTime(QStringLiteral("ao=null")); // for the time display
+    const test::ScopedAudioSink realTime(test::RealTimeOutput()); // for the time display
     Start();
     PlayerForm().File1->SetListIndex(1);
     emit PlayerForm().File1->DblClick();
@@ -206,7 +206,7 @@ TEST_F(PlayerTest, DoubleClickStartsTheSelectedSong)
 // second instead of every 15 ms. Changes made elsewhere reach it at once.
 TEST_F(PlayerTest, TimeDisplayFollowsTheSongWithATickPerSecond)
 {
-    const test::ScopedMpvOptions realTime(QStringLiteral("ao=null"));
+    const test::ScopedAudioSink realTime(test::RealTimeOutput());
     test::TempFolder folder;
     const QString song = folder.File(QStringLiteral("Long tone.mp3"));
     ASSERT_TRUE(test::MakeMp3(song, 4.0));
@@ -446,6 +446,46 @@ TEST_F(BadSongsTest, DoubleClickOnABrokenSongShowsTheErrorBox)
     EXPECT_EQ(PlayerForm().Text1->Caption(), QStringLiteral("0:00"));
 }
 
+// A start whose song fails to open only after the start's steps have returned (here an
+// output that fails on the song's first sound, a tenth of a second in) gets the box and
+// the clean-up of that start, as a song that cannot open at once does.
+TEST_F(PlayerTest, LateOpeningFailuresGetTheirStartsOwnHandling)
+{
+    const test::ScopedAudioSink failing(
+        QStringLiteral("identity sleep-time=100000 ! identity error-after=1 ! fakesink"));
+    Start();
+    PlayerForm().Label7->SetCaption(QStringLiteral("Before    "));
+    PlayerForm().File1->SetListIndex(1);
+    emit PlayerForm().File1->DblClick();
+    EXPECT_TRUE(Sound().Opening());
+    EXPECT_EQ(PlayerForm().Label7->Caption(), QStringLiteral("B tone    "));
+    ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].title,
+              QStringLiteral("Error - %1").arg(PlayerErrorNumber::NoSoundOutput));
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith(QStringLiteral("MediaPlayer - Cannot play \"")))
+        << boxes.boxes[0].text.toStdString();
+    EXPECT_FALSE(PlayerForm().Timer1->Enabled());
+    EXPECT_EQ(PlayerForm().Text1->Caption(), QStringLiteral("0:00"));
+    EXPECT_EQ(PlayerForm().Label7->Caption(), QString()); // nothing shown as playing
+    EXPECT_FALSE(PlayerForm().Timer4->Enabled());
+
+    // Auto-play goes on to the next entry, silently, and gives up after a pass.
+    boxes.boxes.clear();
+    QStringList tried;
+    QObject::connect(&Sound(), &MediaPlayer::StateChanged, &Player(), [&] {
+        if (!Playing().isEmpty() && (tried.isEmpty() || tried.back() != Playing()))
+            tried << Playing();
+    });
+    SongMenu().Click(Menus::AutoPlay);
+    EXPECT_TRUE(WaitFor([&] { return tried.size() >= 3; }, 10000))
+        << tried.join(QLatin1Char(',')).toStdString();
+    QTest::qWait(Mp3Frm::AutoPlayRestMs + 1000);
+    EXPECT_EQ(tried, (QStringList{"C tone.mp3", "A tone.mp3", "B tone.mp3"}));
+    EXPECT_FALSE(PlayerForm().AutoPlaySong->Enabled());
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
 // Five songs, none of which plays.
 class UnplayableSongsTest : public PlayerTest {
 protected:
@@ -637,7 +677,7 @@ TEST_F(PlayerTest, CommandLineSongStartsAtTheStoredVolume)
         SCOPED_TRACE(c.stored);
         test::TempFolder out;
         const QString wav = out.File(QStringLiteral("out.wav"));
-        const test::ScopedMpvOptions capture(QStringLiteral("ao=pcm,ao-pcm-file=") + wav);
+        const test::ScopedAudioSink capture(test::CaptureOutput(wav));
         MakeSettings(Songs().Path(), QString::fromLatin1(c.stored));
         Start({QStringLiteral("zelmp3"), song});
         EXPECT_EQ(Sound().Volume(), c.volume);

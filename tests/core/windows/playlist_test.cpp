@@ -257,7 +257,7 @@ TEST_F(PlaylistTest, DeleteWithATimeMissingShowsTheErrorBoxAndKeepsTheName)
 
 TEST_F(PlaylistTest, DoubleClickPlaysTheEntryAsAnMp3OfThePlayersFolder)
 {
-    const test::ScopedMpvOptions realTime(QStringLiteral("ao=null"));
+    const test::ScopedAudioSink realTime(test::RealTimeOutput());
     WriteLists("B tone\r\nGone\r\nD tone\r\n", "0:02\r\n0:01\r\n0:01\r\n");
     Start();
     Names().SetListIndex(0);
@@ -295,6 +295,25 @@ TEST_F(PlaylistTest, DoubleClickPlaysTheEntryAsAnMp3OfThePlayersFolder)
     emit Names().DblClick();
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_EQ(Sound().FileName(), other.Path() + "/Gone.mp3");
+}
+
+// An entry whose song fails to open only after its start has returned gets the play-list's
+// own box and clean-up, as one that is not found at once does.
+TEST_F(PlaylistTest, LateOpeningFailureIsNotFoundToo)
+{
+    const test::ScopedAudioSink failing(
+        QStringLiteral("identity sleep-time=100000 ! identity error-after=1 ! fakesink"));
+    WriteLists("B tone\r\n", "0:02\r\n");
+    Start();
+    Names().SetListIndex(0);
+    emit Names().DblClick();
+    EXPECT_TRUE(boxes.boxes.empty());
+    ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Song Not Found In Current Directory"));
+    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Mp3 Play Error"));
+    EXPECT_EQ(PlayerForm().Text1->Caption(), QStringLiteral("0:00"));
+    EXPECT_FALSE(PlayerForm().Timer1->Enabled());
 }
 
 TEST_F(PlaylistTest, NextEntryInListOrder)

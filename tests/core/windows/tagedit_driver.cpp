@@ -11,13 +11,11 @@
 #include <QApplication>
 #include <QFileInfo>
 
-#include <clocale>
 #include <cstdio>
 
 int main(int argc, char* argv[])
 {
     QApplication qapp(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("ZEL Mp3"));
     if (argc != 2) {
