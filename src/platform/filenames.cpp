@@ -12,11 +12,6 @@ namespace {
 constexpr char16_t StrayBase = 0xDC00;
 constexpr char16_t Replacement = 0xFFFD;
 
-bool IsStray(char16_t unit)
-{
-    return unit >= 0xDC80 && unit <= 0xDCFF;
-}
-
 bool IsContinuation(unsigned char byte)
 {
     return (byte & 0xC0) == 0x80;
@@ -100,12 +95,11 @@ QByteArray FileNameBytes(QStringView text)
     bytes.reserve(text.size());
     qsizetype run = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!IsStray(text[i].unicode()))
+        const int stray = StrayByteAt(text, i);
+        if (stray < 0)
             continue;
-        // A stray unit after a high surrogate would be half of a pair; pairs never
-        // reach this range, whose units are all low surrogates.
         bytes += text.sliced(run, i - run).toUtf8();
-        bytes += static_cast<char>(text[i].unicode() - StrayBase);
+        bytes += static_cast<char>(stray);
         run = i + 1;
     }
     bytes += text.sliced(run).toUtf8();
@@ -114,8 +108,8 @@ QByteArray FileNameBytes(QStringView text)
 
 bool HasStrayBytes(QStringView text)
 {
-    for (const QChar c : text) {
-        if (IsStray(c.unicode()))
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (StrayByteAt(text, i) >= 0)
             return true;
     }
     return false;
@@ -126,9 +120,9 @@ QString DisplayName(const QString& text)
     if (!HasStrayBytes(text))
         return text;
     QString shown = text;
-    for (QChar& c : shown) {
-        if (IsStray(c.unicode()))
-            c = QChar(Replacement);
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (StrayByteAt(text, i) >= 0)
+            shown[i] = QChar(Replacement);
     }
     return shown;
 }

@@ -11,7 +11,8 @@ namespace zel {
 // or Windows-1252 that are not valid UTF-8. The program carries every path as a QString
 // that keeps those bytes: what is valid UTF-8 reads as its characters, and every other
 // byte b reads as the lone surrogate U+DC00 + b (U+DC80 to U+DCFF), which no valid UTF-8
-// can give. So the text of a name gives back exactly its bytes, two names that differ in
+// can give (the same units as the second half of a surrogate pair are that half, not a
+// byte). So the text of a name gives back exactly its bytes, two names that differ in
 // one stray byte stay two texts, and the plain string work on paths (joining a folder and
 // a name, the extension, the last "/") works on such names too. Qt's own file functions
 // would turn the stray bytes into U+FFFD and name another file: every file operation
@@ -27,10 +28,19 @@ QByteArray FileNameBytes(QStringView text);
 // Whether the text holds a byte that is not valid UTF-8.
 bool HasStrayBytes(QStringView text);
 
-// The byte a unit of such a text stands for, or -1 when the unit is a character.
+// The byte a unit of such a text stands for, or -1 when the unit is a character. The unit
+// must not be the second half of a surrogate pair, whose units share the range.
 inline int StrayByte(char16_t unit)
 {
     return unit >= 0xDC80 && unit <= 0xDCFF ? unit - 0xDC00 : -1;
+}
+
+// The byte the unit at `at` stands for, or -1 when it is (part of) a character.
+inline int StrayByteAt(QStringView text, qsizetype at)
+{
+    if (at > 0 && text[at - 1].isHighSurrogate())
+        return -1;
+    return StrayByte(text[at].unicode());
 }
 
 // The text to show: each stray byte as U+FFFD. It has the same length as the name, so a

@@ -39,10 +39,11 @@ QString MendedName(const QString& fileName)
     if (!HasStrayBytes(fileName))
         return fileName;
     QString mended = fileName;
-    for (QChar& c : mended) {
-        const int byte = StrayByte(c.unicode());
+    for (qsizetype i = 0; i < mended.size(); ++i) {
+        const int byte = StrayByteAt(fileName, i);
         if (byte < 0)
             continue;
+        QChar& c = mended[i];
         const char code = static_cast<char>(byte);
         const QChar read = FromCp1252(&code, 1).front();
         // The unassigned bytes read as the control characters of their number.

@@ -148,8 +148,9 @@ public:
     static void AppendEscaped(QString& text, const QString& value)
     {
         static const char hex[] = "0123456789ABCDEF";
-        for (const QChar c : value) {
-            const int stray = StrayByte(c.unicode());
+        for (qsizetype i = 0; i < value.size(); ++i) {
+            const QChar c = value[i];
+            const int stray = StrayByteAt(value, i);
             if (c == QLatin1Char('\\')) {
                 text += QLatin1StringView("\\\\");
             } else if (c.unicode() < 0x20 || stray >= 0) {
@@ -189,6 +190,7 @@ private:
         const char16_t* const end = in + value.size();
         while (in < end) {
             const char32_t u = *in++;
+            // The second half of a pair never gets here: the pair's branch takes it.
             const int stray = StrayByte(char16_t(u));
             if (u == u'\\') {
                 *out++ = '\\';

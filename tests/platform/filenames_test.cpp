@@ -17,9 +17,9 @@ namespace {
 QList<int> StrayBytes(const QString& text)
 {
     QList<int> bytes;
-    for (const QChar c : text) {
-        if (StrayByte(c.unicode()) >= 0)
-            bytes << StrayByte(c.unicode());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (StrayByteAt(text, i) >= 0)
+            bytes << StrayByteAt(text, i);
     }
     return bytes;
 }
@@ -37,6 +37,8 @@ TEST(FileNameTextTest, ValidUtf8ReadsAsItsCharacters)
         {"\xF0\x9F\x8E\xB5 note", QStringLiteral("\U0001F3B5 note")},
         {"\xEF\xBB\xBFmark", QStringLiteral("\uFEFFmark")},
         {"\xEF\xBF\xBD spelled", QStringLiteral("\uFFFD spelled")},
+        // A pair whose second half lies where stray bytes are kept is still a character.
+        {"\xF3\xB3\xB3\xB3", QString::fromUcs4(U"\U000F3CF3")},
         {"", QString()},
     };
     for (const Case& c : cases) {
@@ -78,6 +80,10 @@ TEST(FileNameTextTest, InvalidBytesKeepTheirValue)
         {"cut at the end", "x\xE2\x99", {0xE2, 0x99}, QStringLiteral("x\uFFFD\uFFFD")},
         {"cut before a valid one", "\xE2\xC3\xA9", {0xE2}, QStringLiteral("\uFFFD\u00E9")},
         {"0xFF", "\xFF\xFE", {0xFF, 0xFE}, QStringLiteral("\uFFFD\uFFFD")},
+        {"a pair, then a byte",
+         "\xF3\xB3\xB3\xB3\xB3",
+         {0xB3},
+         QString::fromUcs4(U"\U000F3CF3\uFFFD")},
     };
     for (const Case& c : cases) {
         const QString text = FileNameText(c.bytes);

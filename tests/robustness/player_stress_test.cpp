@@ -540,7 +540,7 @@ bool SameIgnoringCase(const QString& a, const QString& b)
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i] && (StrayByte(a[i].unicode()) >= 0 || a[i].toLower() != b[i].toLower()))
+        if (a[i] != b[i] && (StrayByteAt(a, i) >= 0 || a[i].toLower() != b[i].toLower()))
             return false;
     }
     return true;
