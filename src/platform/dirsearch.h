@@ -37,7 +37,7 @@ struct DirSearch {
 DirSearch FindOrdinaryFiles(const QString& folder, const QStringList& patterns, int limit = 0);
 
 // Lists the visible subfolders of a folder (links to folders count), in the order the
-// system lists them.
+// system lists them, each name as FileNameText reads it.
 DirSearch FindSubFolders(const QString& folder);
 
 } // namespace zel

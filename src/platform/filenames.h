@@ -56,8 +56,9 @@ QString AbsoluteFilePath(const QString& path);
 // AbsoluteFilePath): "/music" for "/music/a.mp3", "/" for "/a.mp3".
 QString ParentFolder(const QString& path);
 
-// The file:// URI of an absolute path, every byte outside the unreserved characters and
-// "/" percent-encoded: a name with stray bytes gives back its bytes.
+// The file:// URI of an absolute path: every byte but those a URI's path holds as they
+// are (letters, digits, "/" and "-._~!$&'()*+,;=:@") percent-encoded, so that a reader
+// of the URI gets the name's bytes back, stray bytes included.
 QString FileUri(const QString& path);
 
 } // namespace zel
