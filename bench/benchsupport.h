@@ -51,6 +51,10 @@ Options Initialize(int argc, char** argv, int defaultCount, int repetitions, boo
 // or a running player. False when `home` could not be made.
 bool UsePrivateHome(const QTemporaryDir& home);
 
+// The windows go to the offscreen platform unless a display or a platform is given: the
+// programs that measure the event loop run alike on a desktop and in CI.
+void UseOffscreenWithoutDisplay();
+
 // Lets the event loop run for `ms` milliseconds.
 void Wait(int ms);
 

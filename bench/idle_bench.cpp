@@ -46,8 +46,7 @@ double ProcessCpuSeconds()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    zel::bench::UseOffscreenWithoutDisplay();
     QTemporaryDir home;
     if (!zel::bench::UsePrivateHome(home))
         return 1;

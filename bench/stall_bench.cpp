@@ -93,8 +93,7 @@ void Row(const char* figure, qint64 ours, qint64 floor)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    zel::bench::UseOffscreenWithoutDisplay();
     QTemporaryDir home;
     if (!zel::bench::UsePrivateHome(home))
         return 1;
