@@ -2,6 +2,7 @@
 
 #include "platform/messages.h"
 #include "support/childprocess.h"
+#include "support/faults.h"
 #include "support/fixtures.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QTimer>
@@ -19,6 +21,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -29,6 +32,7 @@
 namespace zel {
 namespace {
 
+using test::AddBoxes;
 using test::ChildReport;
 using test::ReadBytes;
 using test::RunInChild;
@@ -80,11 +84,22 @@ void SetMode(const QString& path, mode_t mode)
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << std::strerror(errno);
 }
 
-// The boxes a child showed, as "title|text".
-void AddBoxes(ChildReport& report, const MessageRecorder& recorder)
+// Runs the operation in a child under `limit` (see RunInLimitedChild), the user giving
+// the answers: its "result" and each "box" it showed.
+ChildReport RunOperationInChild(const std::function<QString()>& limit,
+                                const std::function<bool()>& operation,
+                                const QList<MsgResult>& answers = {})
 {
-    for (const MessageRequest& box : recorder.boxes)
-        report.Add(QStringLiteral("box"), box.title + QLatin1Char('|') + box.text);
+    return test::RunInLimitedChild(limit, [&] {
+        MessageRecorder child;
+        ScopedMessageService childScope(child);
+        for (const MsgResult answer : answers)
+            child.QueueAnswer(answer);
+        ChildReport out;
+        out.Add(QStringLiteral("result"), operation());
+        AddBoxes(out, child);
+        return out;
+    });
 }
 
 // ---- delete to the trash -------------------------------------------------------------
@@ -197,20 +212,13 @@ TEST_F(TrashTest, WithoutRightsInTheFolderTheFileStays)
     SetMode(shared, 0777);
     const QString nobodyData = shared + QStringLiteral("/share");
 
-    const auto report = RunInChild([&] {
-        ChildReport out;
-        if (const QString why = test::DropToNobody(); !why.isEmpty()) {
-            out.Add(QStringLiteral("error"), why);
-            return out;
-        }
-        qputenv("XDG_DATA_HOME", QFile::encodeName(nobodyData));
-        MessageRecorder child;
-        ScopedMessageService childScope(child);
-        child.QueueAnswer(MsgResult::Yes);
-        out.Add(QStringLiteral("result"), ShellDeleteFile(path));
-        AddBoxes(out, child);
-        return out;
-    });
+    const auto report =
+        RunOperationInChild(test::DropToNobody,
+                            [&] {
+                                qputenv("XDG_DATA_HOME", QFile::encodeName(nobodyData));
+                                return ShellDeleteFile(path);
+                            },
+                            {MsgResult::Yes});
     SetMode(folder.Path(), 0700);
 
     EXPECT_EQ(report.Value(QStringLiteral("result")), QStringLiteral("0"));
@@ -425,20 +433,10 @@ TEST_F(CopyTest, ACopyThatFailsPartWayLeavesNothingBehind)
         if (c.targetExists)
             WriteBytes(target, "old song");
 
-        const auto report = RunInChild([&] {
-            ChildReport out;
-            // Room for a quarter of the song: the copy stops with "file too large".
-            if (const QString why = test::LimitFileSize(256 * 1024); !why.isEmpty()) {
-                out.Add(QStringLiteral("error"), why);
-                return out;
-            }
-            MessageRecorder child;
-            ScopedMessageService childScope(child);
-            child.QueueAnswer(MsgResult::Yes);
-            out.Add(QStringLiteral("result"), ShellCopyFile(source, target));
-            AddBoxes(out, child);
-            return out;
-        });
+        // Room for a quarter of the song: the copy stops with "file too large".
+        const auto report =
+            RunOperationInChild([] { return test::LimitFileSize(256 * 1024); },
+                                [&] { return ShellCopyFile(source, target); }, {MsgResult::Yes});
 
         EXPECT_EQ(report.Value(QStringLiteral("result")), QStringLiteral("0")) << c.name;
         const QStringList boxes = report.Values(QStringLiteral("box"));
@@ -465,18 +463,8 @@ TEST_F(CopyTest, WithoutRightsInTheTargetFolderNothingIsCopied)
     SetMode(source, 0644);
     SetMode(locked, 0555);
 
-    const auto report = RunInChild([&] {
-        ChildReport out;
-        if (const QString why = test::DropToNobody(); !why.isEmpty()) {
-            out.Add(QStringLiteral("error"), why);
-            return out;
-        }
-        MessageRecorder child;
-        ScopedMessageService childScope(child);
-        out.Add(QStringLiteral("result"),
-                ShellCopyFile(source, locked + QStringLiteral("/song.mp3")));
-        AddBoxes(out, child);
-        return out;
+    const auto report = RunOperationInChild(test::DropToNobody, [&] {
+        return ShellCopyFile(source, locked + QStringLiteral("/song.mp3"));
     });
 
     EXPECT_EQ(report.Value(QStringLiteral("result")), QStringLiteral("0"));
@@ -546,18 +534,8 @@ TEST_F(RenameTest, WithoutRightsInTheFolderBothNamesStay)
     SetMode(folder.Path(), 0555);
     const QString to = folder.File(QStringLiteral("b.mp3"));
 
-    const auto report = RunInChild([&] {
-        ChildReport out;
-        if (const QString why = test::DropToNobody(); !why.isEmpty()) {
-            out.Add(QStringLiteral("error"), why);
-            return out;
-        }
-        MessageRecorder child;
-        ScopedMessageService childScope(child);
-        out.Add(QStringLiteral("result"), ShellRenameFile(from, to));
-        AddBoxes(out, child);
-        return out;
-    });
+    const auto report =
+        RunOperationInChild(test::DropToNobody, [&] { return ShellRenameFile(from, to); });
     SetMode(folder.Path(), 0700);
 
     EXPECT_EQ(report.Value(QStringLiteral("result")), QStringLiteral("0"));

@@ -41,6 +41,11 @@ private:
 // emptied of their threads first, since the copy has only the thread that forks.
 ChildReport RunInChild(const std::function<ChildReport()>& body, int timeoutMs = 60000);
 
+// RunInChild with the child put under `limit` before the body runs: DropToNobody, or a
+// LimitFileSize. What the limit could not do ends the child with it as an "error".
+ChildReport RunInLimitedChild(const std::function<QString()>& limit,
+                              const std::function<ChildReport()>& body, int timeoutMs = 60000);
+
 // Starts `body` in a forked copy of the test process and returns the child's process id at
 // once, for a test that acts on the child while it runs (kills it, talks to it); -1, with
 // the test failed, when there can be no child. The child ends when the body returns,

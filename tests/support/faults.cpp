@@ -203,12 +203,8 @@ ChildReport RunUnderFault(FaultScene& scene, Fault fault, const Operation& opera
     if (fault == Fault::HeldOpen)
         holder = std::make_unique<Holder>(scene.target);
 
-    const ChildReport report = RunInChild([&] {
+    const ChildReport report = RunInLimitedChild(DropToNobody, [&] {
         ChildReport out;
-        if (const QString why = DropToNobody(); !why.isEmpty()) {
-            out.Add(QStringLiteral("error"), why);
-            return out;
-        }
         qputenv("XDG_DATA_HOME", Native(scene.DataHome()));
         const Between between = [&] {
             const QByteArray target = Native(scene.target);

@@ -2,12 +2,15 @@
 #include "tools/songfiles.h"
 
 #include "support/childprocess.h"
+#include "support/faults.h"
 #include "support/fixtures.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -135,6 +138,23 @@ protected:
         boxes.QueueAnswer(answer);
         return MoveSong(from, QStringLiteral("a song.mp3"));
     }
+    // Moves the song to `to` in a child under `limit` (see RunInLimitedChild), the user
+    // answering yes: "moved" or "kept" (copied, not removed), and each "box" shown.
+    test::ChildReport MoveInChild(const std::function<QString()>& limit)
+    {
+        return test::RunInLimitedChild(limit, [this] {
+            MessageRecorder child;
+            ScopedMessageService childScope(child);
+            child.QueueFolder(to);
+            child.QueueAnswer(MsgResult::Yes);
+            const MoveOutcome outcome = MoveSong(from, QStringLiteral("a song.mp3"));
+            test::ChildReport out;
+            out.Add(QStringLiteral("moved"), outcome == MoveOutcome::Moved);
+            out.Add(QStringLiteral("kept"), outcome == MoveOutcome::CopiedNotRemoved);
+            test::AddBoxes(out, child);
+            return out;
+        });
+    }
     QStringList Titles() const
     {
         QStringList titles;
@@ -233,23 +253,8 @@ TEST_F(MoveTest, ACopyCutShortByAFullDiskKeepsTheSong)
 {
     const QString source = from + QStringLiteral("/a song.mp3");
     WriteBytes(source, Song(1 << 20));
-    const auto report = test::RunInChild([&] {
-        test::ChildReport out;
-        // Room for a quarter of the song only.
-        if (const QString why = test::LimitFileSize(256 * 1024); !why.isEmpty()) {
-            out.Add(QStringLiteral("error"), why);
-            return out;
-        }
-        MessageRecorder child;
-        ScopedMessageService childScope(child);
-        child.QueueFolder(to);
-        child.QueueAnswer(MsgResult::Yes);
-        out.Add(QStringLiteral("moved"),
-                MoveSong(from, QStringLiteral("a song.mp3")) == MoveOutcome::Moved);
-        for (const MessageRequest& box : child.boxes)
-            out.Add(QStringLiteral("box"), box.title + QLatin1Char('|') + box.text);
-        return out;
-    });
+    // Room for a quarter of the song only.
+    const auto report = MoveInChild([] { return test::LimitFileSize(256 * 1024); });
     EXPECT_EQ(report.Value(QStringLiteral("moved")), QStringLiteral("0"));
     EXPECT_EQ(report.Values(QStringLiteral("box")).last(), QStringLiteral("Sorry,|Error Moving"));
     EXPECT_EQ(ReadBytes(source), Song(1 << 20));
@@ -262,22 +267,7 @@ TEST_F(MoveTest, ASongThatCannotBeRemovedIsKeptBesideItsCopy)
     SetMode(from, 0555); // nobody may read the song but not take it out of its folder
     SetMode(from + QStringLiteral("/a song.mp3"), 0644);
     SetMode(to, 0777);
-    const auto report = test::RunInChild([&] {
-        test::ChildReport out;
-        if (const QString why = test::DropToNobody(); !why.isEmpty()) {
-            out.Add(QStringLiteral("error"), why);
-            return out;
-        }
-        MessageRecorder child;
-        ScopedMessageService childScope(child);
-        child.QueueFolder(to);
-        child.QueueAnswer(MsgResult::Yes);
-        out.Add(QStringLiteral("kept"),
-                MoveSong(from, QStringLiteral("a song.mp3")) == MoveOutcome::CopiedNotRemoved);
-        for (const MessageRequest& box : child.boxes)
-            out.Add(QStringLiteral("box"), box.title + QLatin1Char('|') + box.text);
-        return out;
-    });
+    const auto report = MoveInChild(test::DropToNobody);
     SetMode(from, 0700);
     EXPECT_EQ(report.Value(QStringLiteral("kept")), QStringLiteral("1"));
     const QStringList shown = report.Values(QStringLiteral("box"));
