@@ -125,6 +125,33 @@ void ExpectSongKept(const FaultScene& scene, Fault fault)
     }
 }
 
+// The folder holds the target under its name where it was there before the operation
+// acted, or where the operation `made` it; and no other file of the operation's.
+void ExpectTargetName(const FaultScene& scene, Fault fault, const QString& name, bool made = false)
+{
+    ExpectNames(scene, scene.TargetExistsBefore(fault) || made ? QStringList{name} : QStringList{});
+}
+
+// After a refusal: the song and its folder as they were.
+void ExpectFolderKept(const FaultScene& scene, Fault fault)
+{
+    ExpectSongKept(scene, fault);
+    ExpectTargetName(scene, fault, Song);
+}
+
+// The song renamed to "renamed.mp3", or a refusal that names it and keeps it.
+void CheckRenamed(const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report)
+{
+    if (outcome == Outcome::Refused) {
+        ExpectErrorBox(report, QStringLiteral("Error Renaming File"));
+        ExpectFolderKept(scene, fault);
+        return;
+    }
+    EXPECT_FALSE(report.Contains(QStringLiteral("box")));
+    ExpectNames(scene, {QStringLiteral("renamed.mp3")});
+    EXPECT_EQ(ReadBytes(scene.File(QStringLiteral("renamed.mp3"))), scene.TargetBefore(fault));
+}
+
 void ArrangeSong(FaultScene& scene, bool tagged)
 {
     const QByteArray bytes = test::SongBytes(20000, 1, tagged);
@@ -132,6 +159,18 @@ void ArrangeSong(FaultScene& scene, bool tagged)
     scene.replacement = test::SongBytes(15000, 2, tagged);
     // A tag fits only where it is written in place.
     scene.room = bytes.size() + 60;
+}
+
+// The ID3v1 tag written with the new title, and whether the write said it was done.
+ChildReport WriteTitleTag(FaultScene& scene, const test::Between& between)
+{
+    Mp3Info info;
+    info.SetFileName(scene.target);
+    info.SetTitle(QString::fromLatin1(NewTitle));
+    between();
+    ChildReport report;
+    report.Add(QStringLiteral("result"), info.WriteTag());
+    return report;
 }
 
 // `zelmp3-tool tag SONG --title NewTitle`, with its status and what it told.
@@ -370,9 +409,7 @@ void ExpectSettings(const FaultScene& scene, Fault fault, Outcome outcome,
 {
     EXPECT_FALSE(report.Contains(QStringLiteral("box")))
         << report.Values(QStringLiteral("box")).join(QLatin1Char('\n')).toStdString();
-    ExpectNames(scene, scene.TargetExistsBefore(fault) || outcome == Outcome::Done
-                           ? QStringList{QStringLiteral("Settings.Zel")}
-                           : QStringList{});
+    ExpectTargetName(scene, fault, QStringLiteral("Settings.Zel"), outcome == Outcome::Done);
     if (outcome == Outcome::Refused) {
         ExpectSongKept(scene, fault);
         return;
@@ -434,9 +471,7 @@ std::vector<WriteCase> WindowCases()
             ExpectEditorAgreesWithTheFile(scene, report);
             if (outcome == Outcome::Refused) {
                 ExpectEditorFailureBox(scene, report, fault);
-                ExpectSongKept(scene, fault);
-                ExpectNames(scene,
-                            scene.TargetExistsBefore(fault) ? QStringList{Song} : QStringList{});
+                ExpectFolderKept(scene, fault);
                 return;
             }
             EXPECT_FALSE(report.Contains(QStringLiteral("box")));
@@ -549,17 +584,7 @@ std::vector<WriteCase> WindowCases()
         {{Fault::ReadOnlyFolder, Outcome::Refused}, {Fault::Deleted, Outcome::Refused}},
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             ExpectListShowsTheFolder(scene, report);
-            if (outcome == Outcome::Refused) {
-                ExpectErrorBox(report, QStringLiteral("Error Renaming File"));
-                ExpectSongKept(scene, fault);
-                ExpectNames(scene,
-                            scene.TargetExistsBefore(fault) ? QStringList{Song} : QStringList{});
-                return;
-            }
-            EXPECT_FALSE(report.Contains(QStringLiteral("box")));
-            ExpectNames(scene, {QStringLiteral("renamed.mp3")});
-            EXPECT_EQ(ReadBytes(scene.File(QStringLiteral("renamed.mp3"))),
-                      scene.TargetBefore(fault));
+            CheckRenamed(scene, fault, outcome, report);
         },
     });
 
@@ -604,8 +629,7 @@ std::vector<WriteCase> WindowCases()
                           scene.TargetBefore(fault));
                 return;
             }
-            ExpectSongKept(scene, fault);
-            ExpectNames(scene, scene.TargetExistsBefore(fault) ? QStringList{Song} : QStringList{});
+            ExpectFolderKept(scene, fault);
             if (fault == Fault::ReadOnlyFolder) {
                 // Copied, and the song could not be taken away: both stay, and the user
                 // is told where.
@@ -766,15 +790,7 @@ std::vector<WriteCase> Cases()
         cases.push_back({
             tagged ? "TagWriteOverATag" : "TagAppend",
             [tagged](FaultScene& scene) { ArrangeSong(scene, tagged); },
-            [](FaultScene& scene, const test::Between& between) {
-                Mp3Info info;
-                info.SetFileName(scene.target);
-                info.SetTitle(QString::fromLatin1(NewTitle));
-                between();
-                ChildReport report;
-                report.Add(QStringLiteral("result"), info.WriteTag());
-                return report;
-            },
+            WriteTitleTag,
             tagged ? test::Outcomes{{Fault::ReadOnlyFile, Outcome::Refused},
                                     {Fault::Deleted, Outcome::Refused}}
                    : test::Outcomes{{Fault::ReadOnlyFile, Outcome::Refused},
@@ -784,8 +800,7 @@ std::vector<WriteCase> Cases()
                      const ChildReport& report) {
                 ExpectResult(report, outcome);
                 CheckTagWrite(scene, fault, outcome, tagged);
-                ExpectNames(scene,
-                            scene.TargetExistsBefore(fault) ? QStringList{Song} : QStringList{});
+                ExpectTargetName(scene, fault, Song);
             },
         });
     }
@@ -852,21 +867,13 @@ std::vector<WriteCase> Cases()
             scene.replacement = test::SongBytes(15000, 2, false);
             scene.room = bytes.size() + 60;
         },
-        [](FaultScene& scene, const test::Between& between) {
-            Mp3Info info;
-            info.SetFileName(scene.target);
-            info.SetTitle(QString::fromLatin1(NewTitle));
-            between();
-            ChildReport report;
-            report.Add(QStringLiteral("result"), info.WriteTag());
-            return report;
-        },
+        WriteTitleTag,
         {{Fault::ReadOnlyFile, Outcome::Refused}, {Fault::Deleted, Outcome::Refused}},
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             ExpectResult(report, outcome);
             // The replacement has no blanked tag: it gets one behind its end.
             CheckTagWrite(scene, fault, outcome, fault != Fault::Replaced);
-            ExpectNames(scene, scene.TargetExistsBefore(fault) ? QStringList{Song} : QStringList{});
+            ExpectTargetName(scene, fault, Song);
         },
     });
 
@@ -910,17 +917,7 @@ std::vector<WriteCase> Cases()
         {{Fault::ReadOnlyFolder, Outcome::Refused}, {Fault::Deleted, Outcome::Refused}},
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             ExpectResult(report, outcome);
-            if (outcome == Outcome::Refused) {
-                ExpectErrorBox(report, QStringLiteral("Error Renaming File"));
-                ExpectSongKept(scene, fault);
-                ExpectNames(scene,
-                            scene.TargetExistsBefore(fault) ? QStringList{Song} : QStringList{});
-                return;
-            }
-            EXPECT_FALSE(report.Contains(QStringLiteral("box")));
-            ExpectNames(scene, {QStringLiteral("renamed.mp3")});
-            EXPECT_EQ(ReadBytes(scene.File(QStringLiteral("renamed.mp3"))),
-                      scene.TargetBefore(fault));
+            CheckRenamed(scene, fault, outcome, report);
         },
     });
 
@@ -945,13 +942,12 @@ std::vector<WriteCase> Cases()
          {Fault::DiskFull, Outcome::Refused}},
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             ExpectResult(report, outcome);
-            ExpectSongKept(scene, fault);
             if (outcome == Outcome::Refused) {
                 ExpectErrorBox(report, QStringLiteral("Error Copying File"));
-                ExpectNames(scene,
-                            scene.TargetExistsBefore(fault) ? QStringList{Song} : QStringList{});
+                ExpectFolderKept(scene, fault);
                 return;
             }
+            ExpectSongKept(scene, fault);
             EXPECT_FALSE(report.Contains(QStringLiteral("box")));
             ExpectNames(scene, {Song, QStringLiteral("copy.mp3")});
             EXPECT_EQ(ReadBytes(scene.File(QStringLiteral("copy.mp3"))), scene.TargetBefore(fault));
@@ -986,9 +982,7 @@ std::vector<WriteCase> Cases()
             const QStringList infos = QDir(trash + QStringLiteral("/info")).entryList(QDir::Files);
             if (outcome == Outcome::Refused) {
                 ExpectErrorBox(report, QStringLiteral("Error Deleting File"), 1);
-                ExpectSongKept(scene, fault);
-                ExpectNames(scene,
-                            scene.TargetExistsBefore(fault) ? QStringList{Song} : QStringList{});
+                ExpectFolderKept(scene, fault);
                 EXPECT_EQ(trashed, QStringList());
                 EXPECT_EQ(infos, QStringList());
                 return;
@@ -1002,15 +996,9 @@ std::vector<WriteCase> Cases()
         },
     });
 
-    const QByteArray oldSettings = "[VorbyMp3]\nMP3PATH=/music/old\nVOLUME=-100\n";
-    const QByteArray otherSettings = "[VorbyMp3]\nMP3PATH=/music/other\nTOOLTIPDATA=1\n";
     cases.push_back({
         "SettingsSave",
-        [=](FaultScene& scene) {
-            scene.target = scene.Add(QStringLiteral("Settings.Zel"), oldSettings);
-            scene.replacement = otherSettings;
-            scene.room = 8;
-        },
+        ArrangeSettings,
         [section](FaultScene& scene, const test::Between& between) {
             between();
             WriteSetting(section, QStringLiteral("Volume"), QStringLiteral("-500"), scene.target);
@@ -1019,19 +1007,18 @@ std::vector<WriteCase> Cases()
         {{Fault::ReadOnlyFile, Outcome::Refused},
          {Fault::ReadOnlyFolder, Outcome::Refused},
          {Fault::DiskFull, Outcome::Refused}},
-        [=](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport&) {
-            ExpectNames(scene, scene.TargetExistsBefore(fault) || outcome == Outcome::Done
-                                   ? QStringList{QStringLiteral("Settings.Zel")}
-                                   : QStringList{});
+        [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport&) {
+            ExpectTargetName(scene, fault, QStringLiteral("Settings.Zel"),
+                             outcome == Outcome::Done);
             if (outcome == Outcome::Refused) {
                 ExpectSongKept(scene, fault);
                 return;
             }
             QByteArray expected = "[VorbyMp3]\nVOLUME=-500\n";
             if (fault == Fault::Replaced)
-                expected = otherSettings + "VOLUME=-500\n";
+                expected = OtherSettings + "VOLUME=-500\n";
             else if (fault != Fault::Deleted)
-                expected = QByteArray(oldSettings).replace("VOLUME=-100", "VOLUME=-500");
+                expected = QByteArray(OldSettings).replace("VOLUME=-100", "VOLUME=-500");
             EXPECT_EQ(ReadBytes(scene.target), expected);
         },
     });
@@ -1054,9 +1041,8 @@ std::vector<WriteCase> Cases()
          {Fault::ReadOnlyFolder, Outcome::Refused},
          {Fault::DiskFull, Outcome::Refused}},
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport&) {
-            ExpectNames(scene, scene.TargetExistsBefore(fault) || outcome == Outcome::Done
-                                   ? QStringList{QStringLiteral("PlayList.zel")}
-                                   : QStringList{});
+            ExpectTargetName(scene, fault, QStringLiteral("PlayList.zel"),
+                             outcome == Outcome::Done);
             if (outcome == Outcome::Refused)
                 ExpectSongKept(scene, fault);
             else
