@@ -196,18 +196,30 @@ bool MakePicture(const QString& path)
     return true;
 }
 
-bool AddCoverPicture(const QString& mp3, const QString& picture, const QString& out)
+bool AddCoverPicture(const QString& mp3, const QString& picture, const QString& out,
+                     int id3v2Version, const QStringList& fields)
 {
+    QStringList arguments{QStringLiteral("-nostdin"),
+                          QStringLiteral("-loglevel"),
+                          QStringLiteral("error"),
+                          QStringLiteral("-y"),
+                          QStringLiteral("-i"),
+                          mp3,
+                          QStringLiteral("-i"),
+                          picture,
+                          QStringLiteral("-map"),
+                          QStringLiteral("0:a"),
+                          QStringLiteral("-map"),
+                          QStringLiteral("1:v"),
+                          QStringLiteral("-c"),
+                          QStringLiteral("copy"),
+                          QStringLiteral("-id3v2_version"),
+                          QString::number(id3v2Version)};
+    for (const QString& field : fields)
+        arguments << QStringLiteral("-metadata") << field;
+    arguments << QStringLiteral("-disposition:v:0") << QStringLiteral("attached_pic") << out;
     QByteArray output;
-    const int status =
-        RunProgram(QStringLiteral("ffmpeg"),
-                   {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
-                    QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"), mp3,
-                    QStringLiteral("-i"), picture, QStringLiteral("-map"), QStringLiteral("0:a"),
-                    QStringLiteral("-map"), QStringLiteral("1:v"), QStringLiteral("-c"),
-                    QStringLiteral("copy"), QStringLiteral("-id3v2_version"), QStringLiteral("3"),
-                    QStringLiteral("-disposition:v:0"), QStringLiteral("attached_pic"), out},
-                   &output);
+    const int status = RunProgram(QStringLiteral("ffmpeg"), arguments, &output);
     if (status != 0) {
         ADD_FAILURE() << "ffmpeg failed (" << status << "): " << output.toStdString();
         return false;

@@ -80,9 +80,11 @@ bool MakeMp3(const QString& path, double seconds, const QStringList& lameOptions
 bool MakeWma(const QString& path, double seconds, double frequency = 440.0);
 
 // A small PNG picture (ffmpeg), and a copy of an MP3 with that picture embedded as its
-// cover in the ID3v2 tag.
+// cover in an ID3v2 tag of the version (3 or 4), with the text fields given as
+// "key=value" (ffmpeg's names: "title", "artist", "genre").
 bool MakePicture(const QString& path);
-bool AddCoverPicture(const QString& mp3, const QString& picture, const QString& out);
+bool AddCoverPicture(const QString& mp3, const QString& picture, const QString& out,
+                     int id3v2Version = 3, const QStringList& fields = {});
 
 // The ID3v2 frames of a song as mutagen, an independent reader, sees them (Debian's
 // python3-mutagen), in the tag's order: "TIT2=text" for a text frame (values joined by
