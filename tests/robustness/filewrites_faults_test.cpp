@@ -125,6 +125,24 @@ void ExpectSongKept(const FaultScene& scene, Fault fault)
     }
 }
 
+// The faults that stop each kind of write; the others leave it to do its work.
+// A tag written in place, and one that makes the song longer:
+const test::Outcomes TagRefusals{{Fault::ReadOnlyFile, Outcome::Refused},
+                                 {Fault::Deleted, Outcome::Refused}};
+const test::Outcomes TagGrowthRefusals{{Fault::ReadOnlyFile, Outcome::Refused},
+                                       {Fault::Deleted, Outcome::Refused},
+                                       {Fault::DiskFull, Outcome::Refused}};
+// A new name in the folder, and a copy there:
+const test::Outcomes RenameRefusals{{Fault::ReadOnlyFolder, Outcome::Refused},
+                                    {Fault::Deleted, Outcome::Refused}};
+const test::Outcomes CopyRefusals{{Fault::ReadOnlyFolder, Outcome::Refused},
+                                  {Fault::Deleted, Outcome::Refused},
+                                  {Fault::DiskFull, Outcome::Refused}};
+// A settings or play-list file written anew beside the old one:
+const test::Outcomes SaveRefusals{{Fault::ReadOnlyFile, Outcome::Refused},
+                                  {Fault::ReadOnlyFolder, Outcome::Refused},
+                                  {Fault::DiskFull, Outcome::Refused}};
+
 // The folder holds the target under its name where it was there before the operation
 // acted, or where the operation `made` it; and no other file of the operation's.
 void ExpectTargetName(const FaultScene& scene, Fault fault, const QString& name, bool made = false)
@@ -171,6 +189,19 @@ ChildReport WriteTitleTag(FaultScene& scene, const test::Between& between)
     ChildReport report;
     report.Add(QStringLiteral("result"), info.WriteTag());
     return report;
+}
+
+void ArrangeSongToRename(FaultScene& scene)
+{
+    ArrangeSong(scene, true);
+    scene.room = 0; // a rename needs no room
+}
+
+// Room on the disk for half the song's copy.
+void ArrangeSongToCopy(FaultScene& scene)
+{
+    ArrangeSong(scene, true);
+    scene.room = 20000 / 2;
 }
 
 // `zelmp3-tool tag SONG --title NewTitle`, with its status and what it told.
@@ -434,14 +465,12 @@ QByteArray WithKey(QByteArray settings, const QByteArray& key, const QByteArray&
 std::vector<WriteCase> WindowCases()
 {
     std::vector<WriteCase> cases;
-    const test::Outcomes tagRefusals{{Fault::ReadOnlyFile, Outcome::Refused},
-                                     {Fault::Deleted, Outcome::Refused}};
 
     cases.push_back({
         "TagEditorSave",
         [](FaultScene& scene) { ArrangeSong(scene, true); },
         EditorSaveTitle,
-        tagRefusals,
+        TagRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             ExpectEditorAgreesWithTheFile(scene, report);
             EXPECT_EQ(report.Value(QStringLiteral("shows-tag")), QStringLiteral("1"));
@@ -508,9 +537,7 @@ std::vector<WriteCase> WindowCases()
             AddEditorState(report, editor);
             return report;
         },
-        {{Fault::ReadOnlyFile, Outcome::Refused},
-         {Fault::Deleted, Outcome::Refused},
-         {Fault::DiskFull, Outcome::Refused}},
+        TagGrowthRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             ExpectEditorAgreesWithTheFile(scene, report);
             if (outcome == Outcome::Refused) {
@@ -542,7 +569,7 @@ std::vector<WriteCase> WindowCases()
             AddEditorState(report, editor);
             return report;
         },
-        tagRefusals,
+        TagRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             ExpectEditorAgreesWithTheFile(scene, report);
             if (outcome == Outcome::Refused) {
@@ -561,10 +588,7 @@ std::vector<WriteCase> WindowCases()
 
     cases.push_back({
         "NameToolsRename",
-        [](FaultScene& scene) {
-            ArrangeSong(scene, true);
-            scene.room = 0; // a rename needs no room
-        },
+        ArrangeSongToRename,
         [](FaultScene& scene, const test::Between& between) {
             MessageRecorder boxes;
             ScopedMessageService scope(boxes);
@@ -581,7 +605,7 @@ std::vector<WriteCase> WindowCases()
             AddListed(report, *test::Form(tools).File1);
             return report;
         },
-        {{Fault::ReadOnlyFolder, Outcome::Refused}, {Fault::Deleted, Outcome::Refused}},
+        RenameRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             ExpectListShowsTheFolder(scene, report);
             CheckRenamed(scene, fault, outcome, report);
@@ -593,9 +617,8 @@ std::vector<WriteCase> WindowCases()
     cases.push_back({
         "NameToolsMove",
         [](FaultScene& scene) {
-            ArrangeSong(scene, true);
+            ArrangeSongToCopy(scene);
             scene.AddFolder(QStringLiteral("elsewhere"));
-            scene.room = 20000 / 2;
         },
         [](FaultScene& scene, const test::Between& between) {
             // The faults strike while the question is open.
@@ -611,9 +634,7 @@ std::vector<WriteCase> WindowCases()
             AddListed(report, *test::Form(tools).File1);
             return report;
         },
-        {{Fault::ReadOnlyFolder, Outcome::Refused},
-         {Fault::Deleted, Outcome::Refused},
-         {Fault::DiskFull, Outcome::Refused}},
+        CopyRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             const QString elsewhere = scene.Base() + QStringLiteral("/elsewhere");
             ExpectListShowsTheFolder(scene, report);
@@ -655,10 +676,6 @@ std::vector<WriteCase> WindowCases()
         },
     });
 
-    const test::Outcomes writeRefusals{{Fault::ReadOnlyFile, Outcome::Refused},
-                                       {Fault::ReadOnlyFolder, Outcome::Refused},
-                                       {Fault::DiskFull, Outcome::Refused}};
-
     cases.push_back({
         "PlayListWindowSave",
         ArrangePlayList,
@@ -673,7 +690,7 @@ std::vector<WriteCase> WindowCases()
             test::AddBoxes(report, boxes);
             return report;
         },
-        writeRefusals,
+        SaveRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             EXPECT_FALSE(report.Contains(QStringLiteral("box")));
             ExpectPlayListPair(scene, fault, outcome);
@@ -702,7 +719,7 @@ std::vector<WriteCase> WindowCases()
             report.Add(QStringLiteral("quitting"), Program().Quitting());
             return report;
         },
-        writeRefusals,
+        SaveRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             EXPECT_FALSE(report.Contains(QStringLiteral("box")));
             EXPECT_EQ(report.Value(QStringLiteral("quitting")), QStringLiteral("1"));
@@ -739,7 +756,7 @@ std::vector<WriteCase> WindowCases()
             report.Add(QStringLiteral("player-folder"), Program().Player().Folder());
             return report;
         },
-        writeRefusals,
+        SaveRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             const QString chosen = scene.Base() + QStringLiteral("/new music");
             // The player uses the folder for the rest of the run in any case.
@@ -769,7 +786,7 @@ std::vector<WriteCase> WindowCases()
             report.Add(QStringLiteral("hidden"), options.isHidden());
             return report;
         },
-        writeRefusals,
+        SaveRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             EXPECT_EQ(report.Value(QStringLiteral("hidden")), QStringLiteral("1"));
             ExpectSettings(scene, fault, outcome, report, [](const QByteArray& found) {
@@ -791,11 +808,7 @@ std::vector<WriteCase> Cases()
             tagged ? "TagWriteOverATag" : "TagAppend",
             [tagged](FaultScene& scene) { ArrangeSong(scene, tagged); },
             WriteTitleTag,
-            tagged ? test::Outcomes{{Fault::ReadOnlyFile, Outcome::Refused},
-                                    {Fault::Deleted, Outcome::Refused}}
-                   : test::Outcomes{{Fault::ReadOnlyFile, Outcome::Refused},
-                                    {Fault::Deleted, Outcome::Refused},
-                                    {Fault::DiskFull, Outcome::Refused}},
+            tagged ? TagRefusals : TagGrowthRefusals,
             [tagged](const FaultScene& scene, Fault fault, Outcome outcome,
                      const ChildReport& report) {
                 ExpectResult(report, outcome);
@@ -816,7 +829,7 @@ std::vector<WriteCase> Cases()
             report.Add(QStringLiteral("result"), info.ClearTag());
             return report;
         },
-        {{Fault::ReadOnlyFile, Outcome::Refused}, {Fault::Deleted, Outcome::Refused}},
+        TagRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             ExpectResult(report, outcome);
             if (outcome == Outcome::Refused) {
@@ -835,7 +848,7 @@ std::vector<WriteCase> Cases()
         "ToolTagId3v2InItsRoom",
         [](FaultScene& scene) { ArrangeSongWithId3v2(scene, 200); },
         ToolTagTitle,
-        {{Fault::ReadOnlyFile, Outcome::Refused}, {Fault::Deleted, Outcome::Refused}},
+        TagRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             EXPECT_EQ(report.Value(QStringLiteral("status")),
                       outcome == Outcome::Done ? QStringLiteral("0") : QStringLiteral("1"));
@@ -868,7 +881,7 @@ std::vector<WriteCase> Cases()
             scene.room = bytes.size() + 60;
         },
         WriteTitleTag,
-        {{Fault::ReadOnlyFile, Outcome::Refused}, {Fault::Deleted, Outcome::Refused}},
+        TagRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             ExpectResult(report, outcome);
             // The replacement has no blanked tag: it gets one behind its end.
@@ -881,9 +894,7 @@ std::vector<WriteCase> Cases()
         "ToolTagAppend",
         [](FaultScene& scene) { ArrangeSong(scene, false); },
         ToolTagTitle,
-        {{Fault::ReadOnlyFile, Outcome::Refused},
-         {Fault::Deleted, Outcome::Refused},
-         {Fault::DiskFull, Outcome::Refused}},
+        TagGrowthRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             const QString err = report.Value(QStringLiteral("err"));
             if (outcome == Outcome::Done) {
@@ -900,10 +911,7 @@ std::vector<WriteCase> Cases()
 
     cases.push_back({
         "Rename",
-        [](FaultScene& scene) {
-            ArrangeSong(scene, true);
-            scene.room = 0; // a rename needs no room
-        },
+        ArrangeSongToRename,
         [](FaultScene& scene, const test::Between& between) {
             between();
             MessageRecorder boxes;
@@ -914,7 +922,7 @@ std::vector<WriteCase> Cases()
             test::AddBoxes(report, boxes);
             return report;
         },
-        {{Fault::ReadOnlyFolder, Outcome::Refused}, {Fault::Deleted, Outcome::Refused}},
+        RenameRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             ExpectResult(report, outcome);
             CheckRenamed(scene, fault, outcome, report);
@@ -923,10 +931,7 @@ std::vector<WriteCase> Cases()
 
     cases.push_back({
         "Copy",
-        [](FaultScene& scene) {
-            ArrangeSong(scene, true);
-            scene.room = 20000 / 2;
-        },
+        ArrangeSongToCopy,
         [](FaultScene& scene, const test::Between& between) {
             between();
             MessageRecorder boxes;
@@ -937,9 +942,7 @@ std::vector<WriteCase> Cases()
             test::AddBoxes(report, boxes);
             return report;
         },
-        {{Fault::ReadOnlyFolder, Outcome::Refused},
-         {Fault::Deleted, Outcome::Refused},
-         {Fault::DiskFull, Outcome::Refused}},
+        CopyRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             ExpectResult(report, outcome);
             if (outcome == Outcome::Refused) {
@@ -1004,9 +1007,7 @@ std::vector<WriteCase> Cases()
             WriteSetting(section, QStringLiteral("Volume"), QStringLiteral("-500"), scene.target);
             return ChildReport();
         },
-        {{Fault::ReadOnlyFile, Outcome::Refused},
-         {Fault::ReadOnlyFolder, Outcome::Refused},
-         {Fault::DiskFull, Outcome::Refused}},
+        SaveRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport&) {
             ExpectTargetName(scene, fault, QStringLiteral("Settings.Zel"),
                              outcome == Outcome::Done);
@@ -1037,9 +1038,7 @@ std::vector<WriteCase> Cases()
                                           QStringLiteral("New Three")}));
             return ChildReport();
         },
-        {{Fault::ReadOnlyFile, Outcome::Refused},
-         {Fault::ReadOnlyFolder, Outcome::Refused},
-         {Fault::DiskFull, Outcome::Refused}},
+        SaveRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport&) {
             ExpectTargetName(scene, fault, QStringLiteral("PlayList.zel"),
                              outcome == Outcome::Done);
