@@ -204,6 +204,19 @@ void ArrangeSongToCopy(FaultScene& scene)
     scene.room = 20000 / 2;
 }
 
+// A file operation of the desktop's, run once the faults have struck: its result and
+// each box it showed.
+ChildReport ShellOperation(const test::Between& between, const std::function<bool()>& operation)
+{
+    between();
+    MessageRecorder boxes;
+    ScopedMessageService scope(boxes);
+    ChildReport report;
+    report.Add(QStringLiteral("result"), operation());
+    test::AddBoxes(report, boxes);
+    return report;
+}
+
 // `zelmp3-tool tag SONG --title NewTitle`, with its status and what it told.
 ChildReport ToolTagTitle(FaultScene& scene, const test::Between& between)
 {
@@ -913,14 +926,9 @@ std::vector<WriteCase> Cases()
         "Rename",
         ArrangeSongToRename,
         [](FaultScene& scene, const test::Between& between) {
-            between();
-            MessageRecorder boxes;
-            ScopedMessageService scope(boxes);
-            ChildReport report;
-            report.Add(QStringLiteral("result"),
-                       ShellRenameFile(scene.target, scene.File(QStringLiteral("renamed.mp3"))));
-            test::AddBoxes(report, boxes);
-            return report;
+            return ShellOperation(between, [&] {
+                return ShellRenameFile(scene.target, scene.File(QStringLiteral("renamed.mp3")));
+            });
         },
         RenameRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
@@ -933,14 +941,9 @@ std::vector<WriteCase> Cases()
         "Copy",
         ArrangeSongToCopy,
         [](FaultScene& scene, const test::Between& between) {
-            between();
-            MessageRecorder boxes;
-            ScopedMessageService scope(boxes);
-            ChildReport report;
-            report.Add(QStringLiteral("result"),
-                       ShellCopyFile(scene.target, scene.File(QStringLiteral("copy.mp3"))));
-            test::AddBoxes(report, boxes);
-            return report;
+            return ShellOperation(between, [&] {
+                return ShellCopyFile(scene.target, scene.File(QStringLiteral("copy.mp3")));
+            });
         },
         CopyRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
