@@ -34,8 +34,10 @@ namespace {
 
 using test::AddBoxes;
 using test::ChildReport;
+using test::EntryNames;
 using test::ReadBytes;
 using test::RunInChild;
+using test::SetMode;
 using test::TempFolder;
 using test::WriteBytes;
 
@@ -70,18 +72,6 @@ QByteArray Song(int size = 4096)
     for (int i = 0; i < size; ++i)
         bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
     return bytes;
-}
-
-// Every name in the folder, hidden ones included, sorted.
-QStringList Names(const QString& folder)
-{
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-void SetMode(const QString& path, mode_t mode)
-{
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << std::strerror(errno);
 }
 
 // Runs the operation in a child under `limit` (see RunInLimitedChild), the user giving
@@ -161,8 +151,8 @@ TEST_F(TrashTest, ASecondFileOfTheSameNameKeepsTheFirst)
     }
     EXPECT_EQ(ReadBytes(TrashFiles() + QStringLiteral("/song.mp3")), QByteArray("first"));
     EXPECT_EQ(ReadBytes(TrashFiles() + QStringLiteral("/song.2.mp3")), QByteArray("second"));
-    EXPECT_EQ(Names(TrashInfo()), QStringList({QStringLiteral("song.2.mp3.trashinfo"),
-                                               QStringLiteral("song.mp3.trashinfo")}));
+    EXPECT_EQ(EntryNames(TrashInfo()), QStringList({QStringLiteral("song.2.mp3.trashinfo"),
+                                                    QStringLiteral("song.mp3.trashinfo")}));
 }
 
 TEST_F(TrashTest, DeclinedDeleteLeavesTheFile)
@@ -229,7 +219,7 @@ TEST_F(TrashTest, WithoutRightsInTheFolderTheFileStays)
     EXPECT_TRUE(boxes[1].contains(QStringLiteral("\"song.mp3\"")));
     EXPECT_EQ(ReadBytes(path), Song());
     // The claim on the name in the trash is taken back.
-    EXPECT_EQ(Names(nobodyData + QStringLiteral("/Trash/info")), QStringList());
+    EXPECT_EQ(EntryNames(nobodyData + QStringLiteral("/Trash/info")), QStringList());
 }
 
 // A disk of its own: a tmpfs mounted in a private mount namespace of a child process.
@@ -318,7 +308,8 @@ TEST_F(CopyTest, CopiesTheExactBytesAndKeepsTheDate)
     ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
     EXPECT_EQ(st.st_mtim.tv_sec, 1200000000);
     EXPECT_EQ(st.st_mode & 0777, 0640u & ~static_cast<unsigned>(::umask(::umask(0))));
-    EXPECT_EQ(Names(folder.File(QStringLiteral("to"))), QStringList{QStringLiteral("song.mp3")});
+    EXPECT_EQ(EntryNames(folder.File(QStringLiteral("to"))),
+              QStringList{QStringLiteral("song.mp3")});
 }
 
 TEST_F(CopyTest, ALongCopyShowsItsProgressAndCanBeCancelled)
@@ -351,7 +342,7 @@ TEST_F(CopyTest, ALongCopyShowsItsProgressAndCanBeCancelled)
 
     EXPECT_GE(shownAfterMs, 450);
     EXPECT_TRUE(recorder.boxes.empty()); // the user's own cancel needs no box
-    EXPECT_EQ(Names(folder.Path()), QStringList{QStringLiteral("long.wav")});
+    EXPECT_EQ(EntryNames(folder.Path()), QStringList{QStringLiteral("long.wav")});
 }
 
 TEST_F(CopyTest, AnExistingTargetIsReplacedOnlyOnYes)
@@ -373,7 +364,7 @@ TEST_F(CopyTest, AnExistingTargetIsReplacedOnlyOnYes)
         EXPECT_TRUE(recorder.boxes[0].text.contains(QStringLiteral("\"old.mp3\"")));
         EXPECT_EQ(ReadBytes(target), c.copied ? Song() : QByteArray("old song"));
         EXPECT_EQ(ReadBytes(source), Song());
-        EXPECT_EQ(Names(folder.Path()),
+        EXPECT_EQ(EntryNames(folder.Path()),
                   QStringList({QStringLiteral("new.mp3"), QStringLiteral("old.mp3")}));
     }
 }
@@ -444,7 +435,7 @@ TEST_F(CopyTest, ACopyThatFailsPartWayLeavesNothingBehind)
         EXPECT_TRUE(boxes.last().startsWith(QStringLiteral("Error Copying File|")))
             << boxes.last().toStdString();
         EXPECT_TRUE(boxes.last().contains(QStringLiteral("\"song.mp3\"")));
-        EXPECT_EQ(Names(work.File(QStringLiteral("to"))),
+        EXPECT_EQ(EntryNames(work.File(QStringLiteral("to"))),
                   c.targetExists ? QStringList{QStringLiteral("song.mp3")} : QStringList())
             << c.name;
         if (c.targetExists) {
@@ -471,7 +462,7 @@ TEST_F(CopyTest, WithoutRightsInTheTargetFolderNothingIsCopied)
     const QStringList boxes = report.Values(QStringLiteral("box"));
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].contains(QStringLiteral("\"song.mp3\""))) << boxes[0].toStdString();
-    EXPECT_EQ(Names(locked), QStringList());
+    EXPECT_EQ(EntryNames(locked), QStringList());
 }
 
 // ---- rename --------------------------------------------------------------------------
@@ -499,7 +490,7 @@ TEST_F(RenameTest, RenamesIncludingAChangeOfLetterCaseAlone)
         const QString from = WriteBytes(work.File(QString::fromUtf8(c.from)), Song());
         const QString to = work.File(QString::fromUtf8(c.to));
         EXPECT_TRUE(ShellRenameFile(from, to)) << c.from;
-        EXPECT_EQ(Names(work.Path()), QStringList{QString::fromUtf8(c.to)}) << c.from;
+        EXPECT_EQ(EntryNames(work.Path()), QStringList{QString::fromUtf8(c.to)}) << c.from;
         EXPECT_EQ(ReadBytes(to), Song());
     }
     EXPECT_TRUE(recorder.boxes.empty());
@@ -524,7 +515,7 @@ TEST_F(RenameTest, AMissingFileIsReported)
                                  folder.File(QStringLiteral("new.mp3"))));
     ASSERT_EQ(recorder.boxes.size(), 1u);
     EXPECT_TRUE(recorder.boxes[0].text.contains(QStringLiteral("\"gone.mp3\"")));
-    EXPECT_EQ(Names(folder.Path()), QStringList());
+    EXPECT_EQ(EntryNames(folder.Path()), QStringList());
 }
 
 TEST_F(RenameTest, WithoutRightsInTheFolderBothNamesStay)
@@ -542,7 +533,7 @@ TEST_F(RenameTest, WithoutRightsInTheFolderBothNamesStay)
     const QStringList boxes = report.Values(QStringLiteral("box"));
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].contains(QStringLiteral("\"a.mp3\""))) << boxes[0].toStdString();
-    EXPECT_EQ(Names(folder.Path()), QStringList{QStringLiteral("a.mp3")});
+    EXPECT_EQ(EntryNames(folder.Path()), QStringList{QStringLiteral("a.mp3")});
 }
 
 // ---- folders -------------------------------------------------------------------------

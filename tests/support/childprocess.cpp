@@ -228,6 +228,12 @@ void OpenToEverybody(const QString& folder)
         ADD_FAILURE() << "chmod " << folder.toStdString() << ": " << std::strerror(errno);
 }
 
+void SetMode(const QString& path, mode_t mode)
+{
+    if (::chmod(QFile::encodeName(path).constData(), mode) != 0)
+        ADD_FAILURE() << "chmod " << path.toStdString() << ": " << std::strerror(errno);
+}
+
 ChildReport RunInLimitedChild(const std::function<QString()>& limit,
                               const std::function<ChildReport()>& body, int timeoutMs)
 {

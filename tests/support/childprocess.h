@@ -66,6 +66,9 @@ QString LimitFileSize(rlim_t bytes);
 // Lets everybody into the folder (read and search), so that "nobody" reaches the files.
 void OpenToEverybody(const QString& folder);
 
+// Sets the file's or folder's mode bits; a failure fails the calling test.
+void SetMode(const QString& path, mode_t mode);
+
 // Runs `body` in a child process dropped to "nobody" (see DropToNobody). The body returns
 // what went wrong, "" when every check held; RunAsNobody returns that text.
 QString RunAsNobody(const std::function<QString()>& body);

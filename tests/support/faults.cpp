@@ -53,11 +53,6 @@ void GiveToTestUser(const QString& path, mode_t mode)
         ADD_FAILURE() << "chmod " << path.toStdString() << ": " << std::strerror(errno);
 }
 
-void SetMode(const QString& path, mode_t mode)
-{
-    ::chmod(Native(path).constData(), mode);
-}
-
 // Another program that holds a file open, with an exclusive lock on it, until it is ended.
 class Holder {
 public:
@@ -181,8 +176,7 @@ QByteArray FaultScene::TargetBefore(Fault fault) const
 
 QStringList FaultScene::Names(const QString& folder)
 {
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    return EntryNames(folder);
 }
 
 QByteArray FaultScene::NeighbourBytes()

@@ -1,5 +1,6 @@
 #include "support/fixtures.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -97,6 +98,17 @@ void AppendLe16(QByteArray& out, quint16 value)
 }
 
 } // namespace
+
+QStringList FileNames(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+QStringList EntryNames(const QString& folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
 
 QByteArray ToneWav(double seconds, double frequency, int rate, int channels, double amplitude)
 {

@@ -63,6 +63,10 @@ void DoubleClickAt(QWidget* widget, QPoint point, Qt::MouseButton button = Qt::L
 QString WriteBytes(const QString& path, const QByteArray& bytes);
 QByteArray ReadBytes(const QString& path);
 
+// The names in a folder, hidden ones included, sorted: of its files, or of everything in it.
+QStringList FileNames(const QString& folder);
+QStringList EntryNames(const QString& folder);
+
 // A 16-bit PCM WAV file's bytes holding a sine tone.
 QByteArray ToneWav(double seconds, double frequency, int rate = 44100, int channels = 2,
                    double amplitude = 0.5);

@@ -17,14 +17,11 @@
 namespace zel {
 namespace {
 
+using test::FileNames;
 using test::ReadBytes;
+using test::SetMode;
 using test::TempFolder;
 using test::WriteBytes;
-
-QStringList Names(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-}
 
 QByteArray Song(int size = 20000)
 {
@@ -32,11 +29,6 @@ QByteArray Song(int size = 20000)
     for (int i = 0; i < size; ++i)
         bytes[i] = static_cast<char>(i * 7 + i / 251);
     return bytes;
-}
-
-void SetMode(const QString& path, mode_t mode)
-{
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
 }
 
 class SongFilesTest : public ::testing::Test {
@@ -95,10 +87,11 @@ TEST_F(SongFilesTest, RenameTakesTheTextAsItStands)
         EXPECT_EQ(RenameSong(work.Path(), QString::fromUtf8(c.from), QString::fromUtf8(c.to)),
                   c.outcome)
             << c.from << " -> " << c.to;
-        EXPECT_EQ(Names(work.Path()), QStringList{QString::fromUtf8(c.left)}) << c.to;
+        EXPECT_EQ(FileNames(work.Path()), QStringList{QString::fromUtf8(c.left)}) << c.to;
         EXPECT_EQ(ReadBytes(work.File(QString::fromUtf8(c.left))), Song());
-        EXPECT_EQ(Names(QFileInfo(work.Path()).absolutePath()).contains(QStringLiteral("song.mp3")),
-                  false);
+        EXPECT_EQ(
+            FileNames(QFileInfo(work.Path()).absolutePath()).contains(QStringLiteral("song.mp3")),
+            false);
         if (c.outcome == RenameOutcome::Refused) {
             ASSERT_EQ(boxes.boxes.size(), 1u) << c.to;
             EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Rename Error"));
@@ -177,8 +170,8 @@ TEST_F(MoveTest, YesCopiesThenRemovesTheSong)
     EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Move a song.mp3 To ") + to + QLatin1Char('?'));
     EXPECT_EQ(boxes.boxes[0].buttons, MsgButtons::YesNo);
     EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::None);
-    EXPECT_EQ(Names(from), QStringList());
-    EXPECT_EQ(Names(to), QStringList{QStringLiteral("a song.mp3")});
+    EXPECT_EQ(FileNames(from), QStringList());
+    EXPECT_EQ(FileNames(to), QStringList{QStringLiteral("a song.mp3")});
     EXPECT_EQ(ReadBytes(to + QStringLiteral("/a song.mp3")), Song());
     EXPECT_TRUE(FolderChanged(MoveOutcome::Moved));
 }
@@ -196,9 +189,9 @@ TEST_F(MoveTest, EndsWithoutTouchingAFileBeforeTheCopy)
     for (MoveOutcome outcome :
          {MoveOutcome::NothingToMove, MoveOutcome::Cancelled, MoveOutcome::Declined})
         EXPECT_FALSE(FolderChanged(outcome));
-    EXPECT_EQ(Names(from), QStringList{QStringLiteral("a song.mp3")});
-    EXPECT_EQ(Names(to), QStringList());
-    EXPECT_EQ(Names(QDir::rootPath()).contains(QStringLiteral("a song.mp3")), false);
+    EXPECT_EQ(FileNames(from), QStringList{QStringLiteral("a song.mp3")});
+    EXPECT_EQ(FileNames(to), QStringList());
+    EXPECT_EQ(FileNames(QDir::rootPath()).contains(QStringLiteral("a song.mp3")), false);
 }
 
 TEST_F(MoveTest, TheSongsOwnFolderIsRefused)
@@ -212,7 +205,7 @@ TEST_F(MoveTest, TheSongsOwnFolderIsRefused)
         EXPECT_EQ(Titles(), (QStringList{"Mp3 Mover", "Sorry,"})) << target.toStdString();
         EXPECT_EQ(boxes.boxes[1].text, QStringLiteral("Error Moving"));
         EXPECT_EQ(boxes.boxes[1].icon, MsgIcon::None);
-        EXPECT_EQ(Names(from), QStringList{QStringLiteral("a song.mp3")});
+        EXPECT_EQ(FileNames(from), QStringList{QStringLiteral("a song.mp3")});
         EXPECT_EQ(ReadBytes(from + QStringLiteral("/a song.mp3")), Song());
     }
 }
@@ -246,7 +239,7 @@ TEST_F(MoveTest, AFailedCopyKeepsTheSongAndWhatTheTargetHeld)
             EXPECT_EQ(ReadBytes(existing), c.existing) << c.name;
         }
     }
-    EXPECT_EQ(Names(to), QStringList{QStringLiteral("a song.mp3")});
+    EXPECT_EQ(FileNames(to), QStringList{QStringLiteral("a song.mp3")});
 }
 
 TEST_F(MoveTest, ACopyCutShortByAFullDiskKeepsTheSong)
@@ -258,7 +251,7 @@ TEST_F(MoveTest, ACopyCutShortByAFullDiskKeepsTheSong)
     EXPECT_EQ(report.Value(QStringLiteral("moved")), QStringLiteral("0"));
     EXPECT_EQ(report.Values(QStringLiteral("box")).last(), QStringLiteral("Sorry,|Error Moving"));
     EXPECT_EQ(ReadBytes(source), Song(1 << 20));
-    EXPECT_EQ(Names(to), QStringList());
+    EXPECT_EQ(FileNames(to), QStringList());
 }
 
 TEST_F(MoveTest, ASongThatCannotBeRemovedIsKeptBesideItsCopy)
