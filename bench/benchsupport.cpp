@@ -24,6 +24,8 @@ void MedianReporter::ReportRuns(const std::vector<Run>& runs)
         if (unit_ == Unit::Milliseconds)
             time = time / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1000.0;
         times_[run.run_name.function_name] = time;
+        if (!run.run_name.args.empty())
+            times_[run.run_name.function_name + "/" + run.run_name.args] = time;
     }
 }
 

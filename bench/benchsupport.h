@@ -11,9 +11,9 @@
 
 namespace zel::bench {
 
-// Prints as the console does and keeps each benchmark's figure by its function name:
-// the median where it ran with repetitions, else its single run. Failed runs are left
-// out, so their figure reads as 0.
+// Prints as the console does and keeps each benchmark's figure by its function name, and
+// by "name/arguments" where it takes any: the median where it ran with repetitions, else
+// its single run. Failed runs are left out, so their figure reads as 0.
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
     enum class Unit {

@@ -14,6 +14,7 @@
 // A new list joins by adding its benchmarks below and a line to kComparisons: the
 // play-list at 32,767 entries, the name tools list and the song search over 100,000.
 
+#include "benchsupport.h"
 #include "platform/listcontrols.h"
 
 #include <QApplication>
@@ -223,26 +224,6 @@ void Register()
     benchmark::RegisterBenchmark("BM_SongListKeys", BM_SongListKeys)->Arg(largeSize);
 }
 
-// Prints as usual and keeps each benchmark's median time in milliseconds.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            if (median || single)
-                times[run.run_name.function_name + "/" + run.run_name.args] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) *
-                    1000.0;
-        }
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -284,16 +265,16 @@ int main(int argc, char** argv)
     for (int size : folderSizes)
         Folder(size);
 
-    MedianReporter reporter;
+    zel::bench::MedianReporter reporter(zel::bench::MedianReporter::Unit::Milliseconds);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     bool complete = true;
     std::printf("\n"); // the console report may end inside a line
     for (const Comparison& c : Comparisons()) {
-        const auto ours = reporter.times.find(c.ours);
-        const auto theirs = c.against ? reporter.times.find(c.against) : reporter.times.end();
-        if (ours == reporter.times.end() || (c.against && theirs == reporter.times.end())) {
+        const double ours = reporter.Time(c.ours);
+        const double theirs = c.against ? reporter.Time(c.against) : 0.0;
+        if (ours == 0.0 || (c.against && theirs == 0.0)) {
             std::fprintf(stderr, "no figure for %s\n", c.figure);
             complete = false;
             continue;
@@ -301,13 +282,12 @@ int main(int argc, char** argv)
         if (!rows)
             continue;
         if (c.against) {
-            const double ratio = ours->second / theirs->second;
-            std::printf("row\t%s\t%.2f\t%s\t%.2f\t%.2f\t<= %.1fx\t%s\n", c.figure, ours->second,
-                        c.againstName, theirs->second, ratio, c.target,
-                        ratio <= c.target ? "yes" : "NO");
+            const double ratio = ours / theirs;
+            std::printf("row\t%s\t%.2f\t%s\t%.2f\t%.2f\t<= %.1fx\t%s\n", c.figure, ours,
+                        c.againstName, theirs, ratio, c.target, ratio <= c.target ? "yes" : "NO");
         } else {
-            std::printf("row\t%s\t%.2f\t%s\t\t\t< %.0f ms\t%s\n", c.figure, ours->second,
-                        c.againstName, c.target, ours->second < c.target ? "yes" : "NO");
+            std::printf("row\t%s\t%.2f\t%s\t\t\t< %.0f ms\t%s\n", c.figure, ours, c.againstName,
+                        c.target, ours < c.target ? "yes" : "NO");
         }
     }
     return complete ? 0 : 1;

@@ -98,6 +98,17 @@ std::optional<Error> Open(MediaPlayer& player, const QString& path)
     return std::nullopt;
 }
 
+// Plays the song and waits for its end, then a moment longer, so that an end told twice
+// shows in the spy's count. False when no end came in time.
+bool PlayToTheEnd(MediaPlayer& player, QSignalSpy& ends)
+{
+    player.Play();
+    if (!ends.wait(EndWaitMs))
+        return false;
+    QTest::qWait(200);
+    return true;
+}
+
 // Plays the song to its end with the decoded sound written to a WAV file, and reads it
 // back once the player is gone (the file is complete only then).
 Capture PlayCaptured(const QString& song, int volume = 0, double startAt = -1)
@@ -129,18 +140,14 @@ TEST(MediaPlayerTest, EverySongEndsOnceWithItsLength)
         EXPECT_EQ(player.FileName(), song.path);
         EXPECT_NEAR(player.Duration(), ToneSeconds, 0.05);
 
-        player.Play();
-        ASSERT_TRUE(ends.wait(EndWaitMs));
-        QTest::qWait(200);
+        ASSERT_TRUE(PlayToTheEnd(player, ends));
         EXPECT_EQ(ends.count(), 1);
         EXPECT_EQ(player.FileName(), song.path);
         EXPECT_EQ(player.CurrentPosition(), 0);
         EXPECT_NEAR(player.Duration(), ToneSeconds, 0.05);
 
         // After the end, Play starts the song again from its beginning.
-        player.Play();
-        ASSERT_TRUE(ends.wait(EndWaitMs));
-        QTest::qWait(200);
+        ASSERT_TRUE(PlayToTheEnd(player, ends));
         EXPECT_EQ(ends.count(), 2);
         EXPECT_EQ(errors.count(), 0);
     }
@@ -172,9 +179,7 @@ TEST(MediaPlayerTest, CutOffAndDamagedSongsEndOnce)
         QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
         QSignalSpy errors(&player, &MediaPlayer::PlayerError);
         player.SetFileName(c.path);
-        player.Play();
-        ASSERT_TRUE(ends.wait(EndWaitMs));
-        QTest::qWait(200);
+        ASSERT_TRUE(PlayToTheEnd(player, ends));
         EXPECT_EQ(ends.count(), 1);
         EXPECT_EQ(errors.count(), 0);
     }
@@ -497,9 +502,7 @@ TEST(MediaPlayerTest, ReplacedSongDoesNotReportItsEnd)
         player.SetFileName(songs.shortWav);
         QTest::qWait(300);
         EXPECT_EQ(ends.count(), 0);
-        player.Play();
-        ASSERT_TRUE(ends.wait(EndWaitMs));
-        QTest::qWait(200);
+        ASSERT_TRUE(PlayToTheEnd(player, ends));
         EXPECT_EQ(ends.count(), 1);
     }
 }

@@ -61,12 +61,8 @@ TEST(FileAttributeTextTest, TheSameWhoeverAsks)
     ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
     test::OpenToEverybody(folder.Path());
 
-    const auto report = test::RunInChild([&] {
+    const auto report = test::RunInLimitedChild(test::DropToNobody, [&] {
         test::ChildReport out;
-        if (const QString why = test::DropToNobody(); !why.isEmpty()) {
-            out.Add(QStringLiteral("error"), why);
-            return out;
-        }
         out.Add(QStringLiteral("normal"), FileAttributeText(normal));
         out.Add(QStringLiteral("readOnly"), FileAttributeText(readOnly));
         return out;

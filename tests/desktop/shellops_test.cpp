@@ -2,6 +2,7 @@
 
 #include "platform/messages.h"
 #include "support/childprocess.h"
+#include "support/faults.h"
 #include "support/fixtures.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QTimer>
@@ -19,6 +21,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -29,9 +32,12 @@
 namespace zel {
 namespace {
 
+using test::AddBoxes;
 using test::ChildReport;
+using test::EntryNames;
 using test::ReadBytes;
 using test::RunInChild;
+using test::SetMode;
 using test::TempFolder;
 using test::WriteBytes;
 
@@ -68,23 +74,22 @@ QByteArray Song(int size = 4096)
     return bytes;
 }
 
-// Every name in the folder, hidden ones included, sorted.
-QStringList Names(const QString& folder)
+// Runs the operation in a child under `limit` (see RunInLimitedChild), the user giving
+// the answers: its "result" and each "box" it showed.
+ChildReport RunOperationInChild(const std::function<QString()>& limit,
+                                const std::function<bool()>& operation,
+                                const QList<MsgResult>& answers = {})
 {
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-void SetMode(const QString& path, mode_t mode)
-{
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << std::strerror(errno);
-}
-
-// The boxes a child showed, as "title|text".
-void AddBoxes(ChildReport& report, const MessageRecorder& recorder)
-{
-    for (const MessageRequest& box : recorder.boxes)
-        report.Add(QStringLiteral("box"), box.title + QLatin1Char('|') + box.text);
+    return test::RunInLimitedChild(limit, [&] {
+        MessageRecorder child;
+        ScopedMessageService childScope(child);
+        for (const MsgResult answer : answers)
+            child.QueueAnswer(answer);
+        ChildReport out;
+        out.Add(QStringLiteral("result"), operation());
+        AddBoxes(out, child);
+        return out;
+    });
 }
 
 // ---- delete to the trash -------------------------------------------------------------
@@ -146,8 +151,8 @@ TEST_F(TrashTest, ASecondFileOfTheSameNameKeepsTheFirst)
     }
     EXPECT_EQ(ReadBytes(TrashFiles() + QStringLiteral("/song.mp3")), QByteArray("first"));
     EXPECT_EQ(ReadBytes(TrashFiles() + QStringLiteral("/song.2.mp3")), QByteArray("second"));
-    EXPECT_EQ(Names(TrashInfo()), QStringList({QStringLiteral("song.2.mp3.trashinfo"),
-                                               QStringLiteral("song.mp3.trashinfo")}));
+    EXPECT_EQ(EntryNames(TrashInfo()), QStringList({QStringLiteral("song.2.mp3.trashinfo"),
+                                                    QStringLiteral("song.mp3.trashinfo")}));
 }
 
 TEST_F(TrashTest, DeclinedDeleteLeavesTheFile)
@@ -197,20 +202,13 @@ TEST_F(TrashTest, WithoutRightsInTheFolderTheFileStays)
     SetMode(shared, 0777);
     const QString nobodyData = shared + QStringLiteral("/share");
 
-    const auto report = RunInChild([&] {
-        ChildReport out;
-        if (const QString why = test::DropToNobody(); !why.isEmpty()) {
-            out.Add(QStringLiteral("error"), why);
-            return out;
-        }
-        qputenv("XDG_DATA_HOME", QFile::encodeName(nobodyData));
-        MessageRecorder child;
-        ScopedMessageService childScope(child);
-        child.QueueAnswer(MsgResult::Yes);
-        out.Add(QStringLiteral("result"), ShellDeleteFile(path));
-        AddBoxes(out, child);
-        return out;
-    });
+    const auto report =
+        RunOperationInChild(test::DropToNobody,
+                            [&] {
+                                qputenv("XDG_DATA_HOME", QFile::encodeName(nobodyData));
+                                return ShellDeleteFile(path);
+                            },
+                            {MsgResult::Yes});
     SetMode(folder.Path(), 0700);
 
     EXPECT_EQ(report.Value(QStringLiteral("result")), QStringLiteral("0"));
@@ -221,7 +219,7 @@ TEST_F(TrashTest, WithoutRightsInTheFolderTheFileStays)
     EXPECT_TRUE(boxes[1].contains(QStringLiteral("\"song.mp3\"")));
     EXPECT_EQ(ReadBytes(path), Song());
     // The claim on the name in the trash is taken back.
-    EXPECT_EQ(Names(nobodyData + QStringLiteral("/Trash/info")), QStringList());
+    EXPECT_EQ(EntryNames(nobodyData + QStringLiteral("/Trash/info")), QStringList());
 }
 
 // A disk of its own: a tmpfs mounted in a private mount namespace of a child process.
@@ -310,7 +308,8 @@ TEST_F(CopyTest, CopiesTheExactBytesAndKeepsTheDate)
     ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
     EXPECT_EQ(st.st_mtim.tv_sec, 1200000000);
     EXPECT_EQ(st.st_mode & 0777, 0640u & ~static_cast<unsigned>(::umask(::umask(0))));
-    EXPECT_EQ(Names(folder.File(QStringLiteral("to"))), QStringList{QStringLiteral("song.mp3")});
+    EXPECT_EQ(EntryNames(folder.File(QStringLiteral("to"))),
+              QStringList{QStringLiteral("song.mp3")});
 }
 
 TEST_F(CopyTest, ALongCopyShowsItsProgressAndCanBeCancelled)
@@ -343,7 +342,7 @@ TEST_F(CopyTest, ALongCopyShowsItsProgressAndCanBeCancelled)
 
     EXPECT_GE(shownAfterMs, 450);
     EXPECT_TRUE(recorder.boxes.empty()); // the user's own cancel needs no box
-    EXPECT_EQ(Names(folder.Path()), QStringList{QStringLiteral("long.wav")});
+    EXPECT_EQ(EntryNames(folder.Path()), QStringList{QStringLiteral("long.wav")});
 }
 
 TEST_F(CopyTest, AnExistingTargetIsReplacedOnlyOnYes)
@@ -365,7 +364,7 @@ TEST_F(CopyTest, AnExistingTargetIsReplacedOnlyOnYes)
         EXPECT_TRUE(recorder.boxes[0].text.contains(QStringLiteral("\"old.mp3\"")));
         EXPECT_EQ(ReadBytes(target), c.copied ? Song() : QByteArray("old song"));
         EXPECT_EQ(ReadBytes(source), Song());
-        EXPECT_EQ(Names(folder.Path()),
+        EXPECT_EQ(EntryNames(folder.Path()),
                   QStringList({QStringLiteral("new.mp3"), QStringLiteral("old.mp3")}));
     }
 }
@@ -425,20 +424,10 @@ TEST_F(CopyTest, ACopyThatFailsPartWayLeavesNothingBehind)
         if (c.targetExists)
             WriteBytes(target, "old song");
 
-        const auto report = RunInChild([&] {
-            ChildReport out;
-            // Room for a quarter of the song: the copy stops with "file too large".
-            if (const QString why = test::LimitFileSize(256 * 1024); !why.isEmpty()) {
-                out.Add(QStringLiteral("error"), why);
-                return out;
-            }
-            MessageRecorder child;
-            ScopedMessageService childScope(child);
-            child.QueueAnswer(MsgResult::Yes);
-            out.Add(QStringLiteral("result"), ShellCopyFile(source, target));
-            AddBoxes(out, child);
-            return out;
-        });
+        // Room for a quarter of the song: the copy stops with "file too large".
+        const auto report =
+            RunOperationInChild([] { return test::LimitFileSize(256 * 1024); },
+                                [&] { return ShellCopyFile(source, target); }, {MsgResult::Yes});
 
         EXPECT_EQ(report.Value(QStringLiteral("result")), QStringLiteral("0")) << c.name;
         const QStringList boxes = report.Values(QStringLiteral("box"));
@@ -446,7 +435,7 @@ TEST_F(CopyTest, ACopyThatFailsPartWayLeavesNothingBehind)
         EXPECT_TRUE(boxes.last().startsWith(QStringLiteral("Error Copying File|")))
             << boxes.last().toStdString();
         EXPECT_TRUE(boxes.last().contains(QStringLiteral("\"song.mp3\"")));
-        EXPECT_EQ(Names(work.File(QStringLiteral("to"))),
+        EXPECT_EQ(EntryNames(work.File(QStringLiteral("to"))),
                   c.targetExists ? QStringList{QStringLiteral("song.mp3")} : QStringList())
             << c.name;
         if (c.targetExists) {
@@ -465,25 +454,15 @@ TEST_F(CopyTest, WithoutRightsInTheTargetFolderNothingIsCopied)
     SetMode(source, 0644);
     SetMode(locked, 0555);
 
-    const auto report = RunInChild([&] {
-        ChildReport out;
-        if (const QString why = test::DropToNobody(); !why.isEmpty()) {
-            out.Add(QStringLiteral("error"), why);
-            return out;
-        }
-        MessageRecorder child;
-        ScopedMessageService childScope(child);
-        out.Add(QStringLiteral("result"),
-                ShellCopyFile(source, locked + QStringLiteral("/song.mp3")));
-        AddBoxes(out, child);
-        return out;
+    const auto report = RunOperationInChild(test::DropToNobody, [&] {
+        return ShellCopyFile(source, locked + QStringLiteral("/song.mp3"));
     });
 
     EXPECT_EQ(report.Value(QStringLiteral("result")), QStringLiteral("0"));
     const QStringList boxes = report.Values(QStringLiteral("box"));
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].contains(QStringLiteral("\"song.mp3\""))) << boxes[0].toStdString();
-    EXPECT_EQ(Names(locked), QStringList());
+    EXPECT_EQ(EntryNames(locked), QStringList());
 }
 
 // ---- rename --------------------------------------------------------------------------
@@ -511,7 +490,7 @@ TEST_F(RenameTest, RenamesIncludingAChangeOfLetterCaseAlone)
         const QString from = WriteBytes(work.File(QString::fromUtf8(c.from)), Song());
         const QString to = work.File(QString::fromUtf8(c.to));
         EXPECT_TRUE(ShellRenameFile(from, to)) << c.from;
-        EXPECT_EQ(Names(work.Path()), QStringList{QString::fromUtf8(c.to)}) << c.from;
+        EXPECT_EQ(EntryNames(work.Path()), QStringList{QString::fromUtf8(c.to)}) << c.from;
         EXPECT_EQ(ReadBytes(to), Song());
     }
     EXPECT_TRUE(recorder.boxes.empty());
@@ -536,7 +515,7 @@ TEST_F(RenameTest, AMissingFileIsReported)
                                  folder.File(QStringLiteral("new.mp3"))));
     ASSERT_EQ(recorder.boxes.size(), 1u);
     EXPECT_TRUE(recorder.boxes[0].text.contains(QStringLiteral("\"gone.mp3\"")));
-    EXPECT_EQ(Names(folder.Path()), QStringList());
+    EXPECT_EQ(EntryNames(folder.Path()), QStringList());
 }
 
 TEST_F(RenameTest, WithoutRightsInTheFolderBothNamesStay)
@@ -546,25 +525,15 @@ TEST_F(RenameTest, WithoutRightsInTheFolderBothNamesStay)
     SetMode(folder.Path(), 0555);
     const QString to = folder.File(QStringLiteral("b.mp3"));
 
-    const auto report = RunInChild([&] {
-        ChildReport out;
-        if (const QString why = test::DropToNobody(); !why.isEmpty()) {
-            out.Add(QStringLiteral("error"), why);
-            return out;
-        }
-        MessageRecorder child;
-        ScopedMessageService childScope(child);
-        out.Add(QStringLiteral("result"), ShellRenameFile(from, to));
-        AddBoxes(out, child);
-        return out;
-    });
+    const auto report =
+        RunOperationInChild(test::DropToNobody, [&] { return ShellRenameFile(from, to); });
     SetMode(folder.Path(), 0700);
 
     EXPECT_EQ(report.Value(QStringLiteral("result")), QStringLiteral("0"));
     const QStringList boxes = report.Values(QStringLiteral("box"));
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].contains(QStringLiteral("\"a.mp3\""))) << boxes[0].toStdString();
-    EXPECT_EQ(Names(folder.Path()), QStringList{QStringLiteral("a.mp3")});
+    EXPECT_EQ(EntryNames(folder.Path()), QStringList{QStringLiteral("a.mp3")});
 }
 
 // ---- folders -------------------------------------------------------------------------

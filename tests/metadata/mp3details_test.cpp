@@ -43,6 +43,16 @@ protected:
         return path;
     }
 
+    // A song its owner may only write, in a folder everybody may enter: the user "nobody"
+    // finds a file it may not open.
+    QString LockedSong()
+    {
+        test::OpenToEverybody(folder.Path());
+        const QString path = Write(QStringLiteral("locked.mp3"), Frames(2), 4000);
+        chmod(QFile::encodeName(path).constData(), 0200);
+        return path;
+    }
+
     Mp3Details Read(const QString& path, Reported& reported)
     {
         Mp3Details details;
@@ -188,9 +198,7 @@ TEST_F(Mp3DetailsTest, FirstFrameBehindTheTags)
 
 TEST_F(Mp3DetailsTest, FailuresGoToTheCallersSink)
 {
-    test::OpenToEverybody(folder.Path());
-    const QString path = Write(QStringLiteral("locked.mp3"), Frames(2), 4000);
-    chmod(QFile::encodeName(path).constData(), 0200);
+    const QString path = LockedSong();
     const QString report = test::RunAsNobody([&] {
         MessageRecorder recorder;
         ScopedMessageService scope(recorder);
@@ -234,9 +242,7 @@ TEST_F(Mp3DetailsTest, PathsThatNameNoFileLeaveTheRecordAndReportNothing)
 
 TEST_F(Mp3DetailsTest, UnreadableFileIsReported)
 {
-    test::OpenToEverybody(folder.Path());
-    const QString path = Write(QStringLiteral("locked.mp3"), Frames(2), 4000);
-    chmod(QFile::encodeName(path).constData(), 0200);
+    const QString path = LockedSong();
     const QString report = test::RunAsNobody([&] {
         Reported reported;
         Mp3Details d;

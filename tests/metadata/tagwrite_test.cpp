@@ -218,29 +218,9 @@ TEST_F(TagWriteTest, OtherReadersSeeTheEditAndThePicturesUnchanged)
     const QString plain = folder.File(QStringLiteral("plain.mp3"));
     const QString ffmpeg = folder.File(QStringLiteral("ffmpeg.mp3"));
     ASSERT_TRUE(test::MakeMp3(plain, 2.0, {QStringLiteral("-V"), QStringLiteral("2")}));
-    ASSERT_EQ(test::RunProgram(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"),
-                                                          QStringLiteral("-loglevel"),
-                                                          QStringLiteral("error"),
-                                                          QStringLiteral("-i"),
-                                                          plain,
-                                                          QStringLiteral("-i"),
-                                                          picture,
-                                                          QStringLiteral("-map"),
-                                                          QStringLiteral("0:a"),
-                                                          QStringLiteral("-map"),
-                                                          QStringLiteral("1:v"),
-                                                          QStringLiteral("-c"),
-                                                          QStringLiteral("copy"),
-                                                          QStringLiteral("-id3v2_version"),
-                                                          QStringLiteral("4"),
-                                                          QStringLiteral("-metadata"),
-                                                          QStringLiteral("title=Old Title"),
-                                                          QStringLiteral("-metadata"),
-                                                          QStringLiteral("artist=Band"),
-                                                          QStringLiteral("-disposition:v:0"),
-                                                          QStringLiteral("attached_pic"),
-                                                          ffmpeg}),
-              0);
+    ASSERT_TRUE(
+        test::AddCoverPicture(plain, picture, ffmpeg, 4,
+                              {QStringLiteral("title=Old Title"), QStringLiteral("artist=Band")}));
 
     EditorTag edited;
     edited.Title = QString::fromUtf8("Neue \u00dcberschrift");

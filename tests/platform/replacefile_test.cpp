@@ -18,13 +18,9 @@
 namespace zel {
 namespace {
 
+using test::FileNames;
 using test::ReadBytes;
 using test::WriteBytes;
-
-QStringList Names(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-}
 
 class ReplaceFileTest : public ::testing::Test {
 protected:
@@ -74,7 +70,7 @@ TEST_F(ReplaceFileTest, AKillAtAnyStepOfAGroupLeavesAllOldOrAllNew)
         EXPECT_FALSE(sawNew && allOld) << "step " << step << " undid a committed group";
         sawOld = sawOld || allOld;
         sawNew = sawNew || allNew;
-        EXPECT_EQ(Names(folder.Path()),
+        EXPECT_EQ(FileNames(folder.Path()),
                   (QStringList{QStringLiteral("PlayList.zel"), QStringLiteral("PlayTimes.zel")}))
             << "killed before step " << step;
         if (!killed)
@@ -101,7 +97,7 @@ TEST_F(ReplaceFileTest, FinishingRemovesOnlyLeftNewFiles)
     FinishReplacing(folder.Path());
     QStringList expected = kept;
     expected.sort();
-    EXPECT_EQ(Names(folder.Path()), expected);
+    EXPECT_EQ(FileNames(folder.Path()), expected);
     EXPECT_TRUE(QFileInfo(folder.File(QStringLiteral(".Folder.x.aaaaaa.new"))).isDir());
     for (const QString& name : kept)
         EXPECT_EQ(ReadBytes(folder.File(name)), QByteArray("the user's"));
@@ -132,7 +128,7 @@ TEST_F(ReplaceFileTest, TheTargetsKindIsRespected)
     EXPECT_EQ(ReadBytes(names), QByteArray("old"));
     ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
-    EXPECT_EQ(Names(folder.Path()),
+    EXPECT_EQ(FileNames(folder.Path()),
               (QStringList{QStringLiteral("PlayList.zel"), QStringLiteral("Settings.Zel"),
                            QStringLiteral("pipe.zel"), QStringLiteral("real.zel")}));
 

@@ -125,6 +125,51 @@ void ExpectSongKept(const FaultScene& scene, Fault fault)
     }
 }
 
+// The faults that stop each kind of write; the others leave it to do its work.
+// A tag written in place, and one that makes the song longer:
+const test::Outcomes TagRefusals{{Fault::ReadOnlyFile, Outcome::Refused},
+                                 {Fault::Deleted, Outcome::Refused}};
+const test::Outcomes TagGrowthRefusals{{Fault::ReadOnlyFile, Outcome::Refused},
+                                       {Fault::Deleted, Outcome::Refused},
+                                       {Fault::DiskFull, Outcome::Refused}};
+// A new name in the folder, and a copy there:
+const test::Outcomes RenameRefusals{{Fault::ReadOnlyFolder, Outcome::Refused},
+                                    {Fault::Deleted, Outcome::Refused}};
+const test::Outcomes CopyRefusals{{Fault::ReadOnlyFolder, Outcome::Refused},
+                                  {Fault::Deleted, Outcome::Refused},
+                                  {Fault::DiskFull, Outcome::Refused}};
+// A settings or play-list file written anew beside the old one:
+const test::Outcomes SaveRefusals{{Fault::ReadOnlyFile, Outcome::Refused},
+                                  {Fault::ReadOnlyFolder, Outcome::Refused},
+                                  {Fault::DiskFull, Outcome::Refused}};
+
+// The folder holds the target under its name where it was there before the operation
+// acted, or where the operation `made` it; and no other file of the operation's.
+void ExpectTargetName(const FaultScene& scene, Fault fault, const QString& name, bool made = false)
+{
+    ExpectNames(scene, scene.TargetExistsBefore(fault) || made ? QStringList{name} : QStringList{});
+}
+
+// After a refusal: the song and its folder as they were.
+void ExpectFolderKept(const FaultScene& scene, Fault fault)
+{
+    ExpectSongKept(scene, fault);
+    ExpectTargetName(scene, fault, Song);
+}
+
+// The song renamed to "renamed.mp3", or a refusal that names it and keeps it.
+void CheckRenamed(const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report)
+{
+    if (outcome == Outcome::Refused) {
+        ExpectErrorBox(report, QStringLiteral("Error Renaming File"));
+        ExpectFolderKept(scene, fault);
+        return;
+    }
+    EXPECT_FALSE(report.Contains(QStringLiteral("box")));
+    ExpectNames(scene, {QStringLiteral("renamed.mp3")});
+    EXPECT_EQ(ReadBytes(scene.File(QStringLiteral("renamed.mp3"))), scene.TargetBefore(fault));
+}
+
 void ArrangeSong(FaultScene& scene, bool tagged)
 {
     const QByteArray bytes = test::SongBytes(20000, 1, tagged);
@@ -132,6 +177,44 @@ void ArrangeSong(FaultScene& scene, bool tagged)
     scene.replacement = test::SongBytes(15000, 2, tagged);
     // A tag fits only where it is written in place.
     scene.room = bytes.size() + 60;
+}
+
+// The ID3v1 tag written with the new title, and whether the write said it was done.
+ChildReport WriteTitleTag(FaultScene& scene, const test::Between& between)
+{
+    Mp3Info info;
+    info.SetFileName(scene.target);
+    info.SetTitle(QString::fromLatin1(NewTitle));
+    between();
+    ChildReport report;
+    report.Add(QStringLiteral("result"), info.WriteTag());
+    return report;
+}
+
+void ArrangeSongToRename(FaultScene& scene)
+{
+    ArrangeSong(scene, true);
+    scene.room = 0; // a rename needs no room
+}
+
+// Room on the disk for half the song's copy.
+void ArrangeSongToCopy(FaultScene& scene)
+{
+    ArrangeSong(scene, true);
+    scene.room = 20000 / 2;
+}
+
+// A file operation of the desktop's, run once the faults have struck: its result and
+// each box it showed.
+ChildReport ShellOperation(const test::Between& between, const std::function<bool()>& operation)
+{
+    between();
+    MessageRecorder boxes;
+    ScopedMessageService scope(boxes);
+    ChildReport report;
+    report.Add(QStringLiteral("result"), operation());
+    test::AddBoxes(report, boxes);
+    return report;
 }
 
 // `zelmp3-tool tag SONG --title NewTitle`, with its status and what it told.
@@ -370,9 +453,7 @@ void ExpectSettings(const FaultScene& scene, Fault fault, Outcome outcome,
 {
     EXPECT_FALSE(report.Contains(QStringLiteral("box")))
         << report.Values(QStringLiteral("box")).join(QLatin1Char('\n')).toStdString();
-    ExpectNames(scene, scene.TargetExistsBefore(fault) || outcome == Outcome::Done
-                           ? QStringList{QStringLiteral("Settings.Zel")}
-                           : QStringList{});
+    ExpectTargetName(scene, fault, QStringLiteral("Settings.Zel"), outcome == Outcome::Done);
     if (outcome == Outcome::Refused) {
         ExpectSongKept(scene, fault);
         return;
@@ -397,14 +478,12 @@ QByteArray WithKey(QByteArray settings, const QByteArray& key, const QByteArray&
 std::vector<WriteCase> WindowCases()
 {
     std::vector<WriteCase> cases;
-    const test::Outcomes tagRefusals{{Fault::ReadOnlyFile, Outcome::Refused},
-                                     {Fault::Deleted, Outcome::Refused}};
 
     cases.push_back({
         "TagEditorSave",
         [](FaultScene& scene) { ArrangeSong(scene, true); },
         EditorSaveTitle,
-        tagRefusals,
+        TagRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             ExpectEditorAgreesWithTheFile(scene, report);
             EXPECT_EQ(report.Value(QStringLiteral("shows-tag")), QStringLiteral("1"));
@@ -434,9 +513,7 @@ std::vector<WriteCase> WindowCases()
             ExpectEditorAgreesWithTheFile(scene, report);
             if (outcome == Outcome::Refused) {
                 ExpectEditorFailureBox(scene, report, fault);
-                ExpectSongKept(scene, fault);
-                ExpectNames(scene,
-                            scene.TargetExistsBefore(fault) ? QStringList{Song} : QStringList{});
+                ExpectFolderKept(scene, fault);
                 return;
             }
             EXPECT_FALSE(report.Contains(QStringLiteral("box")));
@@ -473,9 +550,7 @@ std::vector<WriteCase> WindowCases()
             AddEditorState(report, editor);
             return report;
         },
-        {{Fault::ReadOnlyFile, Outcome::Refused},
-         {Fault::Deleted, Outcome::Refused},
-         {Fault::DiskFull, Outcome::Refused}},
+        TagGrowthRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             ExpectEditorAgreesWithTheFile(scene, report);
             if (outcome == Outcome::Refused) {
@@ -507,7 +582,7 @@ std::vector<WriteCase> WindowCases()
             AddEditorState(report, editor);
             return report;
         },
-        tagRefusals,
+        TagRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             ExpectEditorAgreesWithTheFile(scene, report);
             if (outcome == Outcome::Refused) {
@@ -526,10 +601,7 @@ std::vector<WriteCase> WindowCases()
 
     cases.push_back({
         "NameToolsRename",
-        [](FaultScene& scene) {
-            ArrangeSong(scene, true);
-            scene.room = 0; // a rename needs no room
-        },
+        ArrangeSongToRename,
         [](FaultScene& scene, const test::Between& between) {
             MessageRecorder boxes;
             ScopedMessageService scope(boxes);
@@ -546,20 +618,10 @@ std::vector<WriteCase> WindowCases()
             AddListed(report, *test::Form(tools).File1);
             return report;
         },
-        {{Fault::ReadOnlyFolder, Outcome::Refused}, {Fault::Deleted, Outcome::Refused}},
+        RenameRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             ExpectListShowsTheFolder(scene, report);
-            if (outcome == Outcome::Refused) {
-                ExpectErrorBox(report, QStringLiteral("Error Renaming File"));
-                ExpectSongKept(scene, fault);
-                ExpectNames(scene,
-                            scene.TargetExistsBefore(fault) ? QStringList{Song} : QStringList{});
-                return;
-            }
-            EXPECT_FALSE(report.Contains(QStringLiteral("box")));
-            ExpectNames(scene, {QStringLiteral("renamed.mp3")});
-            EXPECT_EQ(ReadBytes(scene.File(QStringLiteral("renamed.mp3"))),
-                      scene.TargetBefore(fault));
+            CheckRenamed(scene, fault, outcome, report);
         },
     });
 
@@ -568,9 +630,8 @@ std::vector<WriteCase> WindowCases()
     cases.push_back({
         "NameToolsMove",
         [](FaultScene& scene) {
-            ArrangeSong(scene, true);
+            ArrangeSongToCopy(scene);
             scene.AddFolder(QStringLiteral("elsewhere"));
-            scene.room = 20000 / 2;
         },
         [](FaultScene& scene, const test::Between& between) {
             // The faults strike while the question is open.
@@ -586,9 +647,7 @@ std::vector<WriteCase> WindowCases()
             AddListed(report, *test::Form(tools).File1);
             return report;
         },
-        {{Fault::ReadOnlyFolder, Outcome::Refused},
-         {Fault::Deleted, Outcome::Refused},
-         {Fault::DiskFull, Outcome::Refused}},
+        CopyRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             const QString elsewhere = scene.Base() + QStringLiteral("/elsewhere");
             ExpectListShowsTheFolder(scene, report);
@@ -604,8 +663,7 @@ std::vector<WriteCase> WindowCases()
                           scene.TargetBefore(fault));
                 return;
             }
-            ExpectSongKept(scene, fault);
-            ExpectNames(scene, scene.TargetExistsBefore(fault) ? QStringList{Song} : QStringList{});
+            ExpectFolderKept(scene, fault);
             if (fault == Fault::ReadOnlyFolder) {
                 // Copied, and the song could not be taken away: both stay, and the user
                 // is told where.
@@ -631,10 +689,6 @@ std::vector<WriteCase> WindowCases()
         },
     });
 
-    const test::Outcomes writeRefusals{{Fault::ReadOnlyFile, Outcome::Refused},
-                                       {Fault::ReadOnlyFolder, Outcome::Refused},
-                                       {Fault::DiskFull, Outcome::Refused}};
-
     cases.push_back({
         "PlayListWindowSave",
         ArrangePlayList,
@@ -649,7 +703,7 @@ std::vector<WriteCase> WindowCases()
             test::AddBoxes(report, boxes);
             return report;
         },
-        writeRefusals,
+        SaveRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             EXPECT_FALSE(report.Contains(QStringLiteral("box")));
             ExpectPlayListPair(scene, fault, outcome);
@@ -678,7 +732,7 @@ std::vector<WriteCase> WindowCases()
             report.Add(QStringLiteral("quitting"), Program().Quitting());
             return report;
         },
-        writeRefusals,
+        SaveRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             EXPECT_FALSE(report.Contains(QStringLiteral("box")));
             EXPECT_EQ(report.Value(QStringLiteral("quitting")), QStringLiteral("1"));
@@ -715,7 +769,7 @@ std::vector<WriteCase> WindowCases()
             report.Add(QStringLiteral("player-folder"), Program().Player().Folder());
             return report;
         },
-        writeRefusals,
+        SaveRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             const QString chosen = scene.Base() + QStringLiteral("/new music");
             // The player uses the folder for the rest of the run in any case.
@@ -745,7 +799,7 @@ std::vector<WriteCase> WindowCases()
             report.Add(QStringLiteral("hidden"), options.isHidden());
             return report;
         },
-        writeRefusals,
+        SaveRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             EXPECT_EQ(report.Value(QStringLiteral("hidden")), QStringLiteral("1"));
             ExpectSettings(scene, fault, outcome, report, [](const QByteArray& found) {
@@ -766,26 +820,13 @@ std::vector<WriteCase> Cases()
         cases.push_back({
             tagged ? "TagWriteOverATag" : "TagAppend",
             [tagged](FaultScene& scene) { ArrangeSong(scene, tagged); },
-            [](FaultScene& scene, const test::Between& between) {
-                Mp3Info info;
-                info.SetFileName(scene.target);
-                info.SetTitle(QString::fromLatin1(NewTitle));
-                between();
-                ChildReport report;
-                report.Add(QStringLiteral("result"), info.WriteTag());
-                return report;
-            },
-            tagged ? test::Outcomes{{Fault::ReadOnlyFile, Outcome::Refused},
-                                    {Fault::Deleted, Outcome::Refused}}
-                   : test::Outcomes{{Fault::ReadOnlyFile, Outcome::Refused},
-                                    {Fault::Deleted, Outcome::Refused},
-                                    {Fault::DiskFull, Outcome::Refused}},
+            WriteTitleTag,
+            tagged ? TagRefusals : TagGrowthRefusals,
             [tagged](const FaultScene& scene, Fault fault, Outcome outcome,
                      const ChildReport& report) {
                 ExpectResult(report, outcome);
                 CheckTagWrite(scene, fault, outcome, tagged);
-                ExpectNames(scene,
-                            scene.TargetExistsBefore(fault) ? QStringList{Song} : QStringList{});
+                ExpectTargetName(scene, fault, Song);
             },
         });
     }
@@ -801,7 +842,7 @@ std::vector<WriteCase> Cases()
             report.Add(QStringLiteral("result"), info.ClearTag());
             return report;
         },
-        {{Fault::ReadOnlyFile, Outcome::Refused}, {Fault::Deleted, Outcome::Refused}},
+        TagRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             ExpectResult(report, outcome);
             if (outcome == Outcome::Refused) {
@@ -820,7 +861,7 @@ std::vector<WriteCase> Cases()
         "ToolTagId3v2InItsRoom",
         [](FaultScene& scene) { ArrangeSongWithId3v2(scene, 200); },
         ToolTagTitle,
-        {{Fault::ReadOnlyFile, Outcome::Refused}, {Fault::Deleted, Outcome::Refused}},
+        TagRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             EXPECT_EQ(report.Value(QStringLiteral("status")),
                       outcome == Outcome::Done ? QStringLiteral("0") : QStringLiteral("1"));
@@ -852,21 +893,13 @@ std::vector<WriteCase> Cases()
             scene.replacement = test::SongBytes(15000, 2, false);
             scene.room = bytes.size() + 60;
         },
-        [](FaultScene& scene, const test::Between& between) {
-            Mp3Info info;
-            info.SetFileName(scene.target);
-            info.SetTitle(QString::fromLatin1(NewTitle));
-            between();
-            ChildReport report;
-            report.Add(QStringLiteral("result"), info.WriteTag());
-            return report;
-        },
-        {{Fault::ReadOnlyFile, Outcome::Refused}, {Fault::Deleted, Outcome::Refused}},
+        WriteTitleTag,
+        TagRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             ExpectResult(report, outcome);
             // The replacement has no blanked tag: it gets one behind its end.
             CheckTagWrite(scene, fault, outcome, fault != Fault::Replaced);
-            ExpectNames(scene, scene.TargetExistsBefore(fault) ? QStringList{Song} : QStringList{});
+            ExpectTargetName(scene, fault, Song);
         },
     });
 
@@ -874,9 +907,7 @@ std::vector<WriteCase> Cases()
         "ToolTagAppend",
         [](FaultScene& scene) { ArrangeSong(scene, false); },
         ToolTagTitle,
-        {{Fault::ReadOnlyFile, Outcome::Refused},
-         {Fault::Deleted, Outcome::Refused},
-         {Fault::DiskFull, Outcome::Refused}},
+        TagGrowthRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             const QString err = report.Value(QStringLiteral("err"));
             if (outcome == Outcome::Done) {
@@ -893,65 +924,36 @@ std::vector<WriteCase> Cases()
 
     cases.push_back({
         "Rename",
-        [](FaultScene& scene) {
-            ArrangeSong(scene, true);
-            scene.room = 0; // a rename needs no room
-        },
+        ArrangeSongToRename,
         [](FaultScene& scene, const test::Between& between) {
-            between();
-            MessageRecorder boxes;
-            ScopedMessageService scope(boxes);
-            ChildReport report;
-            report.Add(QStringLiteral("result"),
-                       ShellRenameFile(scene.target, scene.File(QStringLiteral("renamed.mp3"))));
-            test::AddBoxes(report, boxes);
-            return report;
+            return ShellOperation(between, [&] {
+                return ShellRenameFile(scene.target, scene.File(QStringLiteral("renamed.mp3")));
+            });
         },
-        {{Fault::ReadOnlyFolder, Outcome::Refused}, {Fault::Deleted, Outcome::Refused}},
+        RenameRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             ExpectResult(report, outcome);
-            if (outcome == Outcome::Refused) {
-                ExpectErrorBox(report, QStringLiteral("Error Renaming File"));
-                ExpectSongKept(scene, fault);
-                ExpectNames(scene,
-                            scene.TargetExistsBefore(fault) ? QStringList{Song} : QStringList{});
-                return;
-            }
-            EXPECT_FALSE(report.Contains(QStringLiteral("box")));
-            ExpectNames(scene, {QStringLiteral("renamed.mp3")});
-            EXPECT_EQ(ReadBytes(scene.File(QStringLiteral("renamed.mp3"))),
-                      scene.TargetBefore(fault));
+            CheckRenamed(scene, fault, outcome, report);
         },
     });
 
     cases.push_back({
         "Copy",
-        [](FaultScene& scene) {
-            ArrangeSong(scene, true);
-            scene.room = 20000 / 2;
-        },
+        ArrangeSongToCopy,
         [](FaultScene& scene, const test::Between& between) {
-            between();
-            MessageRecorder boxes;
-            ScopedMessageService scope(boxes);
-            ChildReport report;
-            report.Add(QStringLiteral("result"),
-                       ShellCopyFile(scene.target, scene.File(QStringLiteral("copy.mp3"))));
-            test::AddBoxes(report, boxes);
-            return report;
+            return ShellOperation(between, [&] {
+                return ShellCopyFile(scene.target, scene.File(QStringLiteral("copy.mp3")));
+            });
         },
-        {{Fault::ReadOnlyFolder, Outcome::Refused},
-         {Fault::Deleted, Outcome::Refused},
-         {Fault::DiskFull, Outcome::Refused}},
+        CopyRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             ExpectResult(report, outcome);
-            ExpectSongKept(scene, fault);
             if (outcome == Outcome::Refused) {
                 ExpectErrorBox(report, QStringLiteral("Error Copying File"));
-                ExpectNames(scene,
-                            scene.TargetExistsBefore(fault) ? QStringList{Song} : QStringList{});
+                ExpectFolderKept(scene, fault);
                 return;
             }
+            ExpectSongKept(scene, fault);
             EXPECT_FALSE(report.Contains(QStringLiteral("box")));
             ExpectNames(scene, {Song, QStringLiteral("copy.mp3")});
             EXPECT_EQ(ReadBytes(scene.File(QStringLiteral("copy.mp3"))), scene.TargetBefore(fault));
@@ -986,9 +988,7 @@ std::vector<WriteCase> Cases()
             const QStringList infos = QDir(trash + QStringLiteral("/info")).entryList(QDir::Files);
             if (outcome == Outcome::Refused) {
                 ExpectErrorBox(report, QStringLiteral("Error Deleting File"), 1);
-                ExpectSongKept(scene, fault);
-                ExpectNames(scene,
-                            scene.TargetExistsBefore(fault) ? QStringList{Song} : QStringList{});
+                ExpectFolderKept(scene, fault);
                 EXPECT_EQ(trashed, QStringList());
                 EXPECT_EQ(infos, QStringList());
                 return;
@@ -1002,36 +1002,27 @@ std::vector<WriteCase> Cases()
         },
     });
 
-    const QByteArray oldSettings = "[VorbyMp3]\nMP3PATH=/music/old\nVOLUME=-100\n";
-    const QByteArray otherSettings = "[VorbyMp3]\nMP3PATH=/music/other\nTOOLTIPDATA=1\n";
     cases.push_back({
         "SettingsSave",
-        [=](FaultScene& scene) {
-            scene.target = scene.Add(QStringLiteral("Settings.Zel"), oldSettings);
-            scene.replacement = otherSettings;
-            scene.room = 8;
-        },
+        ArrangeSettings,
         [section](FaultScene& scene, const test::Between& between) {
             between();
             WriteSetting(section, QStringLiteral("Volume"), QStringLiteral("-500"), scene.target);
             return ChildReport();
         },
-        {{Fault::ReadOnlyFile, Outcome::Refused},
-         {Fault::ReadOnlyFolder, Outcome::Refused},
-         {Fault::DiskFull, Outcome::Refused}},
-        [=](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport&) {
-            ExpectNames(scene, scene.TargetExistsBefore(fault) || outcome == Outcome::Done
-                                   ? QStringList{QStringLiteral("Settings.Zel")}
-                                   : QStringList{});
+        SaveRefusals,
+        [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport&) {
+            ExpectTargetName(scene, fault, QStringLiteral("Settings.Zel"),
+                             outcome == Outcome::Done);
             if (outcome == Outcome::Refused) {
                 ExpectSongKept(scene, fault);
                 return;
             }
             QByteArray expected = "[VorbyMp3]\nVOLUME=-500\n";
             if (fault == Fault::Replaced)
-                expected = otherSettings + "VOLUME=-500\n";
+                expected = OtherSettings + "VOLUME=-500\n";
             else if (fault != Fault::Deleted)
-                expected = QByteArray(oldSettings).replace("VOLUME=-100", "VOLUME=-500");
+                expected = QByteArray(OldSettings).replace("VOLUME=-100", "VOLUME=-500");
             EXPECT_EQ(ReadBytes(scene.target), expected);
         },
     });
@@ -1050,13 +1041,10 @@ std::vector<WriteCase> Cases()
                                           QStringLiteral("New Three")}));
             return ChildReport();
         },
-        {{Fault::ReadOnlyFile, Outcome::Refused},
-         {Fault::ReadOnlyFolder, Outcome::Refused},
-         {Fault::DiskFull, Outcome::Refused}},
+        SaveRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport&) {
-            ExpectNames(scene, scene.TargetExistsBefore(fault) || outcome == Outcome::Done
-                                   ? QStringList{QStringLiteral("PlayList.zel")}
-                                   : QStringList{});
+            ExpectTargetName(scene, fault, QStringLiteral("PlayList.zel"),
+                             outcome == Outcome::Done);
             if (outcome == Outcome::Refused)
                 ExpectSongKept(scene, fault);
             else

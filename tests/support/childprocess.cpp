@@ -228,6 +228,27 @@ void OpenToEverybody(const QString& folder)
         ADD_FAILURE() << "chmod " << folder.toStdString() << ": " << std::strerror(errno);
 }
 
+void SetMode(const QString& path, mode_t mode)
+{
+    if (::chmod(QFile::encodeName(path).constData(), mode) != 0)
+        ADD_FAILURE() << "chmod " << path.toStdString() << ": " << std::strerror(errno);
+}
+
+ChildReport RunInLimitedChild(const std::function<QString()>& limit,
+                              const std::function<ChildReport()>& body, int timeoutMs)
+{
+    return RunInChild(
+        [&] {
+            if (const QString why = limit(); !why.isEmpty()) {
+                ChildReport out;
+                out.Add(QStringLiteral("error"), why);
+                return out;
+            }
+            return body();
+        },
+        timeoutMs);
+}
+
 QString RunAsNobody(const std::function<QString()>& body)
 {
     const ChildReport report = RunInChild([&] {

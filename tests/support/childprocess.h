@@ -41,6 +41,11 @@ private:
 // emptied of their threads first, since the copy has only the thread that forks.
 ChildReport RunInChild(const std::function<ChildReport()>& body, int timeoutMs = 60000);
 
+// RunInChild with the child put under `limit` before the body runs: DropToNobody, or a
+// LimitFileSize. What the limit could not do ends the child with it as an "error".
+ChildReport RunInLimitedChild(const std::function<QString()>& limit,
+                              const std::function<ChildReport()>& body, int timeoutMs = 60000);
+
 // Starts `body` in a forked copy of the test process and returns the child's process id at
 // once, for a test that acts on the child while it runs (kills it, talks to it); -1, with
 // the test failed, when there can be no child. The child ends when the body returns,
@@ -60,6 +65,9 @@ QString LimitFileSize(rlim_t bytes);
 
 // Lets everybody into the folder (read and search), so that "nobody" reaches the files.
 void OpenToEverybody(const QString& folder);
+
+// Sets the file's or folder's mode bits; a failure fails the calling test.
+void SetMode(const QString& path, mode_t mode);
 
 // Runs `body` in a child process dropped to "nobody" (see DropToNobody). The body returns
 // what went wrong, "" when every check held; RunAsNobody returns that text.

@@ -53,11 +53,6 @@ void GiveToTestUser(const QString& path, mode_t mode)
         ADD_FAILURE() << "chmod " << path.toStdString() << ": " << std::strerror(errno);
 }
 
-void SetMode(const QString& path, mode_t mode)
-{
-    ::chmod(Native(path).constData(), mode);
-}
-
 // Another program that holds a file open, with an exclusive lock on it, until it is ended.
 class Holder {
 public:
@@ -181,8 +176,7 @@ QByteArray FaultScene::TargetBefore(Fault fault) const
 
 QStringList FaultScene::Names(const QString& folder)
 {
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    return EntryNames(folder);
 }
 
 QByteArray FaultScene::NeighbourBytes()
@@ -203,12 +197,8 @@ ChildReport RunUnderFault(FaultScene& scene, Fault fault, const Operation& opera
     if (fault == Fault::HeldOpen)
         holder = std::make_unique<Holder>(scene.target);
 
-    const ChildReport report = RunInChild([&] {
+    const ChildReport report = RunInLimitedChild(DropToNobody, [&] {
         ChildReport out;
-        if (const QString why = DropToNobody(); !why.isEmpty()) {
-            out.Add(QStringLiteral("error"), why);
-            return out;
-        }
         qputenv("XDG_DATA_HOME", Native(scene.DataHome()));
         const Between between = [&] {
             const QByteArray target = Native(scene.target);

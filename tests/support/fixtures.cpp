@@ -3,6 +3,7 @@
 #include "platform/filenames.h"
 #include "platform/posixfile.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -139,6 +140,17 @@ void AppendLe16(QByteArray& out, quint16 value)
 
 } // namespace
 
+QStringList FileNames(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+QStringList EntryNames(const QString& folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 QByteArray ToneWav(double seconds, double frequency, int rate, int channels, double amplitude)
 {
     const auto frames = static_cast<quint32>(std::lround(seconds * rate));
@@ -270,18 +282,30 @@ bool MakePicture(const QString& path)
     return true;
 }
 
-bool AddCoverPicture(const QString& mp3, const QString& picture, const QString& out)
+bool AddCoverPicture(const QString& mp3, const QString& picture, const QString& out,
+                     int id3v2Version, const QStringList& fields)
 {
+    QStringList arguments{QStringLiteral("-nostdin"),
+                          QStringLiteral("-loglevel"),
+                          QStringLiteral("error"),
+                          QStringLiteral("-y"),
+                          QStringLiteral("-i"),
+                          mp3,
+                          QStringLiteral("-i"),
+                          picture,
+                          QStringLiteral("-map"),
+                          QStringLiteral("0:a"),
+                          QStringLiteral("-map"),
+                          QStringLiteral("1:v"),
+                          QStringLiteral("-c"),
+                          QStringLiteral("copy"),
+                          QStringLiteral("-id3v2_version"),
+                          QString::number(id3v2Version)};
+    for (const QString& field : fields)
+        arguments << QStringLiteral("-metadata") << field;
+    arguments << QStringLiteral("-disposition:v:0") << QStringLiteral("attached_pic") << out;
     QByteArray output;
-    const int status =
-        RunProgram(QStringLiteral("ffmpeg"),
-                   {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
-                    QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"), mp3,
-                    QStringLiteral("-i"), picture, QStringLiteral("-map"), QStringLiteral("0:a"),
-                    QStringLiteral("-map"), QStringLiteral("1:v"), QStringLiteral("-c"),
-                    QStringLiteral("copy"), QStringLiteral("-id3v2_version"), QStringLiteral("3"),
-                    QStringLiteral("-disposition:v:0"), QStringLiteral("attached_pic"), out},
-                   &output);
+    const int status = RunProgram(QStringLiteral("ffmpeg"), arguments, &output);
     if (status != 0) {
         ADD_FAILURE() << "ffmpeg failed (" << status << "): " << output.toStdString();
         return false;

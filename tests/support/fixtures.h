@@ -80,6 +80,10 @@ struct OddName {
 };
 const std::vector<OddName>& NamesNotUtf8();
 
+// The names in a folder, hidden ones included, sorted: of its files, or of everything in it.
+QStringList FileNames(const QString& folder);
+QStringList EntryNames(const QString& folder);
+
 // A 16-bit PCM WAV file's bytes holding a sine tone.
 QByteArray ToneWav(double seconds, double frequency, int rate = 44100, int channels = 2,
                    double amplitude = 0.5);
@@ -103,9 +107,11 @@ bool MakeMp3(const QString& path, double seconds, const QStringList& lameOptions
 bool MakeWma(const QString& path, double seconds, double frequency = 440.0);
 
 // A small PNG picture (ffmpeg), and a copy of an MP3 with that picture embedded as its
-// cover in the ID3v2 tag.
+// cover in an ID3v2 tag of the version (3 or 4), with the text fields given as
+// "key=value" (ffmpeg's names: "title", "artist", "genre").
 bool MakePicture(const QString& path);
-bool AddCoverPicture(const QString& mp3, const QString& picture, const QString& out);
+bool AddCoverPicture(const QString& mp3, const QString& picture, const QString& out,
+                     int id3v2Version = 3, const QStringList& fields = {});
 
 // The ID3v2 frames of a song as mutagen, an independent reader, sees them (Debian's
 // python3-mutagen), in the tag's order: "TIT2=text" for a text frame (values joined by

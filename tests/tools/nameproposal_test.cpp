@@ -2,6 +2,8 @@
 #include "platform/filenames.h"
 #include "tools/nameproposal.h"
 
+#include "tools/nameproposals.h"
+
 #include <gtest/gtest.h>
 
 namespace zel {
@@ -9,24 +11,7 @@ namespace {
 
 TEST(ProposeSongNameTest, DashesAreSpacedOutThenTheNameIsCleaned)
 {
-    struct Case {
-        const char* name;
-        const char* proposal;
-    };
-    const Case cases[] = {
-        {"artist-song.mp3", "Artist - Song.mp3"},
-        {"01 - some band - a song.mp3", "01 - Some Band - A Song.mp3"},
-        {"first-second-third.mp3", "First-second - Third.mp3"},
-        {"-song.mp3", " - Song.mp3"},
-        {"--song.mp3", "- - Song.mp3"},
-        {"my_first_song.MP3", "My First Song.mp3"},
-        {"rock&roll - night.mp3", "Rock & Roll - Night.mp3"},
-        {"artist   -   song.mp3", "Artist - Song.mp3"},
-        {"a-b-c-d.mp3", "A-b - C-d.mp3"},
-        {"song-.mp3", "Song - .mp3"},
-        {"", ""},
-    };
-    for (const Case& c : cases)
+    for (const test::NameProposal& c : test::NameProposals)
         EXPECT_EQ(ProposeSongName(QString::fromUtf8(c.name)), QString::fromUtf8(c.proposal))
             << c.name;
 }

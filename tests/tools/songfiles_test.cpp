@@ -2,6 +2,7 @@
 #include "tools/songfiles.h"
 
 #include "support/childprocess.h"
+#include "support/faults.h"
 #include "support/fixtures.h"
 
 #include <QDir>
@@ -9,19 +10,18 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 namespace zel {
 namespace {
 
+using test::FileNames;
 using test::ReadBytes;
+using test::SetMode;
 using test::TempFolder;
 using test::WriteBytes;
-
-QStringList Names(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-}
 
 QByteArray Song(int size = 20000)
 {
@@ -29,11 +29,6 @@ QByteArray Song(int size = 20000)
     for (int i = 0; i < size; ++i)
         bytes[i] = static_cast<char>(i * 7 + i / 251);
     return bytes;
-}
-
-void SetMode(const QString& path, mode_t mode)
-{
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
 }
 
 class SongFilesTest : public ::testing::Test {
@@ -92,10 +87,11 @@ TEST_F(SongFilesTest, RenameTakesTheTextAsItStands)
         EXPECT_EQ(RenameSong(work.Path(), QString::fromUtf8(c.from), QString::fromUtf8(c.to)),
                   c.outcome)
             << c.from << " -> " << c.to;
-        EXPECT_EQ(Names(work.Path()), QStringList{QString::fromUtf8(c.left)}) << c.to;
+        EXPECT_EQ(FileNames(work.Path()), QStringList{QString::fromUtf8(c.left)}) << c.to;
         EXPECT_EQ(ReadBytes(work.File(QString::fromUtf8(c.left))), Song());
-        EXPECT_EQ(Names(QFileInfo(work.Path()).absolutePath()).contains(QStringLiteral("song.mp3")),
-                  false);
+        EXPECT_EQ(
+            FileNames(QFileInfo(work.Path()).absolutePath()).contains(QStringLiteral("song.mp3")),
+            false);
         if (c.outcome == RenameOutcome::Refused) {
             ASSERT_EQ(boxes.boxes.size(), 1u) << c.to;
             EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Rename Error"));
@@ -135,6 +131,23 @@ protected:
         boxes.QueueAnswer(answer);
         return MoveSong(from, QStringLiteral("a song.mp3"));
     }
+    // Moves the song to `to` in a child under `limit` (see RunInLimitedChild), the user
+    // answering yes: "moved" or "kept" (copied, not removed), and each "box" shown.
+    test::ChildReport MoveInChild(const std::function<QString()>& limit)
+    {
+        return test::RunInLimitedChild(limit, [this] {
+            MessageRecorder child;
+            ScopedMessageService childScope(child);
+            child.QueueFolder(to);
+            child.QueueAnswer(MsgResult::Yes);
+            const MoveOutcome outcome = MoveSong(from, QStringLiteral("a song.mp3"));
+            test::ChildReport out;
+            out.Add(QStringLiteral("moved"), outcome == MoveOutcome::Moved);
+            out.Add(QStringLiteral("kept"), outcome == MoveOutcome::CopiedNotRemoved);
+            test::AddBoxes(out, child);
+            return out;
+        });
+    }
     QStringList Titles() const
     {
         QStringList titles;
@@ -157,8 +170,8 @@ TEST_F(MoveTest, YesCopiesThenRemovesTheSong)
     EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Move a song.mp3 To ") + to + QLatin1Char('?'));
     EXPECT_EQ(boxes.boxes[0].buttons, MsgButtons::YesNo);
     EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::None);
-    EXPECT_EQ(Names(from), QStringList());
-    EXPECT_EQ(Names(to), QStringList{QStringLiteral("a song.mp3")});
+    EXPECT_EQ(FileNames(from), QStringList());
+    EXPECT_EQ(FileNames(to), QStringList{QStringLiteral("a song.mp3")});
     EXPECT_EQ(ReadBytes(to + QStringLiteral("/a song.mp3")), Song());
     EXPECT_TRUE(FolderChanged(MoveOutcome::Moved));
 }
@@ -176,9 +189,9 @@ TEST_F(MoveTest, EndsWithoutTouchingAFileBeforeTheCopy)
     for (MoveOutcome outcome :
          {MoveOutcome::NothingToMove, MoveOutcome::Cancelled, MoveOutcome::Declined})
         EXPECT_FALSE(FolderChanged(outcome));
-    EXPECT_EQ(Names(from), QStringList{QStringLiteral("a song.mp3")});
-    EXPECT_EQ(Names(to), QStringList());
-    EXPECT_EQ(Names(QDir::rootPath()).contains(QStringLiteral("a song.mp3")), false);
+    EXPECT_EQ(FileNames(from), QStringList{QStringLiteral("a song.mp3")});
+    EXPECT_EQ(FileNames(to), QStringList());
+    EXPECT_EQ(FileNames(QDir::rootPath()).contains(QStringLiteral("a song.mp3")), false);
 }
 
 TEST_F(MoveTest, TheSongsOwnFolderIsRefused)
@@ -192,7 +205,7 @@ TEST_F(MoveTest, TheSongsOwnFolderIsRefused)
         EXPECT_EQ(Titles(), (QStringList{"Mp3 Mover", "Sorry,"})) << target.toStdString();
         EXPECT_EQ(boxes.boxes[1].text, QStringLiteral("Error Moving"));
         EXPECT_EQ(boxes.boxes[1].icon, MsgIcon::None);
-        EXPECT_EQ(Names(from), QStringList{QStringLiteral("a song.mp3")});
+        EXPECT_EQ(FileNames(from), QStringList{QStringLiteral("a song.mp3")});
         EXPECT_EQ(ReadBytes(from + QStringLiteral("/a song.mp3")), Song());
     }
 }
@@ -226,34 +239,19 @@ TEST_F(MoveTest, AFailedCopyKeepsTheSongAndWhatTheTargetHeld)
             EXPECT_EQ(ReadBytes(existing), c.existing) << c.name;
         }
     }
-    EXPECT_EQ(Names(to), QStringList{QStringLiteral("a song.mp3")});
+    EXPECT_EQ(FileNames(to), QStringList{QStringLiteral("a song.mp3")});
 }
 
 TEST_F(MoveTest, ACopyCutShortByAFullDiskKeepsTheSong)
 {
     const QString source = from + QStringLiteral("/a song.mp3");
     WriteBytes(source, Song(1 << 20));
-    const auto report = test::RunInChild([&] {
-        test::ChildReport out;
-        // Room for a quarter of the song only.
-        if (const QString why = test::LimitFileSize(256 * 1024); !why.isEmpty()) {
-            out.Add(QStringLiteral("error"), why);
-            return out;
-        }
-        MessageRecorder child;
-        ScopedMessageService childScope(child);
-        child.QueueFolder(to);
-        child.QueueAnswer(MsgResult::Yes);
-        out.Add(QStringLiteral("moved"),
-                MoveSong(from, QStringLiteral("a song.mp3")) == MoveOutcome::Moved);
-        for (const MessageRequest& box : child.boxes)
-            out.Add(QStringLiteral("box"), box.title + QLatin1Char('|') + box.text);
-        return out;
-    });
+    // Room for a quarter of the song only.
+    const auto report = MoveInChild([] { return test::LimitFileSize(256 * 1024); });
     EXPECT_EQ(report.Value(QStringLiteral("moved")), QStringLiteral("0"));
     EXPECT_EQ(report.Values(QStringLiteral("box")).last(), QStringLiteral("Sorry,|Error Moving"));
     EXPECT_EQ(ReadBytes(source), Song(1 << 20));
-    EXPECT_EQ(Names(to), QStringList());
+    EXPECT_EQ(FileNames(to), QStringList());
 }
 
 TEST_F(MoveTest, ASongThatCannotBeRemovedIsKeptBesideItsCopy)
@@ -262,22 +260,7 @@ TEST_F(MoveTest, ASongThatCannotBeRemovedIsKeptBesideItsCopy)
     SetMode(from, 0555); // nobody may read the song but not take it out of its folder
     SetMode(from + QStringLiteral("/a song.mp3"), 0644);
     SetMode(to, 0777);
-    const auto report = test::RunInChild([&] {
-        test::ChildReport out;
-        if (const QString why = test::DropToNobody(); !why.isEmpty()) {
-            out.Add(QStringLiteral("error"), why);
-            return out;
-        }
-        MessageRecorder child;
-        ScopedMessageService childScope(child);
-        child.QueueFolder(to);
-        child.QueueAnswer(MsgResult::Yes);
-        out.Add(QStringLiteral("kept"),
-                MoveSong(from, QStringLiteral("a song.mp3")) == MoveOutcome::CopiedNotRemoved);
-        for (const MessageRequest& box : child.boxes)
-            out.Add(QStringLiteral("box"), box.title + QLatin1Char('|') + box.text);
-        return out;
-    });
+    const auto report = MoveInChild(test::DropToNobody);
     SetMode(from, 0700);
     EXPECT_EQ(report.Value(QStringLiteral("kept")), QStringLiteral("1"));
     const QStringList shown = report.Values(QStringLiteral("box"));

@@ -13,6 +13,7 @@
 
 #include "support/childprocess.h"
 #include "support/runningapp.h"
+#include "tools/nameproposals.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include <sched.h>
 #include <unistd.h>
@@ -104,24 +106,16 @@ TEST_F(NameToolsTest, LoadsHiddenAtStartAndOpensOnThePlayersSelection)
 
 TEST_F(NameToolsTest, AClickProposesATidyName)
 {
-    const QStringList names = {"artist-song.mp3", "01 - some band - a song.mp3",
-                               "first-second-third.mp3", "-song.mp3", "plain_name.MP3"};
-    for (const QString& name : names)
-        test::WriteBytes(songs.File(name), "x");
+    std::vector<test::NameProposal> cases;
+    for (const test::NameProposal& c : test::NameProposals) {
+        if (*c.name != '\0')
+            cases.push_back(c);
+    }
+    for (const test::NameProposal& c : cases)
+        test::WriteBytes(songs.File(QString::fromUtf8(c.name)), "x");
     Start();
     Open();
-    struct Case {
-        const char* name;
-        const char* proposal;
-    };
-    const Case cases[] = {
-        {"artist-song.mp3", "Artist - Song.mp3"},
-        {"01 - some band - a song.mp3", "01 - Some Band - A Song.mp3"},
-        {"first-second-third.mp3", "First-second - Third.mp3"},
-        {"-song.mp3", " - Song.mp3"},
-        {"plain_name.MP3", "Plain Name.mp3"},
-    };
-    for (const Case& c : cases) {
+    for (const test::NameProposal& c : cases) {
         Select(QString::fromUtf8(c.name));
         EXPECT_EQ(ToolsForm().Text1->Text(), QString::fromUtf8(c.proposal)) << c.name;
         EXPECT_EQ(app->SelectedSongPath, songs.File(QString::fromUtf8(c.name)));

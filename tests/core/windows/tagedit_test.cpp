@@ -362,31 +362,10 @@ TEST_F(TagEditTest, TheId3v2TagIsKeptInStep)
     const QString plain = songs.File(QStringLiteral("plain.mp3"));
     const QString only = songs.File(QStringLiteral("the name - not this.mp3"));
     ASSERT_TRUE(test::MakeMp3(plain, 1.0));
-    ASSERT_EQ(test::RunProgram(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"),
-                                                          QStringLiteral("-loglevel"),
-                                                          QStringLiteral("error"),
-                                                          QStringLiteral("-i"),
-                                                          plain,
-                                                          QStringLiteral("-i"),
-                                                          picture,
-                                                          QStringLiteral("-map"),
-                                                          QStringLiteral("0:a"),
-                                                          QStringLiteral("-map"),
-                                                          QStringLiteral("1:v"),
-                                                          QStringLiteral("-c"),
-                                                          QStringLiteral("copy"),
-                                                          QStringLiteral("-id3v2_version"),
-                                                          QStringLiteral("4"),
-                                                          QStringLiteral("-metadata"),
-                                                          QStringLiteral("title=Tagged Title"),
-                                                          QStringLiteral("-metadata"),
-                                                          QStringLiteral("artist=Tagged Band"),
-                                                          QStringLiteral("-metadata"),
-                                                          QStringLiteral("genre=Jazz"),
-                                                          QStringLiteral("-disposition:v:0"),
-                                                          QStringLiteral("attached_pic"),
-                                                          only}),
-              0);
+    ASSERT_TRUE(test::AddCoverPicture(plain, picture, only, 4,
+                                      {QStringLiteral("title=Tagged Title"),
+                                       QStringLiteral("artist=Tagged Band"),
+                                       QStringLiteral("genre=Jazz")}));
     Open(only);
     EXPECT_TRUE(ShowsNoTag(w));
     w.cmdAddClick();
