@@ -4,6 +4,7 @@
 #include "core/soundengine.h"
 #include "core/version.h"
 #include "desktop/windowsystem.h"
+#include "platform/filenames.h"
 #include "platform/skinlook.h"
 #include "platform/skins.h"
 
@@ -39,7 +40,7 @@ int main(int argc, char* argv[])
     // Before any window system is asked for: --help and --version work without a display.
     QStringList raw;
     for (int i = 0; i < argc; ++i)
-        raw << QFile::decodeName(argv[i]);
+        raw << zel::FileNameText(argv[i]);
     const QString program = raw.isEmpty() ? QStringLiteral("zelmp3") : QFileInfo(raw[0]).fileName();
     const zel::CommandLine rawLine = zel::ParseCommandLine(raw);
     if (Answered(rawLine, program))

@@ -1,7 +1,7 @@
+#include "platform/filenames.h"
 #include "tools/toolcommand.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTextStream>
 
 #include <cstdio>
@@ -15,14 +15,8 @@ int main(int argc, char* argv[])
     err.setEncoding(QStringConverter::Utf8);
     QStringList arguments;
     for (int i = 1; i < argc; ++i) {
-        arguments << QFile::decodeName(argv[i]);
-        // Bytes that are not UTF-8 read as U+FFFD, and the path would name another file,
-        // perhaps an existing one spelled that way, which a tag write must never touch.
-        if (QFile::encodeName(arguments.last()) != argv[i]) {
-            err << "zelmp3-tool: " << zel::EscapeToolValue(arguments.last())
-                << ": the name is not valid UTF-8; rename the file first\n";
-            return 1;
-        }
+        // A name that is not UTF-8 keeps its bytes, so the path names the file given.
+        arguments << zel::FileNameText(argv[i]);
     }
     const int status = zel::RunToolCommand(arguments, out, err);
     out.flush();

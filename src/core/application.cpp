@@ -21,13 +21,13 @@
 #include "platform/datapaths.h"
 #include "platform/error.h"
 #include "platform/events.h"
+#include "platform/filenames.h"
 #include "platform/helpers.h"
 #include "platform/settings.h"
 #include "platform/twips.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QFileInfo>
 #include <QThread>
 #include <QWidget>
 
@@ -172,7 +172,7 @@ bool Application::BecomeRunningPlayer()
     QString song = CommandLineSong(arguments_);
     // The running player's folder is not this start's.
     if (!song.isEmpty())
-        song = QFileInfo(song).absoluteFilePath();
+        song = AbsoluteFilePath(song);
     const auto fail = [this](const char* why) {
         std::fprintf(stderr, "zelmp3: %s\n", why);
         endStatus_ = 1;

@@ -1,6 +1,7 @@
 #include "core/handoff.h"
 
 #include "core/instancelock.h"
+#include "platform/filenames.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -74,7 +75,7 @@ HandOffServer::~HandOffServer()
 bool HandOffServer::Listen(const QString& path)
 {
     Close();
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = FileNameBytes(path);
     if (native.isEmpty() || native.contains('\0') ||
         static_cast<size_t>(native.size()) >= sizeof(sockaddr_un::sun_path))
         return false;
@@ -215,7 +216,7 @@ void HandOffServer::Read(QLocalSocket* socket)
     socket->disconnectFromServer(); // sends the answer first
     // From the event loop: playing the song may show a box, whose own loop must not run
     // inside the socket's signal.
-    const QString path = song.isEmpty() ? QString() : QFile::decodeName(song);
+    const QString path = song.isEmpty() ? QString() : FileNameText(song);
     QMetaObject::invokeMethod(
         this, [this, path] { emit Received(path); }, Qt::QueuedConnection);
 }
@@ -231,7 +232,7 @@ HandOffResult HandOff(const QString& path, const QString& song, int timeoutMs)
     if (!SameUser(socket))
         return HandOffResult::Refused;
 
-    const QByteArray bytes = QFile::encodeName(song);
+    const QByteArray bytes = FileNameBytes(song);
     QByteArray request(LengthBytes, '\0');
     qToBigEndian<quint32>(static_cast<quint32>(bytes.size()), request.data());
     request += bytes;

@@ -1,5 +1,7 @@
 #include "core/instancelock.h"
 
+#include "platform/filenames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -22,7 +24,7 @@ bool InstanceLock::Acquire()
 {
     if (fd_.IsOpen())
         return true;
-    const QByteArray path = QFile::encodeName(LockPath());
+    const QByteArray path = FileNameBytes(LockPath());
     fd_.Reset(::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd_.IsOpen())
         return true; // no lock to be had: better two players than none

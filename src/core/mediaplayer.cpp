@@ -1,6 +1,7 @@
 #include "core/mediaplayer.h"
 
 #include "core/soundengine.h"
+#include "platform/filenames.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -321,7 +322,7 @@ void MediaPlayer::SetFileName(const QString& path)
     duration_ = 0;
     MarkStatusChanged(); // the path changes also when opening fails
     try {
-        enginePath_ = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+        enginePath_ = FileNameBytes(AbsoluteFilePath(path));
         CheckSong(path, enginePath_);
         Open(false, call);
     } catch (...) {

@@ -8,6 +8,7 @@
 #include "metadata/id3v2tag.h"
 #include "metadata/mp3info.h"
 #include "platform/error.h"
+#include "platform/filenames.h"
 #include "platform/helpers.h"
 
 #include <QDBusArgument>
@@ -15,10 +16,8 @@
 #include <QDBusMetaType>
 #include <QDBusReply>
 #include <QDBusVariant>
-#include <QFileInfo>
 #include <QMetaObject>
 #include <QStringList>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -600,7 +599,7 @@ void Mpris::ReadSong()
     };
     QString title = text(&Id3v2Fields::Title, tag.Title());
     if (title.isEmpty())
-        title = WithoutExtension(FileNameOf(songPath_));
+        title = DisplayName(WithoutExtension(FileNameOf(songPath_)));
     metadata_.insert(QStringLiteral("mpris:trackid"),
                      QVariant::fromValue(
                          QDBusObjectPath(QStringLiteral("/org/zelmp3/Track/%1").arg(songNumber_))));
@@ -613,9 +612,7 @@ void Mpris::ReadSong()
         metadata_.insert(
             QStringLiteral("mpris:length"),
             static_cast<qlonglong>(std::llround(sound_.Duration() * MicrosecondsPerSecond)));
-    metadata_.insert(
-        QStringLiteral("xesam:url"),
-        QUrl::fromLocalFile(QFileInfo(songPath_).absoluteFilePath()).toString(QUrl::FullyEncoded));
+    metadata_.insert(QStringLiteral("xesam:url"), FileUri(AbsoluteFilePath(songPath_)));
 }
 
 void Mpris::PlayerChanged()

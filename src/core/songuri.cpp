@@ -1,5 +1,6 @@
 #include "core/songuri.h"
 
+#include "platform/filenames.h"
 #include "platform/posixfile.h"
 
 #include <QUrl>
@@ -94,7 +95,9 @@ std::variant<QString, SongRefusal> SongPathOfUri(const QString& uri)
     // part of the name out.
     if (url.hasQuery() || url.hasFragment())
         return Refuse(InvalidArgs, QStringLiteral("Not a file's URI: %1").arg(uri));
-    const QString path = url.path(QUrl::FullyDecoded);
+    // The name's bytes as the URI spells them, also where they are not UTF-8.
+    const QString path =
+        FileNameText(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
     if (!path.startsWith(QLatin1Char('/')))
         return Refuse(InvalidArgs, QStringLiteral("Not an absolute file name: %1").arg(uri));
     return path;

@@ -1,5 +1,7 @@
 #include "desktop/fileattributes.h"
 
+#include "platform/filenames.h"
+
 #include <QFile>
 
 #include <sys/stat.h>
@@ -9,7 +11,7 @@ namespace zel {
 QString FileAttributeText(const QString& path)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::stat(FileNameBytes(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return QStringLiteral("Normal");
     const bool writable = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
     return writable ? QStringLiteral("Normal") : QStringLiteral("Read Only");

@@ -1,6 +1,7 @@
 #include "desktop/shellops.h"
 
 #include "desktop/trash.h"
+#include "platform/filenames.h"
 #include "platform/helpers.h"
 #include "platform/messages.h"
 #include "platform/posixfile.h"
@@ -109,9 +110,9 @@ private:
     {
         opened_ = true;
         // Owned by the window; deletes itself when closed, or goes with its owner.
-        dialog_ =
-            new QProgressDialog(QStringLiteral("Copying ") + Quoted(name_) + QStringLiteral("..."),
-                                QStringLiteral("Cancel"), 0, Steps, owner_);
+        dialog_ = new QProgressDialog(QStringLiteral("Copying ") + Quoted(DisplayName(name_)) +
+                                          QStringLiteral("..."),
+                                      QStringLiteral("Cancel"), 0, Steps, owner_);
         dialog_->setAttribute(Qt::WA_DeleteOnClose);
         dialog_->setWindowTitle(QStringLiteral("Copying..."));
         // Nothing else may change the files while they are being copied.
@@ -233,11 +234,11 @@ bool ShellCopyFile(const QString& source, const QString& target, QWidget* owner)
             CopyError(source, posix::ReasonText(EISDIR), owner);
             return false;
         }
-        const QString question =
-            QStringLiteral("The folder ") + Quoted(QFileInfo(target).absolutePath()) +
-            QStringLiteral(" already contains a file named ") + ShownName(target) +
-            QStringLiteral(".\n\nWould you like to replace the existing "
-                           "file with this one?");
+        const QString question = QStringLiteral("The folder ") + Quoted(ParentFolder(target)) +
+                                 QStringLiteral(" already contains a file named ") +
+                                 ShownName(target) +
+                                 QStringLiteral(".\n\nWould you like to replace the existing "
+                                                "file with this one?");
         if (MsgBox(question, MsgButtons::YesNo, QStringLiteral("Confirm File Replace"),
                    MsgIcon::Exclamation, owner) != MsgResult::Yes)
             return false;
@@ -259,7 +260,7 @@ bool ShellCopyFile(const QString& source, const QString& target, QWidget* owner)
         return false;
     }
 
-    PartFile part(Native(QFileInfo(target).absolutePath()));
+    PartFile part(Native(ParentFolder(target)));
     int error = part.Create(src.st_mode & 0777);
     qint64 copied = 0;
     if (error == 0) {
@@ -300,8 +301,8 @@ bool ShellCopyFile(const QString& source, const QString& target, QWidget* owner)
     }
     part.Keep();
     // The new name must reach the disk too, or a crash could lose the whole copy.
-    if (UniqueFd folder(::open(Native(QFileInfo(target).absolutePath()).constData(),
-                               O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (UniqueFd folder(
+            ::open(Native(ParentFolder(target)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         folder.IsOpen())
         ::fsync(folder.Get());
     return true;
@@ -359,9 +360,9 @@ bool ShellRenameFile(const QString& oldPath, const QString& newPath, QWidget* ow
         return fail(posix::ReasonText(error));
     if (newPath.isEmpty() || FileNameOf(newPath).isEmpty())
         return fail(QStringLiteral("The new name is empty."));
-    const QFileInfo oldInfo(oldPath);
-    const QFileInfo newInfo(newPath);
-    if (oldInfo.absoluteFilePath() == newInfo.absoluteFilePath())
+    const QString oldAbsolute = AbsoluteFilePath(oldPath);
+    const QString newAbsolute = AbsoluteFilePath(newPath);
+    if (oldAbsolute == newAbsolute)
         return true;
 
     int error = posix::RenameNoReplace(from, to);
@@ -370,10 +371,10 @@ bool ShellRenameFile(const QString& oldPath, const QString& newPath, QWidget* ow
         // file itself; the change goes through a passing name.
         struct stat existing {};
         if (::lstat(to.constData(), &existing) == 0 && SameFile(old, existing) &&
-            oldInfo.absolutePath() == newInfo.absolutePath() &&
-            oldInfo.fileName().compare(newInfo.fileName(), Qt::CaseInsensitive) == 0) {
+            ParentFolder(oldAbsolute) == ParentFolder(newAbsolute) &&
+            FileNameOf(oldAbsolute).compare(FileNameOf(newAbsolute), Qt::CaseInsensitive) == 0) {
             const QByteArray passing =
-                Native(oldInfo.absolutePath()) + "/.zelrename-" +
+                Native(ParentFolder(oldAbsolute)) + "/.zelrename-" +
                 QByteArray::number(QRandomGenerator::global()->generate64(), 36);
             error = posix::RenameNoReplace(from, passing);
             if (error == 0) {

@@ -1,12 +1,15 @@
 #include "desktop/trash.h"
 
+#include "platform/filenames.h"
+#include "platform/helpers.h"
 #include "platform/posixfile.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -126,8 +129,8 @@ QByteArray InfoText(const QByteArray& absolutePath)
 TrashResult MoveToTrash(const QString& path, const FileIdentity* expected)
 {
     TrashResult result;
-    const QFileInfo info(path);
-    const QByteArray source = Native(info.absoluteFilePath());
+    const QString absolute = AbsoluteFilePath(path);
+    const QByteArray source = Native(absolute);
     struct stat st {};
     if (path.isEmpty() || ::lstat(source.constData(), &st) != 0) {
         result.error = path.isEmpty() ? ENOENT : errno;
@@ -139,8 +142,12 @@ TrashResult MoveToTrash(const QString& path, const FileIdentity* expected)
         return result;
     }
     // The folder by its real path, so that the mount it lies on is found through links.
-    const QByteArray folder = Native(QFileInfo(info.absolutePath()).canonicalFilePath());
-    const QByteArray name = Native(info.fileName());
+    QByteArray folder;
+    if (const std::unique_ptr<char, decltype(&std::free)> real(
+            ::realpath(Native(ParentFolder(absolute)).constData(), nullptr), &std::free);
+        real)
+        folder = real.get();
+    const QByteArray name = Native(FileNameOf(absolute));
     if (folder.isEmpty() || name.isEmpty()) {
         result.error = ENOENT;
         return result;
@@ -200,8 +207,8 @@ TrashResult MoveToTrash(const QString& path, const FileIdentity* expected)
             result.error = EIO;
             return result;
         }
-        result.trashedPath = QFile::decodeName(target);
-        result.infoPath = QFile::decodeName(infoFile);
+        result.trashedPath = FileNameText(target);
+        result.infoPath = FileNameText(infoFile);
         return result;
     }
     result.error = EEXIST;

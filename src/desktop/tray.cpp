@@ -1,6 +1,7 @@
 #include "desktop/tray.h"
 
 #include "desktop/windowsystem.h"
+#include "platform/filenames.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -90,7 +91,7 @@ void TrayIcon::SetTip(const QIcon& icon, const QString& tip)
     if (!added_)
         return;
     const QIcon shown = icon.isNull() ? PlayerIcon() : icon;
-    const QString text = CutTip(tip);
+    const QString text = CutTip(DisplayName(tip));
     // The title scroll renews the tip ten times a second; each change goes out to the
     // notification area, so an unchanged one is not sent again.
     if (shown.cacheKey() != icon_->icon().cacheKey())

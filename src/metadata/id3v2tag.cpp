@@ -5,6 +5,8 @@
 #include "metadata/musicfile.h"
 #include "metadata/songfacts.h"
 
+#include <QStringList>
+
 #include <taglib/commentsframe.h>
 #include <taglib/id3v1genres.h>
 #include <taglib/id3v2framefactory.h>

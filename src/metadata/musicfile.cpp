@@ -1,5 +1,7 @@
 #include "metadata/musicfile.h"
 
+#include "platform/filenames.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -33,7 +35,7 @@ MusicFile::OpenResult MusicFile::Open(const QString& path, Access access)
 {
     Close();
     error_ = 0;
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = FileNameBytes(path);
     struct stat st {};
     if (native.isEmpty() || native.contains('\0')) {
         error_ = ENOENT;

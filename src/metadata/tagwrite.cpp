@@ -2,8 +2,7 @@
 
 #include "metadata/musicfile.h"
 #include "metadata/songfacts.h"
-
-#include <QSaveFile>
+#include "platform/replacefile.h"
 
 #include <cerrno>
 #include <optional>
@@ -92,18 +91,12 @@ void PutId3v1(MusicFile& file, qint64 at, const QByteArray& tag)
 void Rewrite(MusicFile& file, const QString& path, const QByteArray& tag, qint64 audioFrom,
              qint64 audioTo, const QByteArray& id3v1)
 {
-    QSaveFile out(path);
-    out.setDirectWriteFallback(false);
-    errno = 0;
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        ThrowWrite(errno != 0 ? errno : EACCES);
+    FileRewrite out(path);
+    if (const int error = out.Open(); error != 0)
+        ThrowWrite(error);
     const auto put = [&out](const char* data, qint64 length) {
-        errno = 0;
-        if (out.write(data, length) != length) {
-            const int code = errno;
-            out.cancelWriting();
-            ThrowWrite(code);
-        }
+        if (const int error = out.Write(data, length); error != 0)
+            ThrowWrite(error);
     };
     put(tag.constData(), tag.size());
     QByteArray buffer(qsizetype(qMin(CopyChunk, qMax<qint64>(audioTo - audioFrom, 1))),
@@ -111,18 +104,14 @@ void Rewrite(MusicFile& file, const QString& path, const QByteArray& tag, qint64
     for (qint64 at = audioFrom; at < audioTo;) {
         const qint64 length = qMin<qint64>(buffer.size(), audioTo - at);
         errno = 0;
-        if (file.ReadAt(at, buffer.data(), length) != length) {
-            const int code = errno;
-            out.cancelWriting();
-            ThrowAccess(code);
-        }
+        if (file.ReadAt(at, buffer.data(), length) != length)
+            ThrowAccess(errno);
         put(buffer.constData(), length);
         at += length;
     }
     put(id3v1.constData(), id3v1.size());
-    errno = 0;
-    if (!out.commit())
-        ThrowWrite(errno);
+    if (const int error = out.Commit(); error != 0)
+        ThrowWrite(error);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/dirsearch.h"
 
+#include "platform/filenames.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -49,18 +51,6 @@ std::unique_ptr<DIR, DirCloser> OpenFolder(QByteArray& base, DirSearch& result)
     return dir;
 }
 
-// Whether the text gives back the folder entry's own bytes. A name that is not valid in
-// the system's encoding (UTF-8) reads with U+FFFD in place of its stray bytes, and every
-// path built from that text would name another file, or one of the same spelling that
-// happens to exist: such a name is not listed at all.
-bool SpelledAsIs(const char* native, const QString& name)
-{
-    const char* c = native;
-    while (*c != 0 && static_cast<unsigned char>(*c) < 0x80)
-        ++c;
-    return *c == 0 || QFile::encodeName(name) == native;
-}
-
 // Case-insensitive match of one pattern from position p against the name from n.
 bool MatchFrom(QStringView pattern, qsizetype p, QStringView name, qsizetype n)
 {
@@ -101,7 +91,7 @@ bool IsOrdinaryFile(const QString& path)
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     if (!IsVisibleName(QStringView(path).mid(slash + 1)))
         return false;
-    return IsRegularPath(QFile::encodeName(path));
+    return IsRegularPath(FileNameBytes(path));
 }
 
 bool WildcardMatch(QStringView pattern, QStringView name)
@@ -132,7 +122,7 @@ bool MatchesAnyPattern(const QStringList& patterns, QStringView name)
 DirSearch FindOrdinaryFiles(const QString& folder, const QStringList& patterns, int limit)
 {
     DirSearch result;
-    QByteArray base = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+    QByteArray base = FileNameBytes(folder.isEmpty() ? QStringLiteral(".") : folder);
     const std::unique_ptr<DIR, DirCloser> dir = OpenFolder(base, result);
     if (!dir)
         return result;
@@ -141,8 +131,8 @@ DirSearch FindOrdinaryFiles(const QString& folder, const QStringList& patterns, 
             continue;
         if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
             continue;
-        const QString name = QFile::decodeName(entry->d_name);
-        if (!SpelledAsIs(entry->d_name, name) || !MatchesAnyPattern(patterns, name))
+        const QString name = FileNameText(entry->d_name);
+        if (!MatchesAnyPattern(patterns, name))
             continue;
         if (entry->d_type != DT_REG && !IsRegularPath(base + entry->d_name))
             continue;
@@ -156,7 +146,7 @@ DirSearch FindOrdinaryFiles(const QString& folder, const QStringList& patterns, 
 DirSearch FindSubFolders(const QString& folder)
 {
     DirSearch result;
-    QByteArray base = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+    QByteArray base = FileNameBytes(folder.isEmpty() ? QStringLiteral(".") : folder);
     const std::unique_ptr<DIR, DirCloser> dir = OpenFolder(base, result);
     if (!dir)
         return result;
@@ -167,9 +157,7 @@ DirSearch FindSubFolders(const QString& folder)
             continue;
         if (entry->d_type != DT_DIR && !IsFolderPath(base + entry->d_name))
             continue;
-        const QString name = QFile::decodeName(entry->d_name);
-        if (SpelledAsIs(entry->d_name, name))
-            result.names.append(name);
+        result.names.append(FileNameText(entry->d_name));
     }
     return result;
 }

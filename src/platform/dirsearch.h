@@ -30,14 +30,14 @@ struct DirSearch {
     QStringList names;    // matching ordinary files, in the order the system lists them
 };
 
-// Lists the ordinary files of a folder that match any of the patterns. Names that are not
-// valid UTF-8 are left out: no text the program holds would name them. Stops after
+// Lists the ordinary files of a folder that match any of the patterns, each name as
+// FileNameText reads it, also one that is not valid UTF-8. Stops after
 // `limit` names when limit > 0. Reads the folder with one pass and asks for a file's
 // type only where the folder entry does not tell it.
 DirSearch FindOrdinaryFiles(const QString& folder, const QStringList& patterns, int limit = 0);
 
 // Lists the visible subfolders of a folder (links to folders count), in the order the
-// system lists them.
+// system lists them, each name as FileNameText reads it.
 DirSearch FindSubFolders(const QString& folder);
 
 } // namespace zel

@@ -2,6 +2,7 @@
 
 #include "platform/dirsearch.h"
 #include "platform/error.h"
+#include "platform/filenames.h"
 #include "platform/skinlook.h"
 #include "platform/skins.h"
 
@@ -22,10 +23,8 @@ namespace {
 
 QString CleanFolder(const QString& path)
 {
-    QString clean = QDir::cleanPath(QDir(path).absolutePath());
-    while (clean.size() > 1 && clean.endsWith(QLatin1Char('/')))
-        clean.chop(1);
-    return clean;
+    // By string work, so that a folder whose name is not UTF-8 keeps its bytes.
+    return AbsoluteFilePath(path.isEmpty() ? QStringLiteral(".") : path);
 }
 
 // Whether `path` is `root` or lies below it.
@@ -143,7 +142,7 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const
         return QVariant();
     const int node = static_cast<int>(index.internalId());
     if (role == Qt::DisplayRole)
-        return node < ChainSize() ? chain_[node] : subFolders_[node - ChainSize()];
+        return DisplayName(node < ChainSize() ? chain_[node] : subFolders_[node - ChainSize()]);
     if (role == Qt::DecorationRole)
         return node < ChainSize() ? open_ : closed_;
     return QVariant();
@@ -244,8 +243,7 @@ std::vector<Drive> ReadableDrives()
             continue;
         const QString root = CleanFolder(volume.rootPath());
         // Files mounted over files (a container's resolv.conf) are no drives.
-        if (!QFileInfo(root).isDir() ||
-            ::access(QFile::encodeName(root).constData(), R_OK | X_OK) != 0)
+        if (!QFileInfo(root).isDir() || ::access(FileNameBytes(root).constData(), R_OK | X_OK) != 0)
             continue;
         const bool listed = std::any_of(drives.begin(), drives.end(),
                                         [&](const Drive& drive) { return drive.root == root; });

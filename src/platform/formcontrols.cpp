@@ -54,7 +54,7 @@ void IgnoreSecondPress(QMouseEvent* event, bool& pressed)
 } // namespace
 
 FormLabel::FormLabel(const QString& caption, QWidget* parent)
-    : QLabel(caption, parent)
+    : QLabel(DisplayName(caption), parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
 }
@@ -117,8 +117,10 @@ QString TickerLabel::Caption() const
     return title_.mid(turned_) + title_.left(turned_);
 }
 
-void TickerLabel::SetCaption(const QString& caption)
+void TickerLabel::SetCaption(const QString& text)
 {
+    // Shown as DisplayName shows a file name, which keeps the length.
+    const QString caption = DisplayName(text);
     if (caption == Caption())
         return;
     // The scroll turns the title by a character ten times a second; the title drawn once
@@ -257,9 +259,10 @@ void FitLabel::ApplySkinLook(const QFont& font, Qt::Alignment alignment)
 
 void FitLabel::SetCaption(const QString& caption)
 {
-    if (caption == text())
+    const QString shown = DisplayName(caption);
+    if (shown == text())
         return; // the time display sets its caption on every tick
-    setText(caption);
+    setText(shown);
     Fit();
 }
 
@@ -569,7 +572,7 @@ QString MenuArray::Caption(int index) const
 
 void MenuArray::SetCaption(int index, const QString& caption)
 {
-    At(index)->setText(caption);
+    At(index)->setText(DisplayName(caption));
 }
 
 bool MenuArray::Checked(int index) const

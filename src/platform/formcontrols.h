@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/filenames.h"
+
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,7 +26,8 @@ public:
     // Virtual, as a label that scrolls its caption keeps it its own way.
     virtual QString Caption() const { return text(); }
     // Virtual, as a label that fits its caption to its box does more.
-    virtual void SetCaption(const QString& caption) { setText(caption); }
+    // Shown as DisplayName shows a file name.
+    virtual void SetCaption(const QString& caption) { setText(DisplayName(caption)); }
 
     // Green text in the given font on the skin beneath: the skins' label look.
     virtual void ApplySkinLook(const QFont& font, Qt::Alignment alignment);
@@ -87,7 +90,9 @@ public:
     explicit TextBox(QWidget* parent = nullptr);
 
     QString Text() const { return text(); }
-    void SetText(const QString& text) { setText(text); }
+    // The box holds the text as it is shown (DisplayName): what the user edits and what
+    // Text gives back is what the box shows.
+    void SetText(const QString& text) { setText(DisplayName(text)); }
 
     // Black box with green text in the given font: the skins' text look.
     void ApplySkinLook(const QFont& font, Qt::Alignment alignment = Qt::AlignLeft);

@@ -3,6 +3,7 @@
 #include "platform/dirsearch.h"
 #include "platform/error.h"
 #include "platform/events.h"
+#include "platform/filenames.h"
 
 #include <QFile>
 
@@ -112,7 +113,7 @@ bool FileExists(const QString& path)
         if (!IsVisibleName(last))
             return false;
         struct stat st {};
-        if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+        if (::stat(FileNameBytes(path).constData(), &st) == 0)
             return S_ISREG(st.st_mode);
         return !(errno == ENOENT || errno == ENOTDIR);
     }

@@ -2,10 +2,10 @@
 
 #include "platform/dirsearch.h"
 #include "platform/error.h"
+#include "platform/filenames.h"
 #include "platform/skinlook.h"
 #include "platform/vkeys.h"
 
-#include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -51,10 +51,8 @@ int CompareIgnoringCase(const QString& a, const QString& b)
 
 QString CleanFolder(const QString& path)
 {
-    QString clean = QDir::cleanPath(QDir(path).absolutePath());
-    while (clean.size() > 1 && clean.endsWith(QLatin1Char('/')))
-        clean.chop(1);
-    return clean;
+    // By string work, so that a folder whose name is not UTF-8 keeps its bytes.
+    return AbsoluteFilePath(path.isEmpty() ? QStringLiteral(".") : path);
 }
 
 } // namespace
@@ -77,7 +75,7 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= announced_)
         return QVariant();
     if (role == Qt::DisplayRole)
-        return items_[index.row()];
+        return DisplayName(items_[index.row()]);
     if (role == Qt::ToolTipRole && !toolTip_.isEmpty())
         return toolTip_;
     return QVariant();
@@ -221,8 +219,8 @@ int ListBox::ItemFromPoint(QPoint point) const
 void ListBox::SetToolTipText(const QString& text)
 {
     toolTip_ = text;
-    model_.SetToolTip(text);
-    viewport()->setToolTip(text);
+    model_.SetToolTip(DisplayName(text));
+    viewport()->setToolTip(DisplayName(text));
 }
 
 void ListBox::ApplySkinLook(const QFont& font)
@@ -306,7 +304,7 @@ void ListBox::showEvent(QShowEvent* event)
 
 FileListBox::FileListBox(const QString& pattern, QWidget* parent)
     : ListBox(parent)
-    , path_(CleanFolder(QDir::currentPath()))
+    , path_(CleanFolder(QStringLiteral(".")))
     , pattern_(pattern)
 {
     // One reading of the folder at start, with the pattern the list will keep.

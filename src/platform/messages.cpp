@@ -1,5 +1,6 @@
 #include "platform/messages.h"
 
+#include "platform/filenames.h"
 #include "platform/helpers.h"
 
 #include <QFileDialog>
@@ -99,7 +100,8 @@ MsgResult QtMessageService::Show(const MessageRequest& request)
         escape = QMessageBox::Cancel;
         break;
     }
-    QMessageBox box(icon, request.title, request.text, buttons, request.owner);
+    QMessageBox box(icon, DisplayName(request.title), DisplayName(request.text), buttons,
+                    request.owner);
     box.setEscapeButton(escape);
     const int chosen = box.exec();
     if (request.buttons == MsgButtons::YesNo && chosen != QMessageBox::Yes)

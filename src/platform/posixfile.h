@@ -3,8 +3,9 @@
 // Small POSIX building blocks for the code that works on files below Qt's level: the
 // shell operations, the trash, the metadata readers, the instance lock.
 
+#include "platform/filenames.h"
+
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 
 #include <optional>
@@ -34,10 +35,10 @@ private:
     int fd_ = -1;
 };
 
-// The path as the system spells it.
+// The path as the system spells it, byte for byte (see FileNameBytes).
 inline QByteArray Native(const QString& path)
 {
-    return QFile::encodeName(path);
+    return FileNameBytes(path);
 }
 
 // Renames `from` to `to` and never replaces an existing `to`, also when another program

@@ -1,5 +1,6 @@
 #include "platform/replacefile.h"
 
+#include "platform/filenames.h"
 #include "platform/posixfile.h"
 
 #include <QDir>
@@ -117,33 +118,55 @@ bool MayReplace(const QByteArray& target, std::optional<mode_t>* mode)
     return true;
 }
 
-// Writes the bytes to a new file beside the target and puts them on disk. Its path, or
-// nothing when it could not be written (no part of it is left then).
-QByteArray WriteNew(const QByteArray& target, const QByteArray& bytes, std::optional<mode_t> mode)
+// Creates the new file beside the target, with the target's permissions where it has
+// some. Its path and descriptor, or an errno value.
+int CreateNew(const QByteArray& target, std::optional<mode_t> mode, QByteArray& path,
+              posix::UniqueFd& fd)
 {
     const QByteArray prefix = Join(ParentOf(target), "." + NameOf(target) + '.');
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray path = prefix + RandomLetters() + NewEnd;
-        posix::UniqueFd fd(
+        path = prefix + RandomLetters() + NewEnd;
+        fd.Reset(
             ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
         if (!fd.IsOpen()) {
             if (errno == EEXIST)
                 continue;
-            return {};
+            const int error = errno;
+            path.clear();
+            return error;
         }
         // A file system without permissions refuses this; the file is written all the same.
         if (mode)
             ::fchmod(fd.Get(), *mode);
-        bool written = posix::WriteAll(fd.Get(), bytes.constData(), bytes.size()) == 0 &&
-                       ::fdatasync(fd.Get()) == 0;
-        written = fd.Close() == 0 && written;
-        if (!written) {
-            ::unlink(path.constData());
-            return {};
-        }
-        return path;
+        return 0;
     }
-    return {};
+    path.clear();
+    return EEXIST;
+}
+
+// Puts the new file on disk and closes it. Returns 0 or an errno value.
+int Finish(posix::UniqueFd& fd)
+{
+    const int synced = ::fdatasync(fd.Get()) == 0 ? 0 : errno;
+    const int closed = fd.Close();
+    return synced != 0 ? synced : closed;
+}
+
+// Writes the bytes to a new file beside the target and puts them on disk. Its path, or
+// nothing when it could not be written (no part of it is left then).
+QByteArray WriteNew(const QByteArray& target, const QByteArray& bytes, std::optional<mode_t> mode)
+{
+    QByteArray path;
+    posix::UniqueFd fd;
+    if (CreateNew(target, mode, path, fd) != 0)
+        return {};
+    bool written = posix::WriteAll(fd.Get(), bytes.constData(), bytes.size()) == 0;
+    written = Finish(fd) == 0 && written;
+    if (!written) {
+        ::unlink(path.constData());
+        return {};
+    }
+    return path;
 }
 
 void SyncFolder(const QByteArray& folder)
@@ -177,6 +200,46 @@ std::optional<Replacement> Prepare(const QString& path, const QByteArray& bytes)
 
 } // namespace
 
+FileRewrite::FileRewrite(const QString& path)
+    : target_(posix::Native(path))
+{}
+
+FileRewrite::~FileRewrite()
+{
+    fd_.Reset();
+    if (!newFile_.isEmpty())
+        ::unlink(newFile_.constData());
+}
+
+int FileRewrite::Open()
+{
+    if (target_.isEmpty() || target_.contains('\0'))
+        return EINVAL;
+    target_ = Resolved(target_);
+    std::optional<mode_t> mode;
+    errno = 0;
+    if (!MayReplace(target_, &mode))
+        return errno == 0 || errno == ENOENT ? EACCES : errno;
+    return CreateNew(target_, mode, newFile_, fd_);
+}
+
+int FileRewrite::Write(const char* data, qint64 size)
+{
+    return fd_.IsOpen() ? posix::WriteAll(fd_.Get(), data, size) : EBADF;
+}
+
+int FileRewrite::Commit()
+{
+    if (!fd_.IsOpen())
+        return EBADF;
+    if (const int error = Finish(fd_); error != 0)
+        return error;
+    if (::rename(newFile_.constData(), target_.constData()) != 0)
+        return errno;
+    newFile_.clear();
+    return 0;
+}
+
 void SetReplaceStepProbe(ReplaceStepProbe probe)
 {
     stepProbe = probe;
@@ -200,7 +263,7 @@ bool ReplaceFiles(const std::vector<std::pair<QString, QByteArray>>& files)
         return files.empty() || ReplaceFile(files.front().first, files.front().second);
 
     const QByteArray noteFolder = ParentOf(posix::Native(files.front().first));
-    FinishReplacing(QFile::decodeName(noteFolder));
+    FinishReplacing(FileNameText(noteFolder));
 
     std::vector<Replacement> replacements;
     const auto dropAll = [&replacements] {
@@ -257,7 +320,7 @@ void FinishReplacing(const QString& folder)
     if (native.isEmpty() || native.contains('\0'))
         return;
     const QByteArray note = Join(native, NoteName);
-    if (const std::optional<QByteArray> entries = posix::ReadRegularFile(QFile::decodeName(note))) {
+    if (const std::optional<QByteArray> entries = posix::ReadRegularFile(FileNameText(note))) {
         for (const QByteArray& entry : entries->split('\0')) {
             if (entry.isEmpty())
                 continue;
@@ -278,7 +341,7 @@ void FinishReplacing(const QString& folder)
     const QStringList names =
         QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
-        const QByteArray encoded = QFile::encodeName(name);
+        const QByteArray encoded = FileNameBytes(name);
         if (TargetNameOf(encoded).isEmpty())
             continue;
         const QByteArray path = Join(native, encoded);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/posixfile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -14,6 +16,28 @@ namespace zel {
 // that is no regular file (a pipe, a device), is left alone. A symbolic link keeps
 // pointing where it did: the file it leads to is replaced. Never creates a folder.
 bool ReplaceFile(const QString& path, const QByteArray& bytes);
+
+// A file's new content written piece by piece, as a song is written anew behind a larger
+// tag: it goes into a new hidden file beside the file, which takes the file's place on
+// Commit, once every byte is on disk. Ended any other way, it is removed and the file stays
+// as it was. The rules of ReplaceFile hold; the name is used byte for byte.
+class FileRewrite {
+public:
+    explicit FileRewrite(const QString& path);
+    ~FileRewrite();
+    FileRewrite(const FileRewrite&) = delete;
+    FileRewrite& operator=(const FileRewrite&) = delete;
+
+    // Each returns 0 or an errno value.
+    int Open();
+    int Write(const char* data, qint64 size);
+    int Commit();
+
+private:
+    QByteArray target_;
+    QByteArray newFile_;
+    posix::UniqueFd fd_;
+};
 
 // Replaces several files that belong together (path, bytes) as one step that a killed
 // process cannot split: every new file is written in full first, then a commit note in

@@ -1,10 +1,10 @@
 #include "platform/settings.h"
 
+#include "platform/filenames.h"
 #include "platform/posixfile.h"
 #include "platform/replacefile.h"
 
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QStringList>
 
 #include <optional>
@@ -36,8 +36,8 @@ std::optional<Profile> Load(const QString& file)
         profile.byteOrderMark = true;
         content = content.sliced(3);
     }
-    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decode(content);
+    // As a file name reads, so that a music folder whose name is not UTF-8 keeps its bytes.
+    QString text = FileNameText(content);
     if (text.contains(QStringLiteral("\r\n")))
         profile.lineEnd = QStringLiteral("\r\n");
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -186,8 +186,8 @@ void WriteSettings(const QString& section, const std::vector<std::pair<QString, 
     if (profile.endsWithBreak || sectionAdded)
         text += profile.lineEnd;
 
-    ReplaceFile(file,
-                (profile.byteOrderMark ? QByteArray(ByteOrderMark) : QByteArray()) + text.toUtf8());
+    ReplaceFile(file, (profile.byteOrderMark ? QByteArray(ByteOrderMark) : QByteArray()) +
+                          FileNameBytes(text));
 }
 
 } // namespace zel

@@ -3,6 +3,7 @@
 #include "platform/datapaths.h"
 #include "platform/dirsearch.h"
 #include "platform/events.h"
+#include "platform/filenames.h"
 #include "platform/helpers.h"
 #include "platform/posixfile.h"
 #include "platform/replacefile.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 namespace zel {
 
@@ -26,8 +26,10 @@ QByteArray ListFileBytes(const ListItems& list)
     // U+FEFF keeps it behind a mark of the file's own.
     if (count > 0 && list.List(0).startsWith(QChar(0xFEFF)))
         bytes += ByteOrderMark;
+    // A song's name goes in by its bytes: UTF-8 for every name that is valid UTF-8, as
+    // ever, and the name's own bytes where it is not, which the load gives back.
     for (int i = 0; i < count; ++i) {
-        bytes += list.List(i).toUtf8();
+        bytes += FileNameBytes(list.List(i));
         bytes += "\r\n";
     }
     return bytes;
@@ -45,10 +47,8 @@ void LoadListFile(const QString& path, ListItems& list)
     QByteArray bytes = std::move(*read);
     if (bytes.startsWith(ByteOrderMark))
         bytes.remove(0, 3);
-    // QString::fromUtf8 would drop a byte order mark at the start of every line, so a name
-    // that begins with U+FEFF would lose it at each load.
-    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                    QStringDecoder::Flag::ConvertInitialBom);
+    // Each line as a file name reads (FileNameText): bytes that are not UTF-8 stay the
+    // name's own, and a byte order mark at the start of a line stays part of the name.
     qsizetype start = 0;
     while (start < bytes.size()) {
         qsizetype end = bytes.indexOf('\n', start);
@@ -57,7 +57,7 @@ void LoadListFile(const QString& path, ListItems& list)
             end = bytes.size();
         else if (end > start && bytes[end - 1] == '\r')
             --end;
-        const QString line = decode(QByteArrayView(bytes.constData() + start, end - start));
+        const QString line = FileNameText(QByteArrayView(bytes.constData() + start, end - start));
         DoEvents();
         list.AddItem(line);
         start = next;

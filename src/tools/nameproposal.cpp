@@ -1,6 +1,8 @@
 #include "tools/nameproposal.h"
 
+#include "metadata/cp1252.h"
 #include "platform/error.h"
+#include "platform/filenames.h"
 #include "tools/namerules.h"
 
 namespace zel {
@@ -32,8 +34,27 @@ QString SpacedDashAt(const QString& name, qsizetype dash)
 
 } // namespace
 
-QString ProposeSongName(const QString& fileName)
+QString MendedName(const QString& fileName)
 {
+    if (!HasStrayBytes(fileName))
+        return fileName;
+    QString mended = fileName;
+    for (qsizetype i = 0; i < mended.size(); ++i) {
+        const int byte = StrayByteAt(fileName, i);
+        if (byte < 0)
+            continue;
+        QChar& c = mended[i];
+        const char code = static_cast<char>(byte);
+        const QChar read = FromCp1252(&code, 1).front();
+        // The unassigned bytes read as the control characters of their number.
+        c = read.unicode() >= 0x80 && read.unicode() < 0xA0 ? QChar(0xFFFD) : read;
+    }
+    return mended;
+}
+
+QString ProposeSongName(const QString& name)
+{
+    const QString fileName = MendedName(name);
     QString proposal = fileName;
     const qsizetype first = fileName.indexOf(QLatin1Char('-'));
     if (first >= 0) {

@@ -6,7 +6,14 @@
 
 namespace zel {
 
-// The name the name tools propose for a song's file name (with its extension). Without a
+// A file name whose bytes are not all UTF-8, as archives from older systems unpack them,
+// with those bytes read as Windows-1252, the code page such names were written in; a
+// byte the code page leaves unassigned reads as U+FFFD. A name that is valid UTF-8 comes
+// back as it is. Renamed to this, the song has a name every program reads.
+QString MendedName(const QString& fileName);
+
+// The name the name tools propose for a song's file name (with its extension), mended
+// first (MendedName), so that one Rename gives it a valid name. Without a
 // "-" the name is only cleaned. Otherwise its first "-" becomes " - " with the spaces
 // around it dropped; where a second "-" follows, that one is spaced out instead, the
 // first staying as it stood. The result is cleaned twice (CleanSongName).

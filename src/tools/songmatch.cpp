@@ -1,5 +1,6 @@
 #include "tools/songmatch.h"
 
+#include "platform/filenames.h"
 #include "platform/listitems.h"
 #include "tools/namerules.h"
 
@@ -21,7 +22,7 @@ QString Display(const QString& name, qsizetype at, qsizetype length)
 std::optional<QString> SearchDisplayText(const QString& name, const QString& searchText)
 {
     const QString lowerText = LowerCaseKeepingLength(searchText);
-    const qsizetype at = LowerCaseKeepingLength(name).indexOf(lowerText);
+    const qsizetype at = LowerCaseKeepingLength(DisplayName(name)).indexOf(lowerText);
     if (at < 0)
         return std::nullopt;
     return Display(name, at, lowerText.size());
@@ -36,7 +37,9 @@ void SongMatcher::SetSongs(const ListItems& songs)
     lowered_.reserve(count);
     for (int i = 0; i < count; ++i) {
         names_.append(songs.List(i));
-        lowered_.append(LowerCaseKeepingLength(names_.back()));
+        // The text the user sees is the text searched; the display text keeps the name's
+        // own bytes, so two names that look alike stay two songs.
+        lowered_.append(LowerCaseKeepingLength(DisplayName(names_.back())));
     }
 }
 

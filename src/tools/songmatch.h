@@ -11,7 +11,8 @@ namespace zel {
 class ListItems;
 
 // The text a song search shows for a file name: the name whose first occurrence of the
-// search text (letter case ignored, extension included) is upper-cased, the rest of the
+// search text (letter case ignored, extension included, in the name as it is shown, with
+// U+FFFD for a byte that is not UTF-8) is upper-cased, the rest of the
 // name as it stands. None when the text does not occur. An empty search text occurs at
 // the start of every name and changes nothing. The display text differs from the name
 // only in letter case, character by character.

@@ -3,6 +3,7 @@
 #include "metadata/id3v2tag.h"
 #include "platform/error.h"
 #include "platform/helpers.h"
+#include "tools/nameproposal.h"
 #include "tools/namerules.h"
 
 namespace zel {
@@ -40,7 +41,7 @@ constexpr quint8 OtherGenre = 12;
 
 ArtistTitle ProposeArtistTitle(const QString& fileName)
 {
-    const QString cleaned = CleanSongName(CleanSongName(fileName));
+    const QString cleaned = CleanSongName(CleanSongName(MendedName(fileName)));
     const qsizetype dash = cleaned.indexOf(QLatin1Char('-'));
     ArtistTitle proposal;
     if (dash < 0) {

@@ -15,7 +15,8 @@ struct ArtistTitle {
     QString Title;
 };
 
-// Cleans the file name (with its extension) by CleanSongName, twice. Without a "-" in
+// Cleans the file name (with its extension, mended as MendedName mends it, since the tag
+// holds text) by CleanSongName, twice. Without a "-" in
 // the cleaned name the title is that name less its last four characters (the dot and
 // extension) and the artist stays empty. Otherwise the first "-" splits it: the artist
 // is CapitaliseWords of the part before it without trailing spaces, the title

@@ -5,14 +5,19 @@
 #include "metadata/mp3details.h"
 #include "metadata/mp3info.h"
 #include "platform/dirsearch.h"
+#include "platform/filenames.h"
+#include "platform/posixfile.h"
+#include "tools/nameproposal.h"
 #include "tools/namerules.h"
 
-#include <QFileInfo>
+#include <QIODevice>
 #include <QMap>
 
 #include <charconv>
 #include <cstring>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace zel {
 
@@ -138,15 +143,19 @@ public:
         bytes_.resize(0); // keeps its room
     }
 
-    // A value for one line: a character below U+0020 as \xNN, a backslash as \\.
+    // A value for one line: a character below U+0020, and a byte of a file name that is
+    // not UTF-8, as \xNN; a backslash as \\.
     static void AppendEscaped(QString& text, const QString& value)
     {
         static const char hex[] = "0123456789ABCDEF";
-        for (const QChar c : value) {
+        for (qsizetype i = 0; i < value.size(); ++i) {
+            const QChar c = value[i];
+            const int stray = StrayByteAt(value, i);
             if (c == QLatin1Char('\\')) {
                 text += QLatin1StringView("\\\\");
-            } else if (c.unicode() < 0x20) {
-                const char escape[] = {'\\', 'x', hex[c.unicode() >> 4], hex[c.unicode() & 0xF]};
+            } else if (c.unicode() < 0x20 || stray >= 0) {
+                const int byte = stray >= 0 ? stray : c.unicode();
+                const char escape[] = {'\\', 'x', hex[byte >> 4], hex[byte & 0xF]};
                 text += QLatin1StringView(escape, 4);
             } else {
                 text += c;
@@ -181,14 +190,17 @@ private:
         const char16_t* const end = in + value.size();
         while (in < end) {
             const char32_t u = *in++;
+            // The second half of a pair never gets here: the pair's branch takes it.
+            const int stray = StrayByte(char16_t(u));
             if (u == u'\\') {
                 *out++ = '\\';
                 *out++ = '\\';
-            } else if (u < 0x20) {
+            } else if (u < 0x20 || stray >= 0) {
+                const char32_t byte = stray >= 0 ? char32_t(stray) : u;
                 *out++ = '\\';
                 *out++ = 'x';
-                *out++ = hex[u >> 4];
-                *out++ = hex[u & 0xF];
+                *out++ = hex[byte >> 4];
+                *out++ = hex[byte & 0xF];
             } else if (u < 0x80) {
                 *out++ = static_cast<char>(u);
             } else if (u < 0x800) {
@@ -229,10 +241,10 @@ QString Message(const QString& text)
 // Reports a FILE argument that names no ordinary file.
 void ReportNotPresent(const QString& path, QTextStream& err)
 {
-    const QFileInfo info(path);
-    err << Message(info.exists() || info.isSymLink()
-                       ? QStringLiteral("%1: not an ordinary file").arg(path)
-                       : QStringLiteral("%1: no such file").arg(path));
+    struct stat st {};
+    err << Message(::lstat(posix::Native(path).constData(), &st) == 0
+                       ? QStringLiteral("%1: not an ordinary file").arg(EscapeToolValue(path))
+                       : QStringLiteral("%1: no such file").arg(EscapeToolValue(path)));
 }
 
 // ": " and why a write failed ("Disk full"); "" when nothing says why.
@@ -331,7 +343,8 @@ int Blocks(const QStringList& paths, bool details, QTextStream& out, QTextStream
         if (!present)
             status = StatusFileFailed;
         if (!DetailsBlock(path, present, output)) {
-            err << Message(QStringLiteral("%1: cannot read the details").arg(path));
+            err << Message(
+                QStringLiteral("%1: cannot read the details").arg(EscapeToolValue(path)));
             status = StatusFileFailed;
         }
     }
@@ -371,8 +384,9 @@ int Tag(const QString& path, const QMap<QString, QString>& values, QTextStream& 
     Id3v2Update update;
     const auto apply = [&values](const char* name, auto setter) {
         const QString key = QLatin1StringView(name);
+        // Bytes that are not UTF-8 are taken as the tag's own code page.
         if (values.contains(key))
-            setter(values.value(key));
+            setter(MendedName(values.value(key)));
     };
     apply("title", [&](const QString& v) { info.SetTitle(v), update.Title = v; });
     apply("artist", [&](const QString& v) { info.SetArtist(v), update.Artist = v; });
@@ -384,7 +398,7 @@ int Tag(const QString& path, const QMap<QString, QString>& values, QTextStream& 
         update.Genre = genre;
     }
     if (!info.WriteTag(update)) {
-        err << Message(QStringLiteral("%1: cannot write the tag").arg(path) +
+        err << Message(QStringLiteral("%1: cannot write the tag").arg(EscapeToolValue(path)) +
                        Because(info.LastError()));
         return StatusFileFailed;
     }
@@ -398,11 +412,11 @@ int ClearTag(const QString& path, QTextStream& err)
     Mp3Info info;
     info.SetFileName(path);
     if (!info.HasTag()) {
-        err << Message(QStringLiteral("%1: has no tag to clear").arg(path));
+        err << Message(QStringLiteral("%1: has no tag to clear").arg(EscapeToolValue(path)));
         return StatusFileFailed;
     }
     if (!info.ClearTag()) {
-        err << Message(QStringLiteral("%1: cannot clear the tag").arg(path) +
+        err << Message(QStringLiteral("%1: cannot clear the tag").arg(EscapeToolValue(path)) +
                        Because(info.LastError()));
         return StatusFileFailed;
     }

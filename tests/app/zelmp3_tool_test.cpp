@@ -2,6 +2,8 @@
 
 #include "tools/toolcommand.h"
 
+#include "platform/filenames.h"
+
 #include "support/childprocess.h"
 #include "support/fixtures.h"
 
@@ -21,6 +23,12 @@ const QString Tool = QStringLiteral(ZELMP3_TOOL_PATH);
 int RunTool(const QStringList& args, QByteArray* output)
 {
     return test::RunProgram(Tool, args, output);
+}
+
+// The arguments as the system's bytes, as a shell passes them.
+int RunToolWithBytes(const QList<QByteArray>& args, QByteArray* output)
+{
+    return test::RunProgramWithBytes(FileNameBytes(Tool), args, output);
 }
 
 TEST(ZelMp3ToolTest, ReadsAndWritesARealSong)
@@ -67,6 +75,38 @@ TEST(ZelMp3ToolTest, NamesComeOutEscapedInUtf8)
         EXPECT_TRUE(output.startsWith(expected)) << output.left(200).toStdString();
         EXPECT_TRUE(output.contains("\nFileName=" + EscapeToolValue(song).toUtf8() + '\n'));
     }
+
+    // A name that is not UTF-8 is read and written by its bytes and printed with each
+    // stray byte as \xNN; its look-alike is another file.
+    struct Odd {
+        QByteArray name;
+        QByteArray printed;
+    };
+    const Odd odd[] = {
+        {"caf\xE9 song.mp3", "caf\\xE9 song.mp3"},
+        {"\x93quoted\x94.mp3", "\\x93quoted\\x94.mp3"},
+        {"overlong \xC0\xAF.mp3", "overlong \\xC0\\xAF.mp3"},
+        {"a\xE9\\\x80.mp3", "a\\xE9\\\\\\x80.mp3"},
+    };
+    for (const Odd& o : odd) {
+        const QString song = folder.File(FileNameText(o.name));
+        test::WriteBytes(song, QByteArray::fromHex("fffb9044") + QByteArray(2000, '\0'));
+        QByteArray output;
+        EXPECT_EQ(RunToolWithBytes({"tag", "--title", "T", FileNameBytes(song)}, &output), 0)
+            << output.toStdString();
+        output.clear();
+        EXPECT_EQ(RunToolWithBytes({"info", FileNameBytes(song)}, &output), 0)
+            << output.toStdString();
+        EXPECT_TRUE(
+            output.startsWith("Path=" + FileNameBytes(folder.Path()) + '/' + o.printed + '\n'))
+            << output.left(200).toStdString();
+        EXPECT_TRUE(output.contains("\nTitle=T\n")) << output.toStdString();
+    }
+    QByteArray output;
+    EXPECT_EQ(RunToolWithBytes(
+                  {"info", FileNameBytes(folder.File(FileNameText("caf\xE8 song.mp3")))}, &output),
+              1);
+    EXPECT_TRUE(output.contains("caf\\xE8 song.mp3: no such file")) << output.toStdString();
 }
 
 // A write that fails says why and leaves the file as it was. The file may not be

@@ -6,6 +6,7 @@
 #include "core/mpris.h"
 #include "core/songuri.h"
 #include "core/windows/mp3frm.h"
+#include "platform/filenames.h"
 #include "platform/formcontrols.h"
 #include "platform/helpers.h"
 #include "platform/listcontrols.h"
@@ -366,6 +367,11 @@ TEST_F(MprisTest, OpenUriOpensOnlyWhatThePlayerCanPlay)
     test::TempFolder folder;
     const QString song = folder.File(QStringLiteral("a song #1.mp3"));
     QFile::copy(Elsewhere().File(QStringLiteral("elsewhere.mp3")), song);
+    // Two songs whose names are not UTF-8 and show alike.
+    const QString latin1 = folder.File(FileNameText("caf\xE9 #1.mp3"));
+    const QString lookalike = folder.File(FileNameText("caf\xE8 #1.mp3"));
+    for (const QString& odd : {latin1, lookalike})
+        test::WriteBytes(odd, test::ReadBytes(song));
     const QString wav =
         test::WriteBytes(folder.File(QStringLiteral("tone.wav")), test::ToneWav(30, 440));
     const QString wma = folder.File(QStringLiteral("tone.wma"));
@@ -412,6 +418,12 @@ TEST_F(MprisTest, OpenUriOpensOnlyWhatThePlayerCanPlay)
         {"a WAV", url(wav), QString(), wav},
         {"a WMA", url(wma), QString(), wma},
         {"a song's name", song, QString(), song},
+        {"a name that is not UTF-8",
+         QStringLiteral("file://") + FileNameBytes(latin1).toPercentEncoding("/"), QString(),
+         latin1},
+        {"its look-alike",
+         QStringLiteral("file://") + FileNameBytes(lookalike).toPercentEncoding("/"), QString(),
+         lookalike},
     };
     PlayEntry(0);
     for (const Row& row : rows) {
@@ -434,9 +446,12 @@ TEST_F(MprisTest, OpenUriOpensOnlyWhatThePlayerCanPlay)
             // As the command line does: the title keeps the extension, the list shows the
             // song's folder with the song selected, so that Next goes on from it.
             EXPECT_TRUE(ShowsTitle(PlayerForm().Label7->Caption(),
-                                   QFileInfo(row.plays).fileName() + "    "));
+                                   DisplayName(FileNameOf(row.plays)) + "    "));
             EXPECT_EQ(PlayerForm().File1->Path(), folder.Path());
-            EXPECT_EQ(PlayerForm().File1->FileName(), QFileInfo(row.plays).fileName());
+            EXPECT_EQ(PlayerForm().File1->FileName(), FileNameOf(row.plays));
+            // The song's URI percent-encodes its name's bytes.
+            EXPECT_EQ(Metadata().value(QStringLiteral("xesam:url")).toString(),
+                      QStringLiteral("file://") + FileNameBytes(row.plays).toPercentEncoding("/"));
         }
         EXPECT_TRUE(boxes.boxes.empty());
     }

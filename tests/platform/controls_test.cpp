@@ -1,4 +1,5 @@
 #include "platform/error.h"
+#include "platform/filenames.h"
 #include "platform/formcontrols.h"
 #include "platform/listcontrols.h"
 #include "platform/skinlook.h"
@@ -12,6 +13,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPaintEvent>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -294,26 +296,33 @@ TEST(FileListBoxTest, OrderIgnoresLetterCaseBeyondAsciiToo)
     EXPECT_EQ(shown, expected);
 }
 
-// A name with bytes that are not UTF-8 would read as the name of another file, here one
-// spelled with U+FFFD, and every command on it would act on that other file.
-TEST(FileListBoxTest, ANameThatIsNotValidUtf8IsNotListed)
+// A name with bytes that are not UTF-8 is listed by those bytes and shown with U+FFFD in
+// their place; it never becomes the name of the file spelled with U+FFFD, nor of its
+// look-alike.
+TEST(FileListBoxTest, ANameThatIsNotValidUtf8IsListedByItsBytes)
 {
     test::TempFolder folder;
-    const QByteArray base = QFile::encodeName(folder.Path());
-    for (const QByteArray& name : {QByteArray("bad \xFF name.mp3"),
-                                   QByteArray("bad \xEF\xBF\xBD name.mp3"), QByteArray("ok.mp3")}) {
-        const int fd = ::open((base + '/' + name).constData(), O_WRONLY | O_CREAT, 0644);
-        ASSERT_GE(fd, 0);
-        ::close(fd);
-    }
+    const QByteArray look("bad \xEF\xBF\xBD name.mp3");
+    QList<QByteArray> names{"bad \xFF name.mp3", look, "ok.mp3"};
+    for (const test::OddName& name : test::NamesNotUtf8())
+        names << name.bytes;
+    for (const QByteArray& name : names)
+        test::WriteBytes(folder.File(FileNameText(name)), name);
     FileListBox list;
     list.SetPattern(QStringLiteral("*.mp3"));
     list.SetPath(folder.Path());
-    QStringList names;
-    for (int i = 0; i < list.ListCount(); ++i)
-        names << list.List(i);
-    EXPECT_EQ(names,
-              (QStringList{QStringLiteral("bad \uFFFD name.mp3"), QStringLiteral("ok.mp3")}));
+    ASSERT_EQ(list.ListCount(), names.size());
+    QSet<QByteArray> listed;
+    for (int i = 0; i < list.ListCount(); ++i) {
+        const QString name = list.List(i);
+        listed << FileNameBytes(name);
+        // The entry names its own file, whose bytes are its name.
+        EXPECT_EQ(test::ReadBytes(folder.File(name)), FileNameBytes(name));
+        const QString shown = list.model()->index(i, 0).data(Qt::DisplayRole).toString();
+        EXPECT_EQ(shown, DisplayName(name));
+        EXPECT_FALSE(HasStrayBytes(shown));
+    }
+    EXPECT_EQ(listed, QSet<QByteArray>(names.begin(), names.end()));
 }
 
 TEST(FileListBoxTest, MissingFolderIsRefusedAndTheListStays)

@@ -1,5 +1,6 @@
 #include "platform/settings.h"
 
+#include "platform/filenames.h"
 #include "support/childprocess.h"
 #include "support/fixtures.h"
 
@@ -39,6 +40,18 @@ TEST_F(SettingsTest, KeyFoundWhateverItsCase)
             << key;
     EXPECT_EQ(ReadSetting(QStringLiteral("vorbymp3"), QStringLiteral("mp3path"), file),
               QStringLiteral("/music"));
+}
+
+// A music folder whose name is not UTF-8 is kept by its bytes, and comes back as the
+// same folder; every other value is written as ever.
+TEST_F(SettingsTest, AFolderThatIsNotUtf8KeepsItsBytes)
+{
+    const QString folder = FileNameText("/music/caf\xE9 \x93old\x94");
+    WriteSetting(Section, QStringLiteral("Mp3Path"), folder, file);
+    WriteSetting(Section, QStringLiteral("Volume"), QStringLiteral("-500"), file);
+    EXPECT_TRUE(test::ReadBytes(file).contains("=/music/caf\xE9 \x93old\x94"));
+    EXPECT_EQ(ReadSetting(Section, QStringLiteral("Mp3Path"), file), folder);
+    EXPECT_EQ(ReadSetting(Section, QStringLiteral("Volume"), file), QStringLiteral("-500"));
 }
 
 TEST_F(SettingsTest, MissingFileSectionOrKeyReadsEmpty)

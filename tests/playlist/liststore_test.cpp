@@ -1,6 +1,7 @@
 #include "playlist/liststore.h"
 
 #include "platform/datapaths.h"
+#include "platform/filenames.h"
 #include "support/childprocess.h"
 #include "support/fixtures.h"
 
@@ -81,6 +82,22 @@ TEST_F(ListStoreTest, SaveThenLoadRoundTrips)
     StringListItems loaded;
     LoadListFile(file, loaded);
     EXPECT_EQ(loaded.Items(), names);
+}
+
+// A song's name that is not UTF-8 is stored by its bytes and loads back as the same name;
+// every other line is stored as ever.
+TEST_F(ListStoreTest, NamesThatAreNotUtf8KeepTheirBytes)
+{
+    QByteArray bytes = "plain\r\nÇa – ♫\r\n";
+    QStringList names{QStringLiteral("plain"), QStringLiteral("Ça – ♫")};
+    for (const test::OddName& name : test::NamesNotUtf8()) {
+        bytes += name.bytes.chopped(4) + "\r\n";
+        names << FileNameText(name.bytes.chopped(4));
+    }
+    SaveListFile(file, StringListItems(names));
+    EXPECT_EQ(test::ReadBytes(file), bytes);
+    EXPECT_EQ(Load(bytes), names);
+    EXPECT_NE(names[6], names[7]); // the look-alikes
 }
 
 // A byte order mark is the file's, once, at its start; a name may still begin with U+FEFF,

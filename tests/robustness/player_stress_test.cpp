@@ -14,6 +14,7 @@
 #include "metadata/editortag.h"
 #include "metadata/mp3info.h"
 #include "platform/datapaths.h"
+#include "platform/filenames.h"
 #include "platform/formcontrols.h"
 #include "platform/helpers.h"
 #include "platform/listcontrols.h"
@@ -29,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMap>
 #include <QMouseEvent>
 #include <QRandomGenerator>
 #include <QSet>
@@ -480,60 +482,14 @@ TEST_F(ChangingFolderTest, TheNameToolsAndThePlayListCopeAndTouchNoOtherFile)
 // Runs zelmp3-tool with arguments given as the system's bytes, as a shell passes them.
 int RunTool(const QList<QByteArray>& arguments, QByteArray* output)
 {
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        return -1;
-    const QByteArray program = ZELMP3_TOOL_PATH;
-    std::vector<char*> argv{const_cast<char*>(program.constData())};
-    for (const QByteArray& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.constData()));
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(pipeFds[1], 1);
-        ::dup2(pipeFds[1], 2);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(pipeFds[1]);
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            break;
-        output->append(buffer, got);
-    }
-    ::close(pipeFds[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return test::RunProgramWithBytes(ZELMP3_TOOL_PATH, arguments, output);
 }
 
-class HostileNamesTest : public test::PlayerFixture {
-protected:
-    void SetUp() override
-    {
-        for (const QString& name : names)
-            WriteBytes(folder.File(name), TaggedSong(name));
-        notUtf8 = QFile::encodeName(folder.Path()) + "/bad \xFF\xFE name.mp3";
-        const int fd = ::open(notUtf8.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::write(fd, ShortSong().constData(), ShortSong().size()), ShortSong().size());
-        ::close(fd);
-        PlayerFixture::SetUp();
-    }
-    void TearDown() override
-    {
-        PlayerFixture::TearDown();
-        ::unlink(notUtf8.constData()); // a name the folder's own removal cannot spell
-    }
-    QString MusicFolder() const override { return folder.Path(); }
-
-    test::TempFolder folder;
-    // The last one is what the name with bytes that are not UTF-8 reads as.
-    const QStringList names{
+// The names of the table, and those of test::NamesNotUtf8 as the program reads them. Two
+// of them show alike as "a\uFFFD.mp3", one shows as the name spelled with real U+FFFD.
+QStringList HostileNames()
+{
+    QStringList names{
         QStringLiteral("with  spaces .mp3"),
         QStringLiteral("it's \"quoted\".mp3"),
         QStringLiteral("#1 hash.mp3"),
@@ -545,11 +501,52 @@ protected:
         QStringLiteral("back\\slash;semi,comma=eq.mp3"),
         QStringLiteral("file:not a url.mp3"),
         QStringLiteral("bad \uFFFD\uFFFD name.mp3"),
+        FileNameText("bad \xFF\xFE name.mp3"),
     };
-    QByteArray notUtf8;
+    for (const test::OddName& name : test::NamesNotUtf8())
+        names << FileNameText(name.bytes);
+    return names;
+}
+
+// Every song's tag holds its number in the table, so a song mixed up with another shows.
+class HostileNamesTest : public test::PlayerFixture {
+protected:
+    void SetUp() override
+    {
+        for (qsizetype i = 0; i < names.size(); ++i)
+            WriteBytes(folder.File(names[i]), TaggedSong(Title(names[i])));
+        PlayerFixture::SetUp();
+    }
+    QString Title(const QString& name) const
+    {
+        return QStringLiteral("song %1").arg(names.indexOf(name));
+    }
+    QString MusicFolder() const override { return folder.Path(); }
+
+    // The audio before the tag, where the song begins.
+    bool AudioKept(const QString& path) const
+    {
+        return ReadBytes(path).left(ShortSong().size()) == ShortSong();
+    }
+
+    test::TempFolder folder;
+    const QStringList names = HostileNames();
 };
 
-TEST_F(HostileNamesTest, ListedPlayedTaggedAndRenamedOrRefused)
+// Letter case aside, stray bytes and all: QString::toLower would turn every stray byte
+// into U+FFFD and make the look-alikes one.
+bool SameIgnoringCase(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] && (StrayByteAt(a, i) >= 0 || a[i].toLower() != b[i].toLower()))
+            return false;
+    }
+    return true;
+}
+
+TEST_F(HostileNamesTest, ListedPlayedTaggedAndRenamed)
 {
     Start();
     FileListBox& list = *PlayerForm().File1;
@@ -561,7 +558,7 @@ TEST_F(HostileNamesTest, ListedPlayedTaggedAndRenamedOrRefused)
 
     for (int i = 0; i < list.ListCount(); ++i) {
         const QString name = list.List(i);
-        SCOPED_TRACE(name.toStdString());
+        SCOPED_TRACE(FileNameBytes(name).toStdString());
         list.SetListIndex(i);
         emit list.DblClick();
         EXPECT_EQ(Playing(), name);
@@ -570,55 +567,70 @@ TEST_F(HostileNamesTest, ListedPlayedTaggedAndRenamedOrRefused)
         const QString path = Player().SongPath(name);
         Mp3Info info;
         info.SetFileName(path);
+        EXPECT_EQ(info.Title(), Title(name));
         info.SetTitle(QStringLiteral("Mp3Info %1").arg(i));
         EXPECT_TRUE(info.WriteTag());
         info.SetFileName(path);
         EXPECT_EQ(info.Title(), QStringLiteral("Mp3Info %1").arg(i));
 
         QByteArray output;
-        EXPECT_EQ(RunTool({"tag", "--title", "Tool", "--", QFile::encodeName(path)}, &output), 0)
+        EXPECT_EQ(RunTool({"tag", "--title", "Tool", "--", FileNameBytes(path)}, &output), 0)
             << output.toStdString();
         info.SetFileName(path);
         EXPECT_EQ(info.Title(), QStringLiteral("Tool"));
 
         const QString renamed = folder.File(QStringLiteral("renamed ") + name);
         EXPECT_TRUE(ShellRenameFile(path, renamed));
+        EXPECT_TRUE(test::Exists(renamed));
         EXPECT_TRUE(ShellRenameFile(renamed, path));
-        EXPECT_EQ(ReadBytes(path).left(ShortSong().size()), ShortSong());
+        EXPECT_TRUE(AudioKept(path));
     }
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
 
-    // The tool refuses the name it cannot spell; that file and the one of the spelling
-    // it reads as keep their bytes.
-    const QString lookalike = folder.File(names.last());
-    const QByteArray lookalikeBytes = ReadBytes(lookalike);
+    // The tool names each file by its bytes: a look-alike is never the file written.
+    const QString one = folder.File(FileNameText("a\xE9.mp3"));
+    const QString two = folder.File(FileNameText("a\xE8.mp3"));
+    const QString spelled = folder.File(QStringLiteral("bad \uFFFD\uFFFD name.mp3"));
+    const QByteArray twoBytes = ReadBytes(two);
+    const QByteArray spelledBytes = ReadBytes(spelled);
     QByteArray output;
-    EXPECT_EQ(RunTool({"tag", "--title", "Wrong", notUtf8}, &output), 1);
-    EXPECT_TRUE(output.contains("not valid UTF-8")) << output.toStdString();
-    EXPECT_EQ(ReadBytes(lookalike), lookalikeBytes);
-    QFile raw;
-    const int fd = ::open(notUtf8.constData(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_TRUE(raw.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
-    EXPECT_EQ(raw.readAll(), ShortSong());
+    EXPECT_EQ(RunTool({"tag", "--title", "Only one", FileNameBytes(one)}, &output), 0);
+    EXPECT_EQ(RunTool({"tag", "--title", "Stray", FileNameBytes(folder.File(names[11]))}, &output),
+              0);
+    EXPECT_EQ(ReadBytes(two), twoBytes);
+    EXPECT_EQ(ReadBytes(spelled), spelledBytes);
+    Mp3Info info;
+    info.SetFileName(one);
+    EXPECT_EQ(info.Title(), QStringLiteral("Only one"));
+    // It prints such a name with the stray bytes escaped.
+    output.clear();
+    EXPECT_EQ(RunTool({"info", FileNameBytes(one), FileNameBytes(two)}, &output), 0);
+    EXPECT_TRUE(output.contains("Path=" + FileNameBytes(folder.Path()) + "/a\\xE9.mp3\n"))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains("Path=" + FileNameBytes(folder.Path()) + "/a\\xE8.mp3\n"))
+        << output.toStdString();
 
-    // A song with a "%" in its name goes to the trash and can be put back from there.
-    const QString percent = Player().SongPath(names[3]);
-    boxes.QueueAnswer(MsgResult::Yes);
-    ASSERT_TRUE(ShellDeleteFile(percent));
-    const QString info = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/info/") +
-                         names[3] + QStringLiteral(".trashinfo");
-    const QByteArray text = ReadBytes(info);
-    const qsizetype at = text.indexOf("Path=");
-    ASSERT_GE(at, 0) << text.toStdString();
-    const QByteArray stored = text.mid(at + 5, text.indexOf('\n', at) - at - 5);
-    EXPECT_EQ(QByteArray::fromPercentEncoding(stored), QFile::encodeName(percent));
+    // A song with a "%" in its name, and one whose name is not UTF-8, go to the trash,
+    // which keeps each one's exact name.
+    for (const QString& name : {names[3], names[11]}) {
+        const QString path = Player().SongPath(name);
+        boxes.QueueAnswer(MsgResult::Yes);
+        ASSERT_TRUE(ShellDeleteFile(path));
+        EXPECT_FALSE(test::Exists(path));
+        const QString info = qEnvironmentVariable("XDG_DATA_HOME") +
+                             QStringLiteral("/Trash/info/") + name + QStringLiteral(".trashinfo");
+        const QByteArray text = ReadBytes(info);
+        const qsizetype at = text.indexOf("Path=");
+        ASSERT_GE(at, 0) << text.toStdString();
+        const QByteArray stored = text.mid(at + 5, text.indexOf('\n', at) - at - 5);
+        EXPECT_EQ(QByteArray::fromPercentEncoding(stored), FileNameBytes(path));
+    }
 }
 
 // Every window that takes a song's name: the tag editor tags it, the name tools rename
-// and move it, the play-list adds and plays it, the song search finds and plays it. The
-// file whose name is not valid UTF-8 shows in none of them and is not touched by what is
-// done to its look-alike.
+// and move it, the play-list adds and plays it, saves and loads it, the song search finds
+// and plays it. A name that is not UTF-8 takes the name the name tools propose, which is
+// valid UTF-8, with one Rename; a look-alike is never touched by what is done to another.
 TEST_F(HostileNamesTest, TaggedRenamedMovedAddedAndFoundThroughTheWindows)
 {
     const test::TempFolder elsewhere;
@@ -630,6 +642,17 @@ TEST_F(HostileNamesTest, TaggedRenamedMovedAddedAndFoundThroughTheWindows)
     QStringList all = names;
     all << lineBreak;
     boxes.defaultAnswer = MsgResult::Yes; // every move is confirmed
+    QMap<QString, QByteArray> contents;
+    for (const QString& name : all)
+        contents.insert(name, ReadBytes(folder.File(name)));
+    // Every other song is as it was, before each step changes one.
+    const auto othersKept = [&](const QString& changed) {
+        for (const QString& other : all) {
+            if (other != changed && ReadBytes(folder.File(other)) != contents.value(other))
+                return false;
+        }
+        return true;
+    };
 
     FormatMp3& tools = app->NameTools().Get();
     tools.show();
@@ -637,11 +660,8 @@ TEST_F(HostileNamesTest, TaggedRenamedMovedAddedAndFoundThroughTheWindows)
     SongSearch& search = app->SongSearchWindow().Get();
     FileListBox& songs = *PlayerForm().File1;
     for (const QString& name : all) {
-        SCOPED_TRACE(name.toStdString());
+        SCOPED_TRACE(FileNameBytes(name).toStdString());
         const QString path = folder.File(name);
-        const auto audioKept = [&] {
-            return ReadBytes(path).left(ShortSong().size()) == ShortSong();
-        };
 
         // The tag editor, opened on the song by a click in the name tools' list.
         test::Form(tools).File1->SetPath(folder.Path());
@@ -657,32 +677,48 @@ TEST_F(HostileNamesTest, TaggedRenamedMovedAddedAndFoundThroughTheWindows)
         const std::optional<EditorTag> tag = ReadEditorTag(path);
         ASSERT_TRUE(tag);
         EXPECT_EQ(tag->Title, QStringLiteral("Tagged"));
-        EXPECT_TRUE(audioKept());
+        EXPECT_TRUE(AudioKept(path));
+        EXPECT_TRUE(othersKept(name));
+        contents.insert(name, ReadBytes(path));
 
-        // Renamed there and back.
-        test::Form(tools).Text1->SetText(QStringLiteral("renamed ") + name);
-        tools.RenameCommand();
-        EXPECT_TRUE(QFile::exists(folder.File(QStringLiteral("renamed ") + name)));
-        const int renamed = static_cast<int>(
-            Entries(*test::Form(tools).File1).indexOf(QStringLiteral("renamed ") + name));
-        ASSERT_GE(renamed, 0);
-        test::Form(tools).File1->SetListIndex(renamed);
-        test::Form(tools).Text1->SetText(name);
-        tools.RenameCommand();
-        ASSERT_TRUE(QFile::exists(path));
+        if (HasStrayBytes(name)) {
+            // One Rename gives the proposed name, all of it UTF-8; back by the shell.
+            test::Form(tools).File1->SetListIndex(entry);
+            const QString proposed = test::Form(tools).Text1->Text();
+            EXPECT_FALSE(HasStrayBytes(proposed));
+            EXPECT_FALSE(proposed.contains(QChar(0xFFFD))) << proposed.toStdString();
+            tools.RenameCommand();
+            EXPECT_FALSE(test::Exists(path));
+            EXPECT_EQ(ReadBytes(folder.File(proposed)), contents.value(name));
+            EXPECT_TRUE(ShellRenameFile(folder.File(proposed), path));
+        } else {
+            // Renamed there and back.
+            test::Form(tools).Text1->SetText(QStringLiteral("renamed ") + name);
+            tools.RenameCommand();
+            EXPECT_TRUE(test::Exists(folder.File(QStringLiteral("renamed ") + name)));
+            const int renamed = static_cast<int>(
+                Entries(*test::Form(tools).File1).indexOf(QStringLiteral("renamed ") + name));
+            ASSERT_GE(renamed, 0);
+            test::Form(tools).File1->SetListIndex(renamed);
+            test::Form(tools).Text1->SetText(name);
+            tools.RenameCommand();
+        }
+        ASSERT_TRUE(test::Exists(path));
+        EXPECT_TRUE(othersKept(name));
 
         // Moved to another folder and back.
         test::Form(tools).HoverName = name;
         boxes.QueueFolder(elsewhere.Path());
         tools.MoveCommand();
-        EXPECT_FALSE(QFile::exists(path));
-        EXPECT_TRUE(QFile::exists(elsewhere.File(name)));
+        EXPECT_FALSE(test::Exists(path));
+        EXPECT_TRUE(test::Exists(elsewhere.File(name)));
         test::Form(tools).File1->SetPath(elsewhere.Path());
         test::Form(tools).HoverName = name;
         boxes.QueueFolder(folder.Path());
         tools.MoveCommand();
-        ASSERT_TRUE(QFile::exists(path));
-        EXPECT_TRUE(audioKept());
+        ASSERT_TRUE(test::Exists(path));
+        EXPECT_EQ(ReadBytes(path), contents.value(name));
+        EXPECT_TRUE(othersKept(name));
 
         // Added to the play-list from the player's list, and played from there.
         songs.Refresh();
@@ -705,30 +741,50 @@ TEST_F(HostileNamesTest, TaggedRenamedMovedAddedAndFoundThroughTheWindows)
             Player().StopCommand();
         }
 
-        // Found by the song search, by the name (its last line) in other letters, and
-        // played.
-        test::Form(search).Text1->SetText(name.section(QLatin1Char('\n'), -1).toUpper());
-        ASSERT_EQ(test::Form(search).List1->ListCount(), 1);
-        EXPECT_EQ(test::Form(search).List1->List(0).toLower(), name.toLower());
-        test::Form(search).List1->SetListIndex(0);
-        emit test::Form(search).List1->DblClick();
-        EXPECT_EQ(Playing().toLower(), name.toLower());
-        Player().StopCommand();
+        // Found by the song search, by the name (its last line) as it is shown, in other
+        // letters, among the songs that show alike; each of those plays itself.
+        const QString typed = DisplayName(name.section(QLatin1Char('\n'), -1)).toUpper();
+        test::Form(search).Text1->SetText(typed);
+        QStringList alike;
+        for (const QString& other : all) {
+            if (DisplayName(other).toLower().contains(typed.toLower()))
+                alike << other;
+        }
+        ASSERT_EQ(test::Form(search).List1->ListCount(), alike.size());
+        for (int r = 0; r < test::Form(search).List1->ListCount(); ++r) {
+            const QString result = test::Form(search).List1->List(r);
+            const auto found = std::find_if(alike.begin(), alike.end(), [&](const QString& a) {
+                return SameIgnoringCase(a, result);
+            });
+            ASSERT_NE(found, alike.end()) << FileNameBytes(result).toStdString();
+            test::Form(search).List1->SetListIndex(r);
+            emit test::Form(search).List1->DblClick();
+            EXPECT_TRUE(SameIgnoringCase(Playing(), *found))
+                << FileNameBytes(Playing()).toStdString();
+            Player().StopCommand();
+        }
     }
     // Nothing was refused but the line break: every other box was a move's question.
     for (const MessageRequest& box : boxes.boxes)
         EXPECT_EQ(box.title, QStringLiteral("Mp3 Mover")) << box.text.toStdString();
 
-    // The name that is not valid UTF-8 shows in no list, and its file keeps its bytes.
+    // The play-list keeps every name by its bytes through a save and a load.
+    QStringList added;
+    for (int i = 0; i < test::Form(playlist).List1->ListCount(); ++i)
+        added << test::Form(playlist).List1->List(i);
+    playlist.SaveCommand();
+    const QByteArray stored = ReadBytes(PlayListFile());
+    for (const test::OddName& odd : test::NamesNotUtf8())
+        EXPECT_TRUE(stored.contains("\r\n" + odd.bytes.chopped(4) + "\r\n")) << odd.kind;
+    playlist.ClearCommand();
+    playlist.LoadCommand();
+    QStringList loaded;
+    for (int i = 0; i < test::Form(playlist).List1->ListCount(); ++i)
+        loaded << test::Form(playlist).List1->List(i);
+    EXPECT_EQ(loaded, added);
+
     test::Form(tools).File1->SetPath(folder.Path());
     EXPECT_EQ(test::Form(tools).File1->ListCount(), static_cast<int>(all.size()));
-    test::Form(search).Text1->SetText(QStringLiteral("bad"));
-    EXPECT_EQ(test::Form(search).List1->ListCount(), 1);
-    const int fd = ::open(notUtf8.constData(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    QFile raw;
-    ASSERT_TRUE(raw.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
-    EXPECT_EQ(raw.readAll(), ShortSong());
     EXPECT_EQ(QDir(elsewhere.Path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
               QStringList());
 }

@@ -1,5 +1,8 @@
 #include "support/fixtures.h"
 
+#include "platform/filenames.h"
+#include "platform/posixfile.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,6 +17,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
+#include <ftw.h>
 #include <grp.h>
 #include <limits>
 #include <numbers>
@@ -30,6 +35,25 @@ TempFolder::TempFolder()
 {
     if (!dir_.isValid())
         ADD_FAILURE() << "cannot create a temporary folder";
+}
+
+TempFolder::~TempFolder()
+{
+    if (!dir_.isValid())
+        return;
+    // Deepest first; a folder's own rights are given back so that it can be emptied.
+    ::nftw(
+        FileNameBytes(path_).constData(),
+        [](const char* path, const struct stat* st, int kind, FTW*) {
+            if (kind == FTW_DP) {
+                ::chmod(path, st->st_mode | S_IRWXU);
+                ::rmdir(path);
+            } else {
+                ::unlink(path);
+            }
+            return 0;
+        },
+        16, FTW_DEPTH | FTW_PHYS);
 }
 
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
@@ -67,18 +91,35 @@ void DoubleClickAt(QWidget* widget, QPoint point, Qt::MouseButton button)
 
 QString WriteBytes(const QString& path, const QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+    posix::UniqueFd fd(
+        ::open(FileNameBytes(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!fd.IsOpen() || posix::WriteAll(fd.Get(), bytes.constData(), bytes.size()) != 0)
         ADD_FAILURE() << "cannot write " << path.toStdString();
     return path;
 }
 
 QByteArray ReadBytes(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
+    return posix::ReadRegularFile(path).value_or(QByteArray());
+}
+
+const std::vector<OddName>& NamesNotUtf8()
+{
+    static const std::vector<OddName> names{
+        {"Latin-1", "caf\xE9 song.mp3"},
+        {"Windows-1252", "\x93quoted\x94.mp3"},
+        {"lone continuation byte", "lone \x80 byte.mp3"},
+        {"overlong form", "overlong \xC0\xAF.mp3"},
+        {"look-alike one", "a\xE9.mp3"},
+        {"look-alike two", "a\xE8.mp3"},
+    };
+    return names;
+}
+
+bool Exists(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(FileNameBytes(path).constData(), &st) == 0;
 }
 
 namespace {
@@ -153,6 +194,39 @@ int RunProgram(const QString& program, const QStringList& arguments, QByteArray*
     if (output)
         *output = process.readAll();
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+int RunProgramWithBytes(const QByteArray& program, const QList<QByteArray>& arguments,
+                        QByteArray* output)
+{
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return -1;
+    std::vector<char*> argv{const_cast<char*>(program.constData())};
+    for (const QByteArray& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.constData()));
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipeFds[1], 1);
+        ::dup2(pipeFds[1], 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        output->append(buffer, got);
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    while (pid > 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 bool MakeMp3(const QString& path, double seconds, const QStringList& lameOptions, double frequency,

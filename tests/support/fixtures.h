@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QPoint>
 #include <QProcessEnvironment>
 #include <QString>
@@ -19,6 +20,10 @@ namespace zel::test {
 class TempFolder {
 public:
     TempFolder();
+    // Also removes names that are not UTF-8, which QTemporaryDir cannot spell.
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
     const QString& Path() const { return path_; }
     // The path of a name inside the folder.
     QString File(const QString& name) const { return path_ + QLatin1Char('/') + name; }
@@ -60,8 +65,20 @@ void ClickAt(QWidget* widget, QPoint point, Qt::MouseButton button = Qt::LeftBut
 void DoubleClickAt(QWidget* widget, QPoint point, Qt::MouseButton button = Qt::LeftButton);
 
 // Writes the bytes to the path (creating or replacing the file) and returns the path.
+// Paths go to the system byte for byte (FileNameBytes), as the program's do.
 QString WriteBytes(const QString& path, const QByteArray& bytes);
 QByteArray ReadBytes(const QString& path);
+// Whether anything has the name, byte for byte.
+bool Exists(const QString& path);
+
+// Song names that are not valid UTF-8, as archives from older systems unpack them: Latin-1,
+// Windows-1252, a lone continuation byte, an overlong form, and two that differ in one such
+// byte only (both show as "a\uFFFD.mp3").
+struct OddName {
+    const char* kind;
+    QByteArray bytes;
+};
+const std::vector<OddName>& NamesNotUtf8();
 
 // The names in a folder, hidden ones included, sorted: of its files, or of everything in it.
 QStringList FileNames(const QString& folder);
@@ -75,6 +92,12 @@ QByteArray ToneWav(double seconds, double frequency, int rate = 44100, int chann
 // longer than the timeout). Standard output and error go to `output` when given.
 int RunProgram(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
                int timeoutMs = 120000);
+
+// Runs a program (a path) with arguments given as the system's bytes, as a shell passes
+// them, also bytes that are not UTF-8 (QProcess would turn those into U+FFFD). Standard
+// output and error go to `output`. Returns the exit status, -1 when it did not exit.
+int RunProgramWithBytes(const QByteArray& program, const QList<QByteArray>& arguments,
+                        QByteArray* output);
 
 // Makes real encoded songs of a tone, through the Debian encoders the set-up installs.
 // Each fails the calling test (ADD_FAILURE) when the encoder is missing or fails, and

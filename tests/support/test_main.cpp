@@ -2,10 +2,11 @@
 // data, config, trash and runtime folders pointed at a fresh temporary folder and the
 // session bus at none, so that no test can touch the user's own.
 
+#include "support/fixtures.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,17 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    QTemporaryDir home;
-    if (!home.isValid())
+    // Removed at the end with every name in it, also those that are not UTF-8.
+    const zel::test::TempFolder home;
+    if (home.Path().isEmpty())
         return 2;
-    const QByteArray root = home.path().toUtf8();
+    const QByteArray root = home.Path().toUtf8();
     qputenv("ZELMP3_HOME", root + "/ZEL Mp3");
     qputenv("XDG_CONFIG_HOME", root + "/config");
     qputenv("XDG_DATA_HOME", root + "/data");
     qputenv("XDG_RUNTIME_DIR", root + "/runtime");
-    QDir().mkpath(home.path() + QStringLiteral("/runtime"));
-    QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
+    QDir().mkpath(home.Path() + QStringLiteral("/runtime"));
+    QFile::setPermissions(home.Path() + QStringLiteral("/runtime"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // No test reaches the desktop's own session bus; those that need a bus start one.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + root + "/runtime/no-bus");

@@ -1,4 +1,5 @@
 #include "platform/error.h"
+#include "platform/filenames.h"
 #include "tools/nameproposal.h"
 
 #include "tools/nameproposals.h"
@@ -13,6 +14,37 @@ TEST(ProposeSongNameTest, DashesAreSpacedOutThenTheNameIsCleaned)
     for (const test::NameProposal& c : test::NameProposals)
         EXPECT_EQ(ProposeSongName(QString::fromUtf8(c.name)), QString::fromUtf8(c.proposal))
             << c.name;
+}
+
+// A name that is not UTF-8 is read as Windows-1252, which such names are, so that the
+// proposal is a name every program reads; a byte the code page lacks shows as U+FFFD.
+TEST(ProposeSongNameTest, ANameThatIsNotUtf8IsMended)
+{
+    struct Case {
+        QByteArray name;
+        QString mended;
+        QString proposal;
+    };
+    const Case cases[] = {
+        {"caf\xE9 song.mp3", QStringLiteral("café song.mp3"), QStringLiteral("Café Song.mp3")},
+        {"\x93quoted\x94-x.mp3", QStringLiteral("“quoted”-x.mp3"),
+         QStringLiteral("“quoted” - X.mp3")},
+        {"lone \x80 byte.mp3", QStringLiteral("lone € byte.mp3"),
+         QStringLiteral("Lone € Byte.mp3")},
+        {"overlong \xC0\xAF.mp3", QStringLiteral("overlong À¯.mp3"),
+         QStringLiteral("Overlong à¯.mp3")},
+        {"a\xE9.mp3", QStringLiteral("aé.mp3"), QStringLiteral("Aé.mp3")},
+        {"a\xE8.mp3", QStringLiteral("aè.mp3"), QStringLiteral("Aè.mp3")},
+        {"unassigned \x81.mp3", QStringLiteral("unassigned \uFFFD.mp3"),
+         QStringLiteral("Unassigned \uFFFD.mp3")},
+        // Valid UTF-8 is not read again, even where it looks like Windows-1252 text.
+        {"caf\xC3\xA9.mp3", QStringLiteral("café.mp3"), QStringLiteral("Café.mp3")},
+    };
+    for (const Case& c : cases) {
+        const QString name = FileNameText(c.name);
+        EXPECT_EQ(MendedName(name), c.mended) << c.name.toStdString();
+        EXPECT_EQ(ProposeSongName(name), c.proposal) << c.name.toStdString();
+    }
 }
 
 TEST(MoveTrackNumberTest, TheTrackNumberGoesBehindTheArtist)

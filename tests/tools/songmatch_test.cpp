@@ -1,3 +1,4 @@
+#include "platform/filenames.h"
 #include "platform/listitems.h"
 #include "tools/songmatch.h"
 
@@ -44,6 +45,27 @@ TEST(SongMatchTest, ResultsKeepTheirEntryInListOrder)
     EXPECT_EQ(matches[0].entry, 0);
     EXPECT_EQ(matches[1].entry, 2);
     EXPECT_TRUE(SearchSongs(StringListItems(), QString()).empty());
+}
+
+// The search looks at a name as it is shown, with U+FFFD for a byte that is not UTF-8;
+// each result stays its own entry, also among names that show alike.
+TEST(SongMatchTest, NamesThatAreNotUtf8AreSearchedAsShown)
+{
+    const StringListItems songs({FileNameText("caf\xE9 song.mp3"), FileNameText("a\xE9.mp3"),
+                                 FileNameText("a\xE8.mp3"), QStringLiteral("a\uFFFD.mp3")});
+    const std::vector<SongMatch> song = SearchSongs(songs, QStringLiteral("SONG"));
+    ASSERT_EQ(song.size(), 1u);
+    EXPECT_EQ(song[0].display, FileNameText("caf\xE9 SONG.mp3"));
+
+    const std::vector<SongMatch> alike = SearchSongs(songs, QStringLiteral("A\uFFFD."));
+    ASSERT_EQ(alike.size(), 3u);
+    // The display text keeps the entry's own bytes; only the letters change case.
+    const QString displays[] = {FileNameText("A\xE9.mp3"), FileNameText("A\xE8.mp3"),
+                                QStringLiteral("A\uFFFD.mp3")};
+    for (std::size_t i = 0; i < alike.size(); ++i) {
+        EXPECT_EQ(alike[i].entry, static_cast<int>(i) + 1);
+        EXPECT_EQ(alike[i].display, displays[i]);
+    }
 }
 
 TEST(SongMatchTest, LettersBeyondAsciiKeepTheirPlaces)

@@ -2,6 +2,7 @@
 
 #include "metadata/mp3bytes.h"
 #include "platform/error.h"
+#include "platform/filenames.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -31,9 +32,11 @@ TEST(ProposeArtistTitleTest, FromTheCleanedFileName)
         // move the split, and a "~" splits as the dash it becomes.
         {"rock&roll-night.mp3", "Rock & Roll", "Night"},
         {"night~day.mp3", "Night", "Day"},
+        // A name that is not UTF-8 is read as Windows-1252, as the tag's text is.
+        {"caf\xE9 - \x93hit\x94.mp3", "Café", "“hit”"},
     };
     for (const Case& c : cases) {
-        const ArtistTitle proposal = ProposeArtistTitle(QString::fromUtf8(c.name));
+        const ArtistTitle proposal = ProposeArtistTitle(FileNameText(c.name));
         EXPECT_EQ(proposal.Artist, QString::fromUtf8(c.artist)) << c.name;
         EXPECT_EQ(proposal.Title, QString::fromUtf8(c.title)) << c.name;
     }

@@ -14,6 +14,7 @@
 #include "platform/datapaths.h"
 #include "platform/error.h"
 #include "platform/events.h"
+#include "platform/filenames.h"
 #include "platform/formcontrols.h"
 #include "platform/helpers.h"
 #include "platform/listcontrols.h"
@@ -27,7 +28,6 @@
 
 #include <QCloseEvent>
 #include <QCursor>
-#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -374,12 +374,12 @@ bool Mp3Frm::ShowStartedSong(const SongStart& start, const std::optional<Error>&
     }
     if (start.showFolder) {
         // Named relative to the working folder, as a command line may name it.
-        const QFileInfo song(start.path);
-        Try([&] { File1->SetPath(song.absolutePath()); });
+        const QString folder = ParentFolder(start.path);
+        Try([&] { File1->SetPath(folder); });
         // The song is the list's place from now on, so that play, previous and next go on
         // from it.
-        if (!failed && song.absolutePath() == File1->Path())
-            SelectEntry(song.fileName());
+        if (!failed && folder == File1->Path())
+            SelectEntry(FileNameOf(start.path));
     }
     if (!failure && start.then == SongStart::Then::Play)
         emit SongStarted(start.path);
