@@ -119,7 +119,14 @@ bool MatchesAnyPattern(const QStringList& patterns, QStringView name)
     return false;
 }
 
-DirSearch FindOrdinaryFiles(const QString& folder, const QStringList& patterns, int limit)
+namespace {
+
+// Lists the visible entries of `folder` that are of `type`: an entry that is a link, or
+// whose type the file system does not give, counts when `isKind` says its target is of
+// that kind. `take` gets each name, in the folder's own order, until it returns false.
+template <class Take>
+DirSearch ListEntriesOfKind(const QString& folder, unsigned char type,
+                            bool (*isKind)(const QByteArray&), Take take)
 {
     DirSearch result;
     QByteArray base = FileNameBytes(folder.isEmpty() ? QStringLiteral(".") : folder);
@@ -129,37 +136,37 @@ DirSearch FindOrdinaryFiles(const QString& folder, const QStringList& patterns, 
     while (const dirent* entry = readdir(dir.get())) {
         if (entry->d_name[0] == '.')
             continue;
-        if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+        if (entry->d_type != type && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
             continue;
-        const QString name = FileNameText(entry->d_name);
-        if (!MatchesAnyPattern(patterns, name))
-            continue;
-        if (entry->d_type != DT_REG && !IsRegularPath(base + entry->d_name))
-            continue;
-        result.names.append(name);
-        if (limit > 0 && result.names.size() >= limit)
+        if (!take(result, entry->d_name,
+                  [&] { return entry->d_type == type || isKind(base + entry->d_name); }))
             break;
     }
     return result;
 }
 
+} // namespace
+
+DirSearch FindOrdinaryFiles(const QString& folder, const QStringList& patterns, int limit)
+{
+    // The pattern first: it costs no system call, the link's check does.
+    return ListEntriesOfKind(folder, DT_REG, IsRegularPath,
+                             [&](DirSearch& result, const char* bytes, auto isOrdinary) {
+                                 const QString name = FileNameText(bytes);
+                                 if (MatchesAnyPattern(patterns, name) && isOrdinary())
+                                     result.names.append(name);
+                                 return limit <= 0 || result.names.size() < limit;
+                             });
+}
+
 DirSearch FindSubFolders(const QString& folder)
 {
-    DirSearch result;
-    QByteArray base = FileNameBytes(folder.isEmpty() ? QStringLiteral(".") : folder);
-    const std::unique_ptr<DIR, DirCloser> dir = OpenFolder(base, result);
-    if (!dir)
-        return result;
-    while (const dirent* entry = readdir(dir.get())) {
-        if (entry->d_name[0] == '.')
-            continue;
-        if (entry->d_type != DT_DIR && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
-            continue;
-        if (entry->d_type != DT_DIR && !IsFolderPath(base + entry->d_name))
-            continue;
-        result.names.append(FileNameText(entry->d_name));
-    }
-    return result;
+    return ListEntriesOfKind(folder, DT_DIR, IsFolderPath,
+                             [](DirSearch& result, const char* bytes, auto isFolder) {
+                                 if (isFolder())
+                                     result.names.append(FileNameText(bytes));
+                                 return true;
+                             });
 }
 
 } // namespace zel
