@@ -608,11 +608,25 @@ void Mpris::ReadSong()
         metadata_.insert(QStringLiteral("xesam:artist"), QStringList{artist});
     if (const QString album = text(&Id3v2Fields::Album, tag.Album()); !album.isEmpty())
         metadata_.insert(QStringLiteral("xesam:album"), album);
-    if (sound_.Duration() > 0)
-        metadata_.insert(
-            QStringLiteral("mpris:length"),
-            static_cast<qlonglong>(std::llround(sound_.Duration() * MicrosecondsPerSecond)));
+    FollowLength();
     metadata_.insert(QStringLiteral("xesam:url"), FileUri(AbsoluteFilePath(songPath_)));
+}
+
+bool Mpris::FollowLength()
+{
+    const QString key = QStringLiteral("mpris:length");
+    const double seconds = sound_.Duration();
+    const QVariant length =
+        seconds > 0
+            ? QVariant(static_cast<qlonglong>(std::llround(seconds * MicrosecondsPerSecond)))
+            : QVariant();
+    if (metadata_.value(key) == length)
+        return false;
+    if (length.isValid())
+        metadata_.insert(key, length);
+    else
+        metadata_.remove(key);
+    return true;
 }
 
 void Mpris::PlayerChanged()
@@ -620,6 +634,10 @@ void Mpris::PlayerChanged()
     QVariantMap changed;
     if (sound_.FileName() != songPath_ || sound_.OpenCount() != songNumber_) {
         ReadSong();
+        changed.insert(QStringLiteral("Metadata"), metadata_);
+    } else if (!songPath_.isEmpty() && FollowLength()) {
+        // A length the stream only knows once it has read into the song (a Layer II or
+        // a constant-rate file without a frame count) comes after the song's start.
         changed.insert(QStringLiteral("Metadata"), metadata_);
     }
     if (const QString status = PlaybackStatus(); status != status_) {

@@ -121,6 +121,8 @@ private:
     void Announce(const char* interface, const QVariantMap& changed);
     void AnnounceSeek(qlonglong position);
     void ReadSong();
+    // Brings mpris:length in step with the player's length; whether it changed.
+    bool FollowLength();
     // Moves playing to the position in seconds and announces it.
     void MoveTo(double seconds);
 

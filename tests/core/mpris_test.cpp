@@ -507,6 +507,33 @@ TEST_F(MprisTest, TheMetadataNamesTheSongAsItsTagsDo)
     }
 }
 
+// A Layer II song, like a constant-rate one without a frame count, tells the stream its
+// length only once it has been read into: the length then follows in an announcement.
+TEST_F(MprisTest, ALengthKnownOnlyAfterTheStartIsAnnounced)
+{
+    test::TempFolder folder;
+    const QString wav =
+        test::WriteBytes(folder.File(QStringLiteral("tone.wav")), test::ToneWav(20.0, 440.0));
+    const QString song = folder.File(QStringLiteral("layer two.mp3"));
+    ASSERT_EQ(test::RunProgram(QStringLiteral("ffmpeg"),
+                               {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                                QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"),
+                                wav, QStringLiteral("-c:a"), QStringLiteral("mp2"),
+                                QStringLiteral("-f"), QStringLiteral("mp2"), song}),
+              0);
+    const QDBusMessage reply =
+        Call(PlayerIface, QStringLiteral("OpenUri"), {QUrl::fromLocalFile(song).toString()});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    const auto announcedSeconds = [&] {
+        const QVariantList all = heard.Values(QStringLiteral("Metadata"));
+        const QVariantMap last = all.isEmpty() ? QVariantMap() : AsMap(all.last());
+        return last.value(QStringLiteral("mpris:length")).toLongLong() / 1e6;
+    };
+    ASSERT_TRUE(WaitFor([&] { return announcedSeconds() > 0; }, 5000));
+    EXPECT_NEAR(announcedSeconds(), 20.0, 0.5);
+    EXPECT_NEAR(Metadata().value(QStringLiteral("mpris:length")).toLongLong() / 1e6, 20.0, 0.5);
+}
+
 // Arguments are checked against the interfaces' types, as the desktop's own services check
 // them: nothing is converted, nothing runs.
 TEST_F(MprisTest, CallsThatDoNotFitTheInterfaceAreRefused)
