@@ -9,7 +9,6 @@
 #include "platform/skins.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -17,6 +16,16 @@
 #include <memory>
 
 namespace {
+
+// The command line with each name's bytes kept, where Qt's own list would put U+FFFD for
+// the bytes of a name that is not UTF-8.
+QStringList Arguments(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << zel::FileNameText(argv[i]);
+    return arguments;
+}
 
 // Prints the help or the version when the command line asks for one. Returns whether it
 // did.
@@ -38,9 +47,7 @@ bool Answered(const zel::CommandLine& line, const QString& program)
 int main(int argc, char* argv[])
 {
     // Before any window system is asked for: --help and --version work without a display.
-    QStringList raw;
-    for (int i = 0; i < argc; ++i)
-        raw << zel::FileNameText(argv[i]);
+    const QStringList raw = Arguments(argc, argv);
     const QString program = raw.isEmpty() ? QStringLiteral("zelmp3") : QFileInfo(raw[0]).fileName();
     const zel::CommandLine rawLine = zel::ParseCommandLine(raw);
     if (Answered(rawLine, program))
@@ -70,8 +77,9 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("ZEL Mp3"));
     QGuiApplication::setDesktopFileName(zel::DesktopId());
 
-    // Qt has taken its own options (-platform, -style, ...) out of the arguments by now.
-    const zel::CommandLine line = zel::ParseCommandLine(QApplication::arguments());
+    // Qt has taken its own options (-platform, -style, ...) out of argv by now.
+    const QStringList arguments = Arguments(argc, argv);
+    const zel::CommandLine line = zel::ParseCommandLine(arguments);
     if (Answered(line, program))
         return 0;
     if (line.action == zel::CommandLine::Action::Unknown) {
@@ -86,10 +94,10 @@ int main(int argc, char* argv[])
     zel::SkinToolTips();
 
     if (!app) {
-        QStringList arguments{QApplication::arguments().value(0)};
+        QStringList start{arguments.value(0)};
         if (!line.song.isEmpty())
-            arguments << line.song;
-        app = std::make_unique<zel::Application>(arguments);
+            start << line.song;
+        app = std::make_unique<zel::Application>(start);
     }
     int status = 0;
     if (app->Start()) {

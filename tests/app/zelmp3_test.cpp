@@ -438,6 +438,35 @@ TEST_F(ProgramTest, AFirstStartInTheHomeFolderShowsTheMusicFolder)
     }
 }
 
+// A song whose name is not UTF-8 keeps its bytes also behind options, whose command line
+// is read again once Qt has taken its own (-style) out of it.
+TEST_F(ProgramTest, ASongNamedInOtherBytesIsHandedOverBehindOptions)
+{
+    ASSERT_TRUE(test::MakeMp3(songs.File(QStringLiteral("long song.mp3")), 20));
+    const QByteArray folder = QFile::encodeName(songs.Path());
+    const QByteArray song = folder + "/caf\xe9 song.mp3";
+    ASSERT_EQ(::rename((folder + "/long song.mp3").constData(), song.constData()), 0);
+    QProcess first;
+    StartPlayer(first, {}, home.Path());
+    ASSERT_TRUE(WaitForPlayer());
+
+    // The second start runs in this test's environment, pointed at the first one's home.
+    const QByteArray oldHome = qgetenv("ZELMP3_HOME");
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("ZELMP3_HOME", QFile::encodeName(home.Path()));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.Path()));
+    QByteArray output;
+    const int status =
+        test::RunProgramWithBytes(ZELMP3_BINARY, {"-style", "fusion", song}, &output);
+    qputenv("ZELMP3_HOME", oldHome);
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    EXPECT_EQ(status, 0) << output.toStdString();
+    const QString url =
+        QStringLiteral("file://") + QString::fromLatin1(song.toPercentEncoding("/"));
+    EXPECT_TRUE(WaitFor([&] { return PlayingUrl() == url; })) << PlayingUrl().toStdString();
+    Stop(first);
+}
+
 TEST_F(ProgramTest, HelpAndVersionNeedNoWindow)
 {
     // No display at all: a window system would be the first thing to fail.
