@@ -278,7 +278,13 @@ void MediaPlayer::Open(bool play, const QElapsedTimer& call)
     paused_ = !play;
     soundStarted_ = false;
     movePending_ = false;
-    heldPosition_ = 0.0;
+    // A song opened paused stands at its start until Play; one opened playing tells its
+    // own place from its first sound, and never the song's before it.
+    if (play)
+        heldPosition_.reset();
+    else
+        heldPosition_ = 0.0;
+    lastPosition_ = 0;
     if (play)
         ++playSerial_;
     SoundStream::Setup setup;

@@ -402,6 +402,9 @@ TEST(MediaPlayerTest, StopRewindsKeepsTheSongAndDoesNotEndIt)
     QTest::qWait(100);
     EXPECT_LT(player.CurrentPosition(), 0.5);
     EXPECT_EQ(ends.count(), 0);
+    // Played again after the stop, the song's place goes on with its sound.
+    QTest::qWait(400);
+    EXPECT_GT(player.CurrentPosition(), 0.2);
 }
 
 TEST(MediaPlayerTest, StateChangedTellsEachChangeOnce)
