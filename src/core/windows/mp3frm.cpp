@@ -438,13 +438,9 @@ void Mp3Frm::ResetAfterFailedStart()
 
 void Mp3Frm::ShowNothingPlaying()
 {
-    Timer1->SetEnabled(false);
-    Text1->SetCaption(Stopped);
+    ResetTimeDisplay();
     // No length to show: a bar with nothing to move draws no thumb.
-    Try([&] {
-        HScroll1->SetValue(HScroll1->Min());
-        HScroll1->SetMax(HScroll1->Min());
-    });
+    Try([&] { HScroll1->SetMax(HScroll1->Min()); });
     Timer4->SetEnabled(false);
     Label7->SetCaption(QString());
 }
@@ -699,10 +695,6 @@ void Mp3Frm::PlayerError()
     if (openingStart_ && error.Number() != PlayerErrorNumber::PlaybackFailed) {
         const SongStart start = *std::exchange(openingStart_, std::nullopt);
         ShowNothingPlaying();
-        // Auto-play's start stopped its timer as the song began to open; the miss
-        // brings it back for the following entry.
-        if (start.failure == SongStart::Failure::TryNext)
-            AutoPlaySong->SetEnabled(true);
         ReportFailedStart(start, error);
         return;
     }
@@ -759,10 +751,13 @@ void Mp3Frm::AutoPlayMissed()
 {
     // After a whole pass without a song that plays the search ends; the mark stays, so
     // the end of the next song the user starts goes on from there.
-    if (++autoPlayMisses_ >= File1->ListCount())
+    // A start whose song failed only after it began to open had stopped the timer.
+    if (++autoPlayMisses_ >= File1->ListCount()) {
         AutoPlaySong->SetEnabled(false);
-    else
+    } else {
+        AutoPlaySong->SetEnabled(true);
         AutoPlaySong->SetNextTick(AutoPlayRestMs);
+    }
 }
 
 void Mp3Frm::SetFollowing(FollowOn mode)
