@@ -27,7 +27,6 @@
 #include "platform/twips.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QThread>
 #include <QWidget>
 

@@ -3,7 +3,6 @@
 #include "platform/filenames.h"
 
 #include <QDir>
-#include <QFile>
 #include <QStandardPaths>
 
 #include <cerrno>

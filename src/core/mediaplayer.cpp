@@ -3,8 +3,6 @@
 #include "core/soundengine.h"
 #include "platform/filenames.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -95,9 +93,9 @@ MediaPlayer::~MediaPlayer()
         stream->WaitFinished(static_cast<int>(GoingWaitMs - clock.elapsed()));
 }
 
-void MediaPlayer::RequireEngine(qint64 waitMs)
+void MediaPlayer::RequireEngine()
 {
-    if (!engineChecked_ && SoundEngineReady(static_cast<int>(std::max<qint64>(waitMs, 0)))) {
+    if (!engineChecked_ && SoundEngineReady(static_cast<int>(AnswerWaitMs))) {
         engineChecked_ = true;
         if (const QString why = SoundEngineError(); !why.isEmpty()) {
             engineError_ = Error(PlayerErrorNumber::EngineUnavailable, Source(), why);
@@ -322,7 +320,7 @@ void MediaPlayer::SetFileName(const QString& path)
 {
     QElapsedTimer call;
     call.start();
-    RequireEngine(AnswerWaitMs);
+    RequireEngine();
     Stop();
     path_ = path;
     duration_ = 0;
@@ -409,7 +407,7 @@ void MediaPlayer::Play()
 {
     QElapsedTimer call;
     call.start();
-    RequireEngine(AnswerWaitMs);
+    RequireEngine();
     if (path_.isEmpty())
         throw Error(PlayerErrorNumber::NothingOpen, Source(), QStringLiteral("No song is open"));
     if (stream_) {
@@ -429,7 +427,7 @@ void MediaPlayer::Play()
 
 void MediaPlayer::Pause()
 {
-    RequireEngine(AnswerWaitMs);
+    RequireEngine();
     if (path_.isEmpty())
         throw Error(PlayerErrorNumber::NothingOpen, Source(), QStringLiteral("No song is open"));
     if (stream_ && !paused_) {

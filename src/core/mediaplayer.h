@@ -175,7 +175,7 @@ private:
     // SetFileName asked.
     enum class OpenedBy { None, FileName, Play };
 
-    void RequireEngine(qint64 waitMs);
+    void RequireEngine();
     // Starts the song's stream and waits what is left of the call's time for its answer.
     void Open(bool play, const QElapsedTimer& call);
     // Takes one report of the stream; returns the signal it calls for.

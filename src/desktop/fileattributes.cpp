@@ -2,7 +2,6 @@
 
 #include "platform/filenames.h"
 
-#include <QFile>
 
 #include <sys/stat.h>
 

@@ -13,7 +13,7 @@ namespace zel {
 
 // Every byte the metadata readers and writers take from or write into a music file goes
 // through this class (a song written anew behind a grown ID3v2 tag is a new file, which
-// QSaveFile puts in its place). It looks the path up once, opens only a regular file,
+// FileRewrite puts in its place). It looks the path up once, opens only a regular file,
 // never waits on a pipe or device that took the file's place in the meantime, and closes
 // the file in its destructor on every path.
 class MusicFile {

@@ -2,7 +2,6 @@
 
 #include "platform/filenames.h"
 
-#include <QFile>
 
 #include <cerrno>
 #include <dirent.h>

@@ -5,7 +5,6 @@
 #include "platform/events.h"
 #include "platform/filenames.h"
 
-#include <QFile>
 
 #include <algorithm>
 #include <cerrno>

@@ -4,7 +4,6 @@
 #include "platform/posixfile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QRandomGenerator>
 
 #include <cerrno>
