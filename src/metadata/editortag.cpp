@@ -2,6 +2,7 @@
 
 #include "metadata/cp1252.h"
 #include "metadata/musicfile.h"
+#include "metadata/songfacts.h"
 
 #include <array>
 #include <cstring>
@@ -18,12 +19,6 @@ constexpr qsizetype CommentAt = 97;
 constexpr qsizetype GenreAt = 127;
 
 using TagBuffer = std::array<char, TagLength>;
-
-bool IsMarker(const char* bytes)
-{
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    return lower(bytes[0]) == 't' && lower(bytes[1]) == 'a' && lower(bytes[2]) == 'g';
-}
 
 QString FieldText(const TagBuffer& tag, qsizetype offset, qsizetype width)
 {
@@ -71,7 +66,7 @@ std::optional<EditorTag> ReadEditorTag(const QString& path, std::optional<Error>
     const qint64 got = file.ReadAt(file.Size() - TagLength, tag.data(), TagLength);
     if (got < 0)
         unreadable = FileAccessError(errno);
-    if (got != TagLength || !IsMarker(tag.data()))
+    if (got != TagLength || !IsId3v1Marker(tag.data()))
         return std::nullopt;
     EditorTag result;
     result.Title = FieldText(tag, TitleAt, TagTextWidth);

@@ -113,10 +113,8 @@ QString AsId3v1(const QString& text, qsizetype width)
 
 QString GenreName(quint8 number)
 {
-    for (const TagEditorGenre& genre : TagEditorGenres()) {
-        if (genre.Number == number)
-            return genre.Name.toString();
-    }
+    if (const int item = TagEditorGenreIndex(number); item >= 0)
+        return TagEditorGenres()[static_cast<std::size_t>(item)].Name.toString();
     return FromTagString(TagLib::ID3v1::genre(number));
 }
 

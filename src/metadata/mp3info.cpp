@@ -31,12 +31,6 @@ constexpr qsizetype YearWidth = 4;
 
 constexpr quint8 OtherGenre = 12;
 
-bool IsTagMarker(const char* bytes)
-{
-    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
-    return upper(bytes[0]) == 'T' && upper(bytes[1]) == 'A' && upper(bytes[2]) == 'G';
-}
-
 enum class TagState { Absent, Present, Unreadable };
 
 // Reads the marker at the tag's place.
@@ -47,7 +41,7 @@ TagState FileTagState(MusicFile& file)
     char marker[3];
     if (file.ReadAt(file.Size() - TagSize, marker, 3) != 3)
         return TagState::Unreadable;
-    return IsTagMarker(marker) ? TagState::Present : TagState::Absent;
+    return IsId3v1Marker(marker) ? TagState::Present : TagState::Absent;
 }
 
 } // namespace

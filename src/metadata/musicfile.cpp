@@ -2,7 +2,6 @@
 
 #include "platform/filenames.h"
 
-
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>

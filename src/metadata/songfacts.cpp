@@ -56,12 +56,6 @@ constexpr char AsfStreamProperties[] =
     "\x91\x07\xDC\xB7\xB7\xA9\xCF\x11\x8E\xE6\x00\xC0\x0C\x20\x53\x65";
 constexpr char AsfAudioMedia[] = "\x40\x9E\x69\xF8\x4D\x5B\xCF\x11\xA8\xFD\x00\x80\x5F\x5C\x44\x2B";
 
-bool IsTagMarker(const char* bytes)
-{
-    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
-    return upper(bytes[0]) == 'T' && upper(bytes[1]) == 'A' && upper(bytes[2]) == 'G';
-}
-
 // Serves the bytes at an offset of the open file from its first chunk or from one more
 // chunk read where needed, so that a walk over nearby headers costs a single read.
 class ByteSource {
@@ -146,7 +140,7 @@ bool FramesFollow(ByteSource& source, const MpegFrame& frame, qint64 at, int fol
         if (next == size)
             return true;
         char marker[3];
-        if (next == size - TagSize && source.Get(next, marker, 3) && IsTagMarker(marker))
+        if (next == size - TagSize && source.Get(next, marker, 3) && IsId3v1Marker(marker))
             return true;
         char bytes[4];
         if (!source.Get(next, bytes, 4))
@@ -438,9 +432,15 @@ bool FramesEndAt(MusicFile& file, const SongFacts& facts, qint64 end)
 
 } // namespace
 
+bool IsId3v1Marker(const char* bytes)
+{
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    return upper(bytes[0]) == 'T' && upper(bytes[1]) == 'A' && upper(bytes[2]) == 'G';
+}
+
 bool SongFacts::HasId3v1() const
 {
-    return TailSize == TagSize && IsTagMarker(Tail.data());
+    return TailSize == TagSize && IsId3v1Marker(Tail.data());
 }
 
 qint64 Id3v2TagSize(const char* bytes, qsizetype size)

@@ -17,6 +17,9 @@ namespace zel {
 
 class MusicFile;
 
+// Whether the three bytes are the ID3v1 tag's marker, "TAG" in any case.
+bool IsId3v1Marker(const char* bytes);
+
 enum class SongFormat {
     Unknown, // no frame, chunk or object that says what the bytes hold
     Mpeg,    // MPEG audio frames, behind any ID3v2 tags

@@ -34,12 +34,6 @@ void OpenForWriting(MusicFile& file, const QString& path)
         ThrowAccess(file.Error());
 }
 
-bool IsMarker(const char* bytes)
-{
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    return lower(bytes[0]) == 't' && lower(bytes[1]) == 'a' && lower(bytes[2]) == 'g';
-}
-
 // Whether the open file's last 128 bytes begin with the tag marker.
 bool HasMarker(MusicFile& file)
 {
@@ -50,7 +44,7 @@ bool HasMarker(MusicFile& file)
     const qint64 got = file.ReadAt(file.Size() - Id3v1Length, marker, 3);
     if (got < 0)
         ThrowAccess(errno);
-    return got == 3 && IsMarker(marker);
+    return got == 3 && IsId3v1Marker(marker);
 }
 
 // Writes the bytes at the offset, and puts the old ones back when that fails.
