@@ -2,7 +2,6 @@
 
 #include "platform/filenames.h"
 
-
 #include <sys/stat.h>
 
 namespace zel {

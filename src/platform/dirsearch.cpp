@@ -2,7 +2,6 @@
 
 #include "platform/filenames.h"
 
-
 #include <cerrno>
 #include <dirent.h>
 #include <memory>

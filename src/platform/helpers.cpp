@@ -5,7 +5,6 @@
 #include "platform/events.h"
 #include "platform/filenames.h"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
