@@ -127,6 +127,11 @@ QString DisplayName(const QString& text)
     return shown;
 }
 
+QString AbsoluteFolderPath(const QString& path)
+{
+    return AbsoluteFilePath(path.isEmpty() ? QStringLiteral(".") : path);
+}
+
 QString AbsoluteFilePath(const QString& path)
 {
     if (path.isEmpty())

@@ -52,6 +52,10 @@ QString DisplayName(const QString& text);
 // parts are resolved.
 QString AbsoluteFilePath(const QString& path);
 
+// The absolute folder a folder list shows for a path: the current folder for "", else
+// as AbsoluteFilePath.
+QString AbsoluteFolderPath(const QString& path);
+
 // The folder that holds the path's last part, absolute and by string work alone (as
 // AbsoluteFilePath): "/music" for "/music/a.mp3", "/" for "/a.mp3".
 QString ParentFolder(const QString& path);

@@ -21,12 +21,6 @@ namespace zel {
 
 namespace {
 
-QString CleanFolder(const QString& path)
-{
-    // By string work, so that a folder whose name is not UTF-8 keeps its bytes.
-    return AbsoluteFilePath(path.isEmpty() ? QStringLiteral(".") : path);
-}
-
 // Whether `path` is `root` or lies below it.
 bool LiesUnder(const QString& path, const QString& root)
 {
@@ -180,7 +174,7 @@ void DirListBox::SetPath(const QString& path)
 {
     if (path.isEmpty())
         return;
-    const QString folder = CleanFolder(path);
+    const QString folder = AbsoluteFolderPath(path);
     QStringList subFolders = ReadSubFolders(folder);
     model_.SetFolders(folder, std::move(subFolders));
     expandAll();
@@ -241,7 +235,7 @@ std::vector<Drive> ReadableDrives()
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
         if (!volume.isValid() || !volume.isReady())
             continue;
-        const QString root = CleanFolder(volume.rootPath());
+        const QString root = AbsoluteFolderPath(volume.rootPath());
         // Files mounted over files (a container's resolv.conf) are no drives.
         if (!QFileInfo(root).isDir() || ::access(FileNameBytes(root).constData(), R_OK | X_OK) != 0)
             continue;
@@ -268,7 +262,7 @@ QString DriveOf(const QString& path, const std::vector<Drive>& drives)
 QString DriveFolder(const QString& root, const QString& currentFolder,
                     const std::vector<Drive>& drives)
 {
-    const QString current = CleanFolder(currentFolder);
+    const QString current = AbsoluteFolderPath(currentFolder);
     return DriveOf(current, drives) == root ? current : root;
 }
 
@@ -306,7 +300,7 @@ void DriveListBox::Select(int index)
 
 void DriveListBox::SetDrive(const QString& root)
 {
-    const QString clean = root.isEmpty() ? root : CleanFolder(root);
+    const QString clean = root.isEmpty() ? root : AbsoluteFolderPath(root);
     const auto found = std::find_if(drives_.begin(), drives_.end(),
                                     [&](const zel::Drive& drive) { return drive.root == clean; });
     if (found == drives_.end())
@@ -318,7 +312,7 @@ void DriveListBox::SetDrive(const QString& root)
 
 void DriveListBox::ShowDriveOf(const QString& path)
 {
-    const QString root = DriveOf(CleanFolder(path), drives_);
+    const QString root = DriveOf(AbsoluteFolderPath(path), drives_);
     for (std::size_t i = 0; i < drives_.size(); ++i) {
         if (drives_[i].root == root) {
             Select(static_cast<int>(i));

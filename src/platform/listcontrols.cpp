@@ -49,12 +49,6 @@ int CompareIgnoringCase(const QString& a, const QString& b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-QString CleanFolder(const QString& path)
-{
-    // By string work, so that a folder whose name is not UTF-8 keeps its bytes.
-    return AbsoluteFilePath(path.isEmpty() ? QStringLiteral(".") : path);
-}
-
 } // namespace
 
 ListModel::ListModel(QObject* parent)
@@ -304,7 +298,7 @@ void ListBox::showEvent(QShowEvent* event)
 
 FileListBox::FileListBox(const QString& pattern, QWidget* parent)
     : ListBox(parent)
-    , path_(CleanFolder(QStringLiteral(".")))
+    , path_(AbsoluteFolderPath(QStringLiteral(".")))
     , pattern_(pattern)
 {
     // One reading of the folder at start, with the pattern the list will keep.
@@ -332,7 +326,7 @@ void FileListBox::SetPath(const QString& path)
 {
     if (path.isEmpty())
         return;
-    const QString folder = CleanFolder(path);
+    const QString folder = AbsoluteFolderPath(path);
     SetItems(ReadFolder(folder, pattern_));
     const bool changed = folder != path_;
     path_ = folder;
