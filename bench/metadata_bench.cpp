@@ -128,16 +128,15 @@ int main(int argc, char** argv)
     const auto time = [&reporter](const char* name) { return reporter.Time(name); };
     const double bareInfo = time("BM_BareReadSongBytes");
     const double info = time("BM_Mp3Info");
-    const double bareDetails = bareInfo;
     const double details = time("BM_GetMp3Details");
     const double taglib = time("BM_TagLib");
-    if (bareInfo > 0 && info > 0 && bareDetails > 0 && details > 0 && taglib > 0) {
+    if (bareInfo > 0 && info > 0 && details > 0 && taglib > 0) {
         std::printf("\nTime per song, relative:\n");
         std::printf("  Mp3Info / bare read of its bytes        %.2f  (target at most 1.5)\n",
                     info / bareInfo);
         std::printf("  TagLib / Mp3Info                        %.2f  (target at least 2)\n",
                     taglib / info);
-        std::printf("  GetMp3Details / bare read of its bytes  %.2f\n", details / bareDetails);
+        std::printf("  GetMp3Details / bare read of its bytes  %.2f\n", details / bareInfo);
         std::printf("  TagLib / GetMp3Details                  %.2f\n", taglib / details);
         if (rows) {
             const auto row = [](const char* figure, double ours, const char* against, double theirs,

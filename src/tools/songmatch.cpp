@@ -17,12 +17,19 @@ QString Display(const QString& name, qsizetype at, qsizetype length)
     return display;
 }
 
+// What a search compares: the text the user sees, in lower case. The display text keeps
+// the name's own length, so a place found in it holds in the name.
+QString SearchKey(const QString& name)
+{
+    return LowerCaseKeepingLength(DisplayName(name));
+}
+
 } // namespace
 
 std::optional<QString> SearchDisplayText(const QString& name, const QString& searchText)
 {
     const QString lowerText = LowerCaseKeepingLength(searchText);
-    const qsizetype at = LowerCaseKeepingLength(DisplayName(name)).indexOf(lowerText);
+    const qsizetype at = SearchKey(name).indexOf(lowerText);
     if (at < 0)
         return std::nullopt;
     return Display(name, at, lowerText.size());
@@ -37,9 +44,9 @@ void SongMatcher::SetSongs(const ListItems& songs)
     lowered_.reserve(count);
     for (int i = 0; i < count; ++i) {
         names_.append(songs.List(i));
-        // The text the user sees is the text searched; the display text keeps the name's
-        // own bytes, so two names that look alike stay two songs.
-        lowered_.append(LowerCaseKeepingLength(DisplayName(names_.back())));
+        // Each entry keeps its own name beside the key, so two names that look alike stay
+        // two songs.
+        lowered_.append(SearchKey(names_.back()));
     }
 }
 

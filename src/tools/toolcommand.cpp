@@ -1,5 +1,6 @@
 #include "tools/toolcommand.h"
 
+#include "metadata/editortag.h"
 #include "metadata/genres.h"
 #include "metadata/id3v2tag.h"
 #include "metadata/mp3details.h"
@@ -376,7 +377,7 @@ int Tag(const QString& path, const QMap<QString, QString>& values, QTextStream& 
             info.SetAlbum(fields->Album);
             info.SetYear(fields->Year);
             info.SetComments(fields->Comment);
-            if (const quint8 number = GenreNumberOfName(fields->Genre); number != 255)
+            if (const quint8 number = GenreNumberOfName(fields->Genre); number != NoGenre)
                 info.SetGenre(number);
         }
     }
