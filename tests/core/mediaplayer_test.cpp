@@ -832,8 +832,7 @@ TEST(MediaPlayerTest, LateFailuresOfAnOpeningComeAsPlayerError)
         int number;
         const char* text;
     } cases[] = {
-        {"an output that fails on its first sound",
-         QStringLiteral("identity sleep-time=100000 ! identity error-after=1 ! fakesink"),
+        {"an output that fails on its first sound", test::LateFailingOutput(),
          PlayerErrorNumber::NoSoundOutput, "no sound output: "},
         // Sound goes in and nothing comes back, as from a sound server that has stopped.
         {"an output that never answers", QStringLiteral("valve drop=true ! fakesink"),

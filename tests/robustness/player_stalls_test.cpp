@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,7 @@ TEST_F(StallTest, FilesThatAreNoSongsNeverHoldUpTheWindow)
         EXPECT_EQ(boxes.boxes[0].title,
                   QStringLiteral("Error - %1").arg(PlayerErrorNumber::NotPlayable));
     }
-    WaitFor([] { return false; }, 200);
+    QTest::qWait(200);
     EXPECT_LT(probe.LongestMs(), LongestStallMs);
     RecordProperty("LongestStallMs", static_cast<int>(probe.LongestMs()));
 }
@@ -108,9 +109,9 @@ TEST_F(HungServerTest, TheWindowGoesOnAnswering)
     const test::StallProbe probe;
     server.Hang();
     Player().PauseToggle();
-    WaitFor([] { return false; }, 100);
+    QTest::qWait(100);
     Player().NextCommand();
-    WaitFor([] { return false; }, 100);
+    QTest::qWait(100);
     Player().NextCommand();
     EXPECT_TRUE(Sound().Opening());
     ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }, MediaPlayer::OpenTimeoutMs + 5000));

@@ -354,6 +354,11 @@ QString RealTimeOutput()
     return QStringLiteral("fakesink sync=true");
 }
 
+QString LateFailingOutput()
+{
+    return QStringLiteral("identity sleep-time=100000 ! identity error-after=1 ! fakesink");
+}
+
 QString CaptureOutput(const QString& wav)
 {
     return QStringLiteral("audioconvert ! audio/x-raw,format=S16LE ! wavenc ! filesink "

@@ -128,6 +128,9 @@ QString RealTimeOutput();
 // Writes the decoded sound to a 16-bit WAV file at `wav`; as fast as it can decode. The
 // file is complete once the player that wrote it is gone.
 QString CaptureOutput(const QString& wav);
+// Opens a song as any output does, then fails on its first sound a tenth of a second in:
+// a failure that comes after the opening's call has returned.
+QString LateFailingOutput();
 
 // Sets the sound output of the players created while it lives, and puts the old one
 // back afterwards.

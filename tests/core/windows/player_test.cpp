@@ -451,8 +451,7 @@ TEST_F(BadSongsTest, DoubleClickOnABrokenSongShowsTheErrorBox)
 // the clean-up of that start, as a song that cannot open at once does.
 TEST_F(PlayerTest, LateOpeningFailuresGetTheirStartsOwnHandling)
 {
-    const test::ScopedAudioSink failing(
-        QStringLiteral("identity sleep-time=100000 ! identity error-after=1 ! fakesink"));
+    const test::ScopedAudioSink failing(test::LateFailingOutput());
     Start();
     PlayerForm().Label7->SetCaption(QStringLiteral("Before    "));
     PlayerForm().File1->SetListIndex(1);

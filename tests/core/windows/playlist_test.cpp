@@ -301,8 +301,7 @@ TEST_F(PlaylistTest, DoubleClickPlaysTheEntryAsAnMp3OfThePlayersFolder)
 // own box and clean-up, as one that is not found at once does.
 TEST_F(PlaylistTest, LateOpeningFailureIsNotFoundToo)
 {
-    const test::ScopedAudioSink failing(
-        QStringLiteral("identity sleep-time=100000 ! identity error-after=1 ! fakesink"));
+    const test::ScopedAudioSink failing(test::LateFailingOutput());
     WriteLists("B tone\r\n", "0:02\r\n");
     Start();
     Names().SetListIndex(0);

@@ -474,7 +474,7 @@ TEST_F(TagEditTest, TheMpegFrame)
     // Behind cover art, and of other versions.
     const QString picture = songs.File(QStringLiteral("cover.png"));
     const QString covered = songs.File(QStringLiteral("covered.mp3"));
-    const QString low = songs.File(QStringLiteral("lotest::Form(w).mp3"));
+    const QString low = songs.File(QStringLiteral("low.mp3"));
     ASSERT_TRUE(test::MakePicture(picture));
     ASSERT_TRUE(test::MakeMp3(low, 2.0,
                               {QStringLiteral("--resample"), QStringLiteral("8"),
