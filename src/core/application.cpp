@@ -162,6 +162,11 @@ void Application::StartCommandLineSong()
     const QString song = CommandLineSong(arguments_);
     if (song.isEmpty() || sound_ || !instanceLock_.Acquire())
         return;
+    StartEarly(song);
+}
+
+void Application::StartEarly(const QString& song)
+{
     sound_ = std::make_unique<MediaPlayer>();
     songError_ = StartEarlySong(*sound_, song);
 }
@@ -180,10 +185,8 @@ bool Application::BecomeRunningPlayer()
     switch (ClaimPlayer(instanceLock_, HandOffPath(), song, HandOffTimeoutMs)) {
     case StartRole::Player:
         // Taking over from a player that no longer listens, the song has not started yet.
-        if (!song.isEmpty() && !sound_) {
-            sound_ = std::make_unique<MediaPlayer>();
-            songError_ = StartEarlySong(*sound_, song);
-        }
+        if (!song.isEmpty() && !sound_)
+            StartEarly(song);
         handOff_ = std::make_unique<HandOffServer>();
         connect(handOff_.get(), &HandOffServer::Received, this, &Application::TakeHandedSong);
         handOff_->Listen(HandOffPath());

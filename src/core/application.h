@@ -106,6 +106,8 @@ private:
     // Takes the instance lock and listens for later starts, or hands this start's song
     // to the player that holds the lock. False in the second case.
     bool BecomeRunningPlayer();
+    // Opens the song before any window exists, on a component of its own.
+    void StartEarly(const QString& song);
     // A later start's song ("" for none): it plays, and the player comes to the front.
     void TakeHandedSong(const QString& song);
     // Nothing from outside reaches a player on its way out.

@@ -29,9 +29,10 @@ namespace {
 constexpr int LengthBytes = 4;
 constexpr char Taken = '1';
 
-bool SameUser(const QLocalSocket& socket)
+// Whether the process at the socket's other end runs as this one's user.
+bool SameUser(int socketFd)
 {
-    const std::optional<uid_t> peer = PeerUid(static_cast<int>(socket.socketDescriptor()));
+    const std::optional<uid_t> peer = PeerUid(socketFd);
     return peer && *peer == ::geteuid();
 }
 
@@ -158,7 +159,7 @@ void HandOffServer::Accept()
 
 void HandOffServer::Take(int fd)
 {
-    if (const std::optional<uid_t> peer = PeerUid(fd); !peer || *peer != ::geteuid()) {
+    if (!SameUser(fd)) {
         ::close(fd);
         return;
     }
@@ -228,7 +229,7 @@ HandOffResult HandOff(const QString& path, const QString& song, int timeoutMs)
     if (!socket.waitForConnected(static_cast<int>(qMax<qint64>(1, deadline.remainingTime()))))
         return HandOffResult::NoPlayer;
     // Another user's socket in its place gets nothing, not even the song's name.
-    if (!SameUser(socket))
+    if (!SameUser(static_cast<int>(socket.socketDescriptor())))
         return HandOffResult::Refused;
 
     const QByteArray bytes = FileNameBytes(song);
