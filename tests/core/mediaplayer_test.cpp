@@ -191,17 +191,12 @@ TEST(MediaPlayerTest, PicturesAndVideoBesideTheSoundAreLeftAlone)
 {
     test::TempFolder folder;
     const QString withVideo = folder.File(QStringLiteral("video.wma"));
-    QByteArray output;
-    const int status = test::RunProgram(
-        QStringLiteral("ffmpeg"),
-        {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-         QStringLiteral("-y"), QStringLiteral("-i"), Songs::Get().wav, QStringLiteral("-f"),
-         QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("testsrc=size=64x48:rate=10:duration=%1").arg(ToneSeconds),
-         QStringLiteral("-c:a"), QStringLiteral("wmav2"), QStringLiteral("-c:v"),
-         QStringLiteral("wmv2"), withVideo},
-        &output);
-    ASSERT_EQ(status, 0) << output.toStdString();
+    ASSERT_TRUE(
+        test::RunFfmpeg({QStringLiteral("-i"), Songs::Get().wav, QStringLiteral("-f"),
+                         QStringLiteral("lavfi"), QStringLiteral("-i"),
+                         QStringLiteral("testsrc=size=64x48:rate=10:duration=%1").arg(ToneSeconds),
+                         QStringLiteral("-c:a"), QStringLiteral("wmav2"), QStringLiteral("-c:v"),
+                         QStringLiteral("wmv2"), withVideo}));
     for (const Song& song : {Song{"mp3 with cover picture", Songs::Get().withCover},
                              Song{"asf with a video track", withVideo}}) {
         SCOPED_TRACE(song.label);

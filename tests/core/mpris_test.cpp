@@ -515,12 +515,9 @@ TEST_F(MprisTest, ALengthKnownOnlyAfterTheStartIsAnnounced)
     const QString wav =
         test::WriteBytes(folder.File(QStringLiteral("tone.wav")), test::ToneWav(20.0, 440.0));
     const QString song = folder.File(QStringLiteral("layer two.mp3"));
-    ASSERT_EQ(test::RunProgram(QStringLiteral("ffmpeg"),
-                               {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
-                                QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"),
-                                wav, QStringLiteral("-c:a"), QStringLiteral("mp2"),
-                                QStringLiteral("-f"), QStringLiteral("mp2"), song}),
-              0);
+    ASSERT_TRUE(test::EncodeWav(wav, song,
+                                {QStringLiteral("-c:a"), QStringLiteral("mp2"),
+                                 QStringLiteral("-f"), QStringLiteral("mp2")}));
     const QDBusMessage reply =
         Call(PlayerIface, QStringLiteral("OpenUri"), {QUrl::fromLocalFile(song).toString()});
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();

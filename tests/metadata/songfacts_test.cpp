@@ -349,11 +349,7 @@ TEST_F(SongFactsTest, EncodedSongsMatchFfprobe)
         if (c.ffmpeg.isEmpty()) {
             ASSERT_TRUE(test::MakeMp3(path, 7.0, {QStringLiteral("-b"), QStringLiteral("160")}));
         } else {
-            QStringList args = {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
-                                QStringLiteral("error"),    QStringLiteral("-y"),
-                                QStringLiteral("-i"),       wav};
-            args << c.ffmpeg << path;
-            ASSERT_EQ(test::RunProgram(QStringLiteral("ffmpeg"), args), 0) << c.name;
+            ASSERT_TRUE(test::EncodeWav(wav, path, c.ffmpeg)) << c.name;
         }
         QByteArray probed;
         ASSERT_EQ(

@@ -250,14 +250,22 @@ bool MakeWma(const QString& path, double seconds, double frequency)
 {
     const QString wav = path + QStringLiteral(".source.wav");
     WriteBytes(wav, ToneWav(seconds, frequency));
-    QByteArray output;
-    const int status = RunProgram(
-        QStringLiteral("ffmpeg"),
-        {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-         QStringLiteral("-y"), QStringLiteral("-i"), wav, QStringLiteral("-c:a"),
-         QStringLiteral("wmav2"), QStringLiteral("-b:a"), QStringLiteral("128k"), path},
-        &output);
+    const bool made = EncodeWav(wav, path,
+                                {QStringLiteral("-c:a"), QStringLiteral("wmav2"),
+                                 QStringLiteral("-b:a"), QStringLiteral("128k")});
     QFile::remove(wav);
+    return made;
+}
+
+bool RunFfmpeg(const QStringList& arguments)
+{
+    QByteArray output;
+    const int status =
+        RunProgram(QStringLiteral("ffmpeg"),
+                   QStringList{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                               QStringLiteral("error"), QStringLiteral("-y")} +
+                       arguments,
+                   &output);
     if (status != 0) {
         ADD_FAILURE() << "ffmpeg failed (" << status << "): " << output.toStdString();
         return false;
@@ -265,31 +273,22 @@ bool MakeWma(const QString& path, double seconds, double frequency)
     return true;
 }
 
+bool EncodeWav(const QString& wav, const QString& out, const QStringList& options)
+{
+    return RunFfmpeg(QStringList{QStringLiteral("-i"), wav} + options + QStringList{out});
+}
+
 bool MakePicture(const QString& path)
 {
-    QByteArray output;
-    const int status = RunProgram(QStringLiteral("ffmpeg"),
-                                  {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
-                                   QStringLiteral("error"), QStringLiteral("-y"),
-                                   QStringLiteral("-f"), QStringLiteral("lavfi"),
-                                   QStringLiteral("-i"), QStringLiteral("color=c=red:s=64x64"),
-                                   QStringLiteral("-frames:v"), QStringLiteral("1"), path},
-                                  &output);
-    if (status != 0) {
-        ADD_FAILURE() << "ffmpeg failed (" << status << "): " << output.toStdString();
-        return false;
-    }
-    return true;
+    return RunFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("color=c=red:s=64x64"), QStringLiteral("-frames:v"),
+                      QStringLiteral("1"), path});
 }
 
 bool AddCoverPicture(const QString& mp3, const QString& picture, const QString& out,
                      int id3v2Version, const QStringList& fields)
 {
-    QStringList arguments{QStringLiteral("-nostdin"),
-                          QStringLiteral("-loglevel"),
-                          QStringLiteral("error"),
-                          QStringLiteral("-y"),
-                          QStringLiteral("-i"),
+    QStringList arguments{QStringLiteral("-i"),
                           mp3,
                           QStringLiteral("-i"),
                           picture,
@@ -304,13 +303,7 @@ bool AddCoverPicture(const QString& mp3, const QString& picture, const QString& 
     for (const QString& field : fields)
         arguments << QStringLiteral("-metadata") << field;
     arguments << QStringLiteral("-disposition:v:0") << QStringLiteral("attached_pic") << out;
-    QByteArray output;
-    const int status = RunProgram(QStringLiteral("ffmpeg"), arguments, &output);
-    if (status != 0) {
-        ADD_FAILURE() << "ffmpeg failed (" << status << "): " << output.toStdString();
-        return false;
-    }
-    return true;
+    return RunFfmpeg(arguments);
 }
 
 QStringList ReadWithMutagen(const QString& path)

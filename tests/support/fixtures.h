@@ -105,6 +105,11 @@ int RunProgramWithBytes(const QByteArray& program, const QList<QByteArray>& argu
 bool MakeMp3(const QString& path, double seconds, const QStringList& lameOptions = {},
              double frequency = 440.0, int rate = 44100, int channels = 2);
 bool MakeWma(const QString& path, double seconds, double frequency = 440.0);
+// Runs ffmpeg quietly, never asking, on the arguments (inputs, options and the output);
+// on a failure the calling test fails with ffmpeg's words.
+bool RunFfmpeg(const QStringList& arguments);
+// Encodes the WAV file into `out` with ffmpeg's output options.
+bool EncodeWav(const QString& wav, const QString& out, const QStringList& options);
 
 // A small PNG picture (ffmpeg), and a copy of an MP3 with that picture embedded as its
 // cover in an ID3v2 tag of the version (3 or 4), with the text fields given as
