@@ -128,7 +128,7 @@ TEST(ZelMp3ToolTest, AFailedWriteSaysWhyAndLeavesTheFile)
         QString program = Tool;
         QStringList args = QStringList{tag[0], song} + tag.mid(1);
         if (QByteArray(c.fault) == "read-only") {
-            chmod(QFile::encodeName(song).constData(), 0444);
+            test::SetMode(song, 0444);
             // Root writes to read-only files, so the write runs as nobody there.
             if (geteuid() == 0) {
                 args =

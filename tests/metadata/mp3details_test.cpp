@@ -49,7 +49,7 @@ protected:
     {
         test::OpenToEverybody(folder.Path());
         const QString path = Write(QStringLiteral("locked.mp3"), Frames(2), 4000);
-        chmod(QFile::encodeName(path).constData(), 0200);
+        test::SetMode(path, 0200);
         return path;
     }
 

@@ -100,7 +100,7 @@ TEST_F(TagWriteTest, Id3v2InItsPlaceOrInANewFile)
     };
     for (const Case& c : cases) {
         const QString path = Write(QStringLiteral("song.mp3"), c.before);
-        ::chmod(QFile::encodeName(path).constData(), 0640);
+        test::SetMode(path, 0640);
         EXPECT_EQ(WriteSongTags(path, c.place, V1("New"), c.update), TagChange::Done) << c.name;
         EXPECT_EQ(test::ReadBytes(path), c.after) << c.name;
         EXPECT_EQ(QFileInfo(path).permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner |
@@ -145,7 +145,7 @@ TEST_F(TagWriteTest, AFailedWriteLeavesEveryByte)
     QDir().mkpath(songs);
     QDir().mkpath(locked);
     // A new file beside the song needs a folder the user may write in.
-    ::chmod(QFile::encodeName(songs).constData(), 0777);
+    test::SetMode(songs, 0777);
     const QByteArray audio = Frames(6);
     const QByteArray tight = Id3v2(3, TextFrame("TIT2", "Old") + Picture) + audio + V1("Old");
     const QByteArray padded = Id3v2(3, TextFrame("TIT2", "Old") + Picture, 400) + audio;
@@ -171,8 +171,8 @@ TEST_F(TagWriteTest, AFailedWriteLeavesEveryByte)
     };
     for (const Case& c : cases) {
         const QString path = test::WriteBytes(c.folder + QStringLiteral("/song.mp3"), c.bytes);
-        ::chmod(QFile::encodeName(path).constData(), c.mode);
-        ::chmod(QFile::encodeName(locked).constData(), 0555);
+        test::SetMode(path, c.mode);
+        test::SetMode(locked, 0555);
         const QString report = test::RunAsNobody([&] {
             if (c.limit != 0) {
                 if (const QString why = test::LimitFileSize(c.limit); !why.isEmpty())
@@ -185,7 +185,7 @@ TEST_F(TagWriteTest, AFailedWriteLeavesEveryByte)
                 return error.Number() == c.error ? QString() : error.Description();
             }
         });
-        ::chmod(QFile::encodeName(locked).constData(), 0777);
+        test::SetMode(locked, 0777);
         EXPECT_EQ(report, QString()) << c.name;
         EXPECT_EQ(test::ReadBytes(path), c.bytes) << c.name;
         EXPECT_EQ(QDir(c.folder).entryList(QDir::Files | QDir::Hidden),

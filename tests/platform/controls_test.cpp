@@ -375,7 +375,7 @@ TEST(FileListBoxTest, AFolderThatCannotBeListedSaysWhichAndWhy)
         return QStringLiteral("listed");
     });
     EXPECT_EQ(report, QString());
-    ::chmod(QFile::encodeName(locked).constData(), 0700);
+    test::SetMode(locked, 0700);
 }
 
 TEST(FileListBoxTest, RootKeepsItsSlash)

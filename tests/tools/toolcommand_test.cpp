@@ -113,7 +113,7 @@ TEST_F(ToolCommandTest, DetailsBlocksAndTheReadersFailure)
     const QString good = Write(QStringLiteral("good.mp3"), Frames(2) + Bytes(100000 - 2 * 417));
     test::OpenToEverybody(folder.Path());
     const QString locked = Write(QStringLiteral("locked.mp3"), Frames(2));
-    chmod(QFile::encodeName(locked).constData(), 0200);
+    test::SetMode(locked, 0200);
 
     Result r = RunTool({QStringLiteral("details"), good});
     EXPECT_EQ(r.status, 0);
