@@ -154,17 +154,24 @@ setup_world() {
     song="$work/song/Song.mp3"
 }
 
-# The players, each as a user starts it with the song; ours in its own data folders.
-start_zelmp3() { (cd "$work/song" && exec "$bin/zelmp3" "$song") >/dev/null 2>&1 & }
-start_bare() { "$bin/zelmp3-bench-barepipeline" "$song" >/dev/null 2>&1 & }
-# Without a session bus each Audacious plays for itself instead of handing the song to the
-# first one; each keeps its settings apart. The one without a window has no display.
-start_audacious() {
-    XDG_CONFIG_HOME="$work/config-audacious" audacious "$song" >/dev/null 2>&1 &
+# The players, each as a user starts it with the song, into the array `command`; ours in
+# its own data folders. Without a session bus each Audacious plays for itself instead of
+# handing the song to the first one; each keeps its settings apart. The one without a
+# window has no display.
+player_command() {
+    case $1 in
+    zelmp3) command=(sh -c 'cd "$1" && exec "$2" "$3"' - "$work/song" "$bin/zelmp3" "$song") ;;
+    bare) command=("$bin/zelmp3-bench-barepipeline" "$song") ;;
+    audacious) command=(env XDG_CONFIG_HOME="$work/config-audacious" audacious "$song") ;;
+    headless) command=(env -u DISPLAY XDG_CONFIG_HOME="$work/config-headless" audacious -H
+        "$song") ;;
+    esac
 }
-start_headless() {
-    env -u DISPLAY XDG_CONFIG_HOME="$work/config-headless" audacious -H "$song" \
-        >/dev/null 2>&1 &
+# Starts the player in the background: $! is its process.
+start_player() {
+    local command=()
+    player_command "$1"
+    "${command[@]}" >/dev/null 2>&1 &
 }
 PLAYERS=(zelmp3 bare audacious headless)
 
@@ -173,7 +180,7 @@ PLAYERS=(zelmp3 bare audacious headless)
 warm_players() {
     local player pid
     for player in "${PLAYERS[@]}"; do
-        "start_$player"
+        start_player "$player"
         pid=$!
         children+=($pid)
         sleep 2
@@ -186,7 +193,7 @@ declare -A PLAYER_NAME=([zelmp3]="ZEL Mp3" [bare]="bare Qt window + GStreamer pl
 
 # --- rows -----------------------------------------------------------------------------
 
-# CPU and memory while playing: the three players play at once on the same server (the
+# CPU and memory while playing: the four players play at once on the same server (the
 # machine has cores to spare), measured over 12 s after 3 s to settle.
 row_playing() {
     local round player pid
@@ -194,7 +201,7 @@ row_playing() {
     for ((round = 1; round <= rounds; ++round)); do
         declare -A pids=() before=()
         for player in "${PLAYERS[@]}"; do
-            "start_$player"
+            start_player "$player"
             pids[$player]=$!
             children+=($!)
         done
@@ -250,13 +257,7 @@ row_startup() {
     for ((round = 0; round <= rounds + 2; ++round)); do
         for player in "${PLAYERS[@]}"; do
             local command=()
-            case $player in
-            zelmp3) command=(sh -c 'cd "$1" && exec "$2" "$3"' - "$work/song" "$bin/zelmp3" "$song") ;;
-            bare) command=("$bin/zelmp3-bench-barepipeline" "$song") ;;
-            audacious) command=(env XDG_CONFIG_HOME="$work/config-audacious" audacious "$song") ;;
-            headless) command=(env -u DISPLAY XDG_CONFIG_HOME="$work/config-headless" audacious -H
-                "$song") ;;
-            esac
+            player_command "$player"
             ms=$("$bin/zelmp3-bench-firstsound" --source bench.monitor --timeout-ms 5000 -- \
                 "${command[@]}") || ms=nan
             ((round == 0)) || times[$player]+="$ms "
