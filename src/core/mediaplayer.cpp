@@ -154,6 +154,14 @@ void MediaPlayer::DrainEvents()
     emit StateChanged();
 }
 
+void MediaPlayer::ReleaseHeldPosition()
+{
+    // The held place stands until the engine tells one, which it does not for a moment
+    // after the song goes on playing.
+    if (heldPosition_)
+        lastPosition_ = *std::exchange(heldPosition_, std::nullopt);
+}
+
 void MediaPlayer::MarkStatusChanged()
 {
     statusChanged_ = true;
@@ -195,7 +203,7 @@ MediaPlayer::Pending MediaPlayer::Handle(const SoundStream::Report& report)
         if (movePending_ && report.serial == moveSerial_) {
             movePending_ = false;
             if (!paused_)
-                heldPosition_.reset();
+                ReleaseHeldPosition();
             MarkStatusChanged();
         }
         break;
@@ -415,7 +423,7 @@ void MediaPlayer::Play()
             paused_ = false;
             soundStarted_ = false;
             if (!movePending_)
-                heldPosition_.reset();
+                ReleaseHeldPosition();
             stream_->Play(++playSerial_);
             MarkStatusChanged();
         }

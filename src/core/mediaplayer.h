@@ -188,6 +188,8 @@ private:
     void DrainEvents();
     void Raise(Pending signal);
     void MarkStatusChanged();
+    // Lets the position follow the engine again from the place held.
+    void ReleaseHeldPosition();
 
     QString sink_;
     std::optional<Error> engineError_;

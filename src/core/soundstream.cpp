@@ -8,6 +8,7 @@
 #include <gst/gst.h>
 #include <gst/pbutils/missing-plugins.h>
 
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -21,6 +22,14 @@ constexpr gint64 OutputBufferUs = 500000;
 constexpr gint64 OutputPeriodUs = 100000;
 // The pieces the output is given: as long as the server's period.
 constexpr int OutputPieceMs = 100;
+// How long the place is not asked for once the output starts to play. PulseAudio 16's client
+// library (Debian 12) answers a stream's time asked for within the transport delay after an
+// uncork with a negative time wrapped round, some 584,000 years, and holds it from then on:
+// the pipeline's clock, which is the output's, stands still for the rest of the song, the
+// place stays near 0 and the end never comes. The output uncorks as a song starts, goes on
+// after a pause or plays on after a move, just when a display asks for the new place; a read
+// a moment later is safe.
+constexpr auto SettleTime = std::chrono::milliseconds(250);
 
 QString Text(const gchar* text)
 {
@@ -136,6 +145,8 @@ std::vector<SoundStream::Report> SoundStream::TakeReports()
 
 double SoundStream::Position() const
 {
+    if (std::chrono::steady_clock::now() < settlesAt_.load())
+        return -1;
     // Under a lock of its own, so the thread cannot take the pipeline down meanwhile, and
     // not under the one of the queue: the sound server's thread holds its own lock while
     // it posts messages into the queue, and the position asks for that lock. A position
@@ -413,10 +424,13 @@ void SoundStream::HandleMessage(GstMessage* message)
             Finish({Report::Kind::Ended});
         break;
     case GST_MESSAGE_ASYNC_DONE:
-        if (stage_ != Stage::Open)
+        if (stage_ != Stage::Open) {
             Opened();
-        else
+        } else {
+            if (wantPlaying_)
+                Unsettle(); // the moved song plays on
             Post({Report::Kind::MoveLanded, 0, moveSerial_});
+        }
         break;
     case GST_MESSAGE_STATE_CHANGED: {
         GstState now = GST_STATE_NULL;
@@ -442,7 +456,7 @@ void SoundStream::HandleMessage(GstMessage* message)
         // back to playing.
         if (wantPlaying_) {
             gst_element_set_state(pipeline_, GST_STATE_PAUSED);
-            gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+            StartPlaying();
         }
         break;
     case GST_MESSAGE_ELEMENT:
@@ -493,12 +507,20 @@ void SoundStream::Opened()
 
 void SoundStream::StartPlaying()
 {
+    Unsettle();
     gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+}
+
+void SoundStream::Unsettle()
+{
+    settlesAt_ = std::chrono::steady_clock::now() + SettleTime;
 }
 
 void SoundStream::Seek(double seconds, std::uint64_t serial)
 {
     moveSerial_ = serial;
+    if (wantPlaying_)
+        Unsettle();
     // A place past the end is the end: the song ends as soon as it plays.
     const double target = length_ > 0 ? std::min(seconds, length_) : seconds;
     const auto at = static_cast<gint64>(std::llround(std::max(target, 0.0) * GST_SECOND));

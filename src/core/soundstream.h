@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -99,7 +100,8 @@ public:
     std::vector<Report> TakeReports();
     Stage CurrentStage() const { return stage_; }
     // The playing position in seconds once open; negative when the pipeline cannot
-    // tell. Never waits on the thread.
+    // tell, also for a moment after the song starts or goes on playing. Never waits on the
+    // thread.
     double Position() const;
     // Waits up to `ms` for the thread to end.
     bool WaitFinished(int ms) const;
@@ -121,6 +123,8 @@ private:
     void HandleMessage(GstMessage* message);
     void Opened();
     void StartPlaying();
+    // The output is about to play: its place is not asked for until it has settled.
+    void Unsettle();
     void Seek(double seconds, std::uint64_t serial);
     void ApplyGain(double amplitude);
     void FailOpen(int number, const QString& reason);
@@ -152,9 +156,10 @@ private:
     std::function<void()> wake_;
     bool answered_ = false;
     bool finished_ = false;
-    // The pipeline while positions may be asked for.
+    // The pipeline while positions may be asked for, and from when on.
     mutable std::mutex queryMutex_;
     GstElement* queryable_ = nullptr;
+    std::atomic<std::chrono::steady_clock::time_point> settlesAt_{};
     // The type of a stream in the file that holds no sound, and of a missing decoder.
     QString otherStream_;
     QString missingDecoder_;

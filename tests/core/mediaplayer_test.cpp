@@ -5,10 +5,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -896,6 +898,80 @@ TEST_F(SoundServerTest, PlaysPausesAndMovesOnTheServer)
     player.Play();
     ASSERT_TRUE(test::WaitFor([&] { return player.Advancing(); }));
     EXPECT_NEAR(player.CurrentPosition(), 20, 0.3);
+}
+
+// Runs the event loop as the program's does, so that the player's signals are taken the moment
+// they come (QTest::qWait sleeps between its passes), until `done` holds or `ms` have gone.
+// Returns whether `done` holds.
+bool RunEventsUntil(const std::function<bool()>& done, int ms)
+{
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(5);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+// Pause and play, or a move, at varied moments of a song on the server: after each the place
+// moves on from where it was and never falls back, and the end comes. The place is read at
+// every change and every millisecond, as a display does, so each resume is asked for its
+// place as it starts to play.
+TEST_F(SoundServerTest, ThePlaceMovesOnAfterEveryResumeAndTheEndComes)
+{
+    ASSERT_TRUE(server.IsRunning());
+    static const test::TempFolder folder;
+    static const QString song =
+        test::WriteBytes(folder.File(QStringLiteral("eight.wav")), test::ToneWav(8, ToneHz));
+    // Played for playMs, then paused for pauseMs, or moved a second on.
+    struct Step {
+        int playMs;
+        int pauseMs;
+    };
+    constexpr int Move = -1;
+    const std::vector<std::vector<Step>> plays = {
+        {{300, 100}, {700, 500}, {400, 50}, {200, 300}},
+        {{1000, 300}, {150, 700}, {600, Move}, {100, 200}},
+        {{2000, 400}, {250, Move}, {500, 900}, {50, 100}},
+    };
+    const auto never = [] { return false; };
+    for (std::size_t play = 0; play < plays.size(); ++play) {
+        SCOPED_TRACE(play);
+        MediaPlayer player;
+        QSignalSpy ends(&player, &MediaPlayer::EndOfStream);
+        QObject::connect(&player, &MediaPlayer::StateChanged, [&] { player.CurrentPosition(); });
+        QTimer display;
+        QObject::connect(&display, &QTimer::timeout, [&] { player.CurrentPosition(); });
+        display.start(1);
+        ASSERT_FALSE(Open(player, song));
+        player.Play();
+        ASSERT_TRUE(RunEventsUntil([&] { return player.Advancing(); }, 5000));
+        for (const Step& step : plays[play]) {
+            SCOPED_TRACE(testing::Message() << step.playMs << " ms, then " << step.pauseMs);
+            RunEventsUntil(never, step.playMs);
+            double from = 0;
+            if (step.pauseMs == Move) {
+                from = player.CurrentPosition() + 1;
+                player.SetCurrentPosition(from);
+            } else {
+                player.Pause();
+                from = player.CurrentPosition();
+                RunEventsUntil(never, step.pauseMs);
+                player.Play();
+            }
+            EXPECT_TRUE(RunEventsUntil([&] { return player.CurrentPosition() > from + 0.2; }, 3000))
+                << "from " << from << " the place stood at " << player.CurrentPosition();
+            EXPECT_GE(player.CurrentPosition(), from - 0.05);
+        }
+        EXPECT_TRUE(RunEventsUntil([&] { return !ends.isEmpty(); }, EndWaitMs))
+            << "at " << player.CurrentPosition();
+        RunEventsUntil(never, 100);
+        EXPECT_EQ(ends.count(), 1);
+    }
 }
 
 TEST_F(SoundServerTest, NoServerIsToldAsNoSoundOutputAndPlayWorksOnceItIsBack)
