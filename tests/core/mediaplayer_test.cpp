@@ -1002,6 +1002,7 @@ TEST_F(SoundServerTest, AHungServerHoldsUpNoCall)
     ASSERT_FALSE(Open(player, LongSong()));
     player.Play();
     ASSERT_TRUE(test::WaitFor([&] { return player.Advancing(); }));
+    const Songs& songs = Songs::Get(); // made before the clock runs: lame and ffmpeg take a while
 
     server.Hang();
     const std::pair<const char*, std::function<void()>> calls[] = {
@@ -1010,10 +1011,10 @@ TEST_F(SoundServerTest, AHungServerHoldsUpNoCall)
         {"volume", [&] { player.SetVolume(-1200); }},
         {"move", [&] { player.SetCurrentPosition(5); }},
         {"position", [&] { player.CurrentPosition(); }},
-        {"another song", [&] { player.SetFileName(Songs::Get().wav); }},
+        {"another song", [&] { player.SetFileName(songs.wav); }},
         {"play it", [&] { player.Play(); }},
         {"stop", [&] { player.Stop(); }},
-        {"and again", [&] { player.SetFileName(Songs::Get().cbr); }},
+        {"and again", [&] { player.SetFileName(songs.cbr); }},
     };
     for (const auto& [label, call] : calls) {
         SCOPED_TRACE(label);
@@ -1027,7 +1028,7 @@ TEST_F(SoundServerTest, AHungServerHoldsUpNoCall)
     const Error error = player.LastError();
     EXPECT_EQ(error.Number(), PlayerErrorNumber::NoSoundOutput);
     EXPECT_TRUE(error.Description().contains(QStringLiteral("no sound output")));
-    EXPECT_TRUE(error.Description().contains(Songs::Get().cbr)) << error.what();
+    EXPECT_TRUE(error.Description().contains(songs.cbr)) << error.what();
     EXPECT_EQ(player.FileName(), QString());
 
     server.Resume();
