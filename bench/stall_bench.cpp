@@ -10,7 +10,7 @@
 
 #include "base/messages.h"
 #include "benchsupport.h"
-#include "sound/mediaplayer.h"
+#include "sound/mediaengine.h"
 #include "ui/application.h"
 #include "ui/controls/listcontrols.h"
 #include "ui/windows/mp3frm.h"
@@ -135,7 +135,7 @@ int main(int argc, char** argv)
         return 1;
     zel::Mp3Frm& player = app.Player();
     zel::Mp3FrmForm& form = player.FormForTesting(); // the song list, as a click selects
-    const zel::MediaPlayer& sound = *form.MediaPlayer1;
+    const zel::MediaEngine& sound = *form.MediaPlayer1;
     const auto playFirst = [&] {
         form.File1->SetListIndex(0);
         player.PlayCommand();

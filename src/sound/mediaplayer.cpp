@@ -73,7 +73,7 @@ void CheckSong(const QString& path, const QByteArray& enginePath)
 } // namespace
 
 MediaPlayer::MediaPlayer(QObject* parent)
-    : QObject(parent)
+    : MediaEngine(parent)
     , sink_(qEnvironmentVariable("ZELMP3_AUDIO_SINK").trimmed())
     , lastError_(0, Source(), QString())
 {

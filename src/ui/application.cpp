@@ -227,7 +227,7 @@ void Application::StopListening()
         mpris_->Unregister();
 }
 
-std::optional<Error> Application::StartEarlySong(MediaPlayer& sound, const QString& path)
+std::optional<Error> Application::StartEarlySong(MediaEngine& sound, const QString& path)
 {
     // The volume the player window's load will give its bar, so the song starts as loud
     // as it goes on. A volume the component refuses leaves its own; the bar then takes

@@ -17,7 +17,7 @@ namespace zel {
 class About;
 class FormatMp3;
 class HandOffServer;
-class MediaPlayer;
+class MediaEngine;
 class Menus;
 class Mp3Frm;
 class Mpris;
@@ -71,7 +71,7 @@ public:
     bool Quitting() const { return quitting_; }
 
     // The services.
-    MediaPlayer& Sound() { return *sound_; }
+    MediaEngine& Sound() { return *sound_; }
     zel::Mp3Info& Metadata() { return metadata_; }
     PlayerOptions& Options() { return options_; }
     // The full path of the song the tag editor shows; the name tools window writes it.
@@ -114,11 +114,11 @@ private:
     void StopListening();
     // Opens and plays the command-line song with the stored volume, before the player
     // window exists; the error when it cannot.
-    static std::optional<Error> StartEarlySong(MediaPlayer& sound, const QString& path);
+    static std::optional<Error> StartEarlySong(MediaEngine& sound, const QString& path);
 
     QStringList arguments_;
     InstanceLock instanceLock_;
-    std::unique_ptr<MediaPlayer> sound_;
+    std::unique_ptr<MediaEngine> sound_;
     // Why the command-line song could not start.
     std::optional<Error> songError_;
     zel::Mp3Info metadata_;

@@ -8,7 +8,7 @@
 #include "metadata/mp3info.h"
 #include "player/songstart.h"
 #include "player/songuri.h"
-#include "sound/mediaplayer.h"
+#include "sound/mediaengine.h"
 #include "ui/windows/mp3frm.h"
 
 #include <QDBusArgument>
@@ -31,7 +31,7 @@ namespace {
 
 constexpr double MicrosecondsPerSecond = 1e6;
 
-using State = MediaPlayer::PlaybackState;
+using State = MediaEngine::PlaybackState;
 
 const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString InvalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
@@ -188,7 +188,7 @@ const Mpris::Property* Mpris::FindProperty(const QString& interface, const QStri
     return Find(Properties(), interface, name);
 }
 
-Mpris::Mpris(MediaPlayer& sound, Mp3Frm& player, QDBusConnection bus)
+Mpris::Mpris(MediaEngine& sound, Mp3Frm& player, QDBusConnection bus)
     : sound_(sound)
     , player_(player)
     , bus_(std::move(bus))
@@ -199,7 +199,7 @@ Mpris::Mpris(MediaPlayer& sound, Mp3Frm& player, QDBusConnection bus)
     volume_ = Volume();
     canSeek_ = CanSeek();
     ReadSong();
-    connect(&sound_, &MediaPlayer::StateChanged, this, &Mpris::PlayerChanged);
+    connect(&sound_, &MediaEngine::StateChanged, this, &Mpris::PlayerChanged);
     connect(&player_, &Mp3Frm::VolumeBarMoved, this, &Mpris::VolumeChanged);
     // A drag of the seek bar's thumb is a jump too.
     connect(&player_, &Mp3Frm::Seeked, this, [this](int seconds) {

@@ -16,7 +16,7 @@
 
 namespace zel {
 
-class MediaPlayer;
+class MediaEngine;
 class Mp3Frm;
 struct SongRefusal;
 
@@ -46,7 +46,7 @@ public:
     static constexpr int MaxFileChecks = 8;
 
     // Puts the player's root and Player interfaces on the bus and asks for the name.
-    Mpris(MediaPlayer& sound, Mp3Frm& player, QDBusConnection bus = QDBusConnection::sessionBus());
+    Mpris(MediaEngine& sound, Mp3Frm& player, QDBusConnection bus = QDBusConnection::sessionBus());
     ~Mpris() override;
 
     // Leaves the bus: the exit has begun, nothing should reach the player any more.
@@ -130,7 +130,7 @@ private:
     // so that an answer coming later is dropped.
     struct Mailbox;
 
-    MediaPlayer& sound_;
+    MediaEngine& sound_;
     Mp3Frm& player_;
     QDBusConnection bus_;
     bool objectRegistered_ = false;

@@ -3,7 +3,7 @@
 #include "base/datapaths.h"
 #include "base/helpers.h"
 #include "base/settings.h"
-#include "sound/mediaplayer.h"
+#include "sound/mediaengine.h"
 #include "sound/soundengine.h"
 #include "ui/application.h"
 #include "ui/windows/mp3frm.h"
@@ -49,7 +49,7 @@ void RunningApp::Start(const QStringList& arguments)
     // The program's start leaves time for the sound engine's before anyone can press play.
     SoundEngineError();
     ended.clear();
-    QObject::connect(&Sound(), &MediaPlayer::EndOfStream, &Player(),
+    QObject::connect(&Sound(), &MediaEngine::EndOfStream, &Player(),
                      [this] { ended << Playing(); });
 }
 
@@ -70,7 +70,7 @@ Mp3FrmForm& RunningApp::PlayerForm()
     return Form(app->Player());
 }
 
-MediaPlayer& RunningApp::Sound()
+MediaEngine& RunningApp::Sound()
 {
     return app->Sound();
 }

@@ -17,7 +17,7 @@
 
 namespace zel {
 class Application;
-class MediaPlayer;
+class MediaEngine;
 class Mp3Frm;
 struct Mp3FrmForm;
 } // namespace zel
@@ -48,7 +48,7 @@ protected:
 
     Mp3Frm& Player();
     Mp3FrmForm& PlayerForm();
-    MediaPlayer& Sound();
+    MediaEngine& Sound();
     // The file name of the song the playback component has open.
     QString Playing();
 

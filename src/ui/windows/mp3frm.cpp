@@ -12,7 +12,7 @@
 #include "desktop/shellops.h"
 #include "metadata/mp3details.h"
 #include "player/songstart.h"
-#include "sound/mediaplayer.h"
+#include "sound/mediaengine.h"
 #include "ui/application.h"
 #include "ui/controls/formcontrols.h"
 #include "ui/controls/listcontrols.h"
@@ -44,7 +44,7 @@ const QString Stopped = QStringLiteral("0:00/0:00");
 
 } // namespace
 
-Mp3Frm::Mp3Frm(Application& app, MediaPlayer& sound, zel::Mp3Info& metadata)
+Mp3Frm::Mp3Frm(Application& app, MediaEngine& sound, zel::Mp3Info& metadata)
     : QWidget(nullptr)
     , app_(app)
 {
@@ -189,11 +189,11 @@ void Mp3Frm::Connect()
     connect(Timer4, &Timer::Tick, this, &Mp3Frm::Timer4Tick);
     connect(AutoPlaySong, &Timer::Tick, this, &Mp3Frm::AutoPlaySongTick);
 
-    connect(MediaPlayer1, &MediaPlayer::EndOfStream, this, &Mp3Frm::EndOfStream);
-    connect(MediaPlayer1, &MediaPlayer::PlayerError, this, &Mp3Frm::PlayerError);
+    connect(MediaPlayer1, &MediaEngine::EndOfStream, this, &Mp3Frm::EndOfStream);
+    connect(MediaPlayer1, &MediaEngine::PlayerError, this, &Mp3Frm::PlayerError);
     // Between two changes the time display only follows the clock, so Timer1 sleeps
     // until the next whole second is due, and wakes at once when the player changes.
-    connect(MediaPlayer1, &MediaPlayer::StateChanged, this, [this] {
+    connect(MediaPlayer1, &MediaEngine::StateChanged, this, [this] {
         Timer1->SetNextTick(0);
         if (!MediaPlayer1->Opening())
             openingStart_.reset(); // opened, or given up: no failure of its opening comes now
@@ -596,7 +596,7 @@ void Mp3Frm::NextCommand()
 
 SongStart::Then Mp3Frm::KeepingState() const
 {
-    return MediaPlayer1->State() == MediaPlayer::PlaybackState::Stopped ? SongStart::Then::Stop
+    return MediaPlayer1->State() == MediaEngine::PlaybackState::Stopped ? SongStart::Then::Stop
                                                                         : SongStart::Then::Halt;
 }
 

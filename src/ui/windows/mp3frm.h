@@ -18,7 +18,7 @@ class FitLabel;
 class FormLabel;
 class ListBox;
 class ListItems;
-class MediaPlayer;
+class MediaEngine;
 class Mp3Info;
 class PictureBox;
 class ScrollBar;
@@ -62,7 +62,7 @@ struct Mp3FrmForm {
     Timer* Timer3;             // replays RepeatSong
     Timer* AutoPlaySong;       // starts the next song of the list
     Timer* Timer4;             // title scroll and tray tip
-    MediaPlayer* MediaPlayer1; // the playback component, the application's
+    MediaEngine* MediaPlayer1; // the playback component, the application's
     zel::Mp3Info* Mp3Info;     // the metadata component, the application's
 
     QString PointedSong;   // the song list entry under the pointer, or the right-clicked one
@@ -90,7 +90,7 @@ public:
     // song among good ones costs a moment of silence, not seconds.
     static constexpr int AutoPlayRestMs = 100;
 
-    Mp3Frm(Application& app, MediaPlayer& sound, zel::Mp3Info& metadata);
+    Mp3Frm(Application& app, MediaEngine& sound, zel::Mp3Info& metadata);
     ~Mp3Frm() override;
 
     // The player window load: shapes the buttons, adds the tray icon, reads the

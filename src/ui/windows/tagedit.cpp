@@ -7,7 +7,7 @@
 #include "metadata/editortag.h"
 #include "metadata/genres.h"
 #include "metadata/mp3details.h"
-#include "sound/mediaplayer.h"
+#include "sound/mediaengine.h"
 #include "tools/tagproposal.h"
 #include "ui/application.h"
 #include "ui/controls/centreform.h"
@@ -55,7 +55,7 @@ TagEdit::TagEdit(Application& app)
         Timer1Tick();
     });
     // The button state follows the player's song; nothing is polled while it stays.
-    connect(&app_.Sound(), &MediaPlayer::StateChanged, this, [this] { Timer1->SetEnabled(true); });
+    connect(&app_.Sound(), &MediaEngine::StateChanged, this, [this] { Timer1->SetEnabled(true); });
     connect(cmdAdd, &FormLabel::Click, this, &TagEdit::cmdAddClick);
     connect(cmdSave, &FormLabel::Click, this, &TagEdit::cmdSaveClick);
     connect(cmdCancel, &FormLabel::Click, this, &TagEdit::cmdCancelClick);
