@@ -92,7 +92,7 @@ int main(int argc, char** argv)
     menus.mnuSongItemClick(zel::Menus::SongSearch);
     menus.mnuSongItemClick(zel::Menus::Options);
     menus.mnuSongItemClick(zel::Menus::About);
-    app.Player().show(); // the name tools put it away
+    app.PlayerWindow().show(); // the name tools put it away
 
     // Each round opens what it names and measures; the folder chooser comes last, as its
     // animation is meant to run while it shows.
@@ -102,7 +102,7 @@ int main(int argc, char** argv)
             const char* name;
             const QWidget* window;
         } windows[] = {
-            {"player", &app.Player()},
+            {"player", &app.PlayerWindow()},
             {"play-list", &app.PlaylistWindow()},
             {"name tools", &nameTools},
             {"tag editor", app.TagEditor().Exists() ? &app.TagEditor().Get() : nullptr},
@@ -141,7 +141,7 @@ int main(int argc, char** argv)
                         figure, percent, allShown && percent < 0.05 ? "yes" : "NO");
     };
     measure("Idle, every window open but the chooser", false);
-    app.Player().Mp3FolderCommand();
+    app.PlayerWindow().Mp3FolderCommand();
     measure("Idle, every window open, chooser animating", true);
     for (const zel::MessageRequest& box : boxes.boxes)
         std::fprintf(stderr, "message: %s\n", box.text.toLocal8Bit().constData());

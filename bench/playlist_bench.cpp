@@ -131,10 +131,10 @@ void BM_AddSong(benchmark::State& state)
 {
     Window().LoadCommand();
     Window().show();
-    zel::Mp3Frm& player = app->Player();
+    zel::Mp3Frm& player = app->PlayerWindow();
     player.FormForTesting().File1->SetListIndex(0);
     for (auto _ : state) {
-        emit player.AddToPlayList(player.SelectedSong());
+        emit player.AddToPlayList(player.FormForTesting().File1->FileName());
         zel::DoEvents();
         state.PauseTiming();
         Form().List1->SetListIndex(Form().List1->ListCount() - 1);

@@ -98,7 +98,7 @@ void BM_KeystrokeListingEverySong(benchmark::State& state)
 
 void BM_BareScanWhileTyping(benchmark::State& state)
 {
-    const zel::ListItems& songs = program->Player().Songs();
+    const zel::ListItems& songs = program->PlayerWindow().Songs();
     qsizetype step = 0;
     for (auto _ : state) {
         const QString& text = Typing[step];
@@ -181,7 +181,7 @@ int main(int argc, char** argv)
     program = &app;
     app.MenusWindow().Get().mnuSongItemClick(zel::Menus::NameTools);
     app.MenusWindow().Get().mnuSongItemClick(zel::Menus::SongSearch);
-    std::printf("%d songs in the player's list\n", app.Player().Songs().ListCount());
+    std::printf("%d songs in the player's list\n", app.PlayerWindow().Songs().ListCount());
 
     zel::bench::MedianReporter reporter(zel::bench::MedianReporter::Unit::Milliseconds);
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -9,8 +9,8 @@ class QWidget;
 namespace zel {
 
 // How one start of a song differs from another. Every start runs the same steps, in the
-// player window alone (Mp3Frm::StartSong): open the song, play it, start the time
-// display, show the title followed by four spaces, start the title's scroll. Where the
+// player alone (Player::StartSong): open the song, play it, start the time display, show
+// the title followed by four spaces, start the title's scroll. Where the
 // start comes from decides the title, a step or two around those, and what a song that
 // cannot play shows. Each way of starting is one of the named starts below, with the
 // reason it differs; a new caller picks one of them rather than writing the steps again.

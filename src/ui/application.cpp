@@ -11,6 +11,7 @@
 #include "base/version.h"
 #include "desktop/windowsystem.h"
 #include "player/handoff.h"
+#include "player/player.h"
 #include "player/songstart.h"
 #include "sound/mediaplayer.h"
 #include "ui/controls/centreform.h"
@@ -94,6 +95,7 @@ Application::~Application()
     splash_.Destroy();
     playlist_.reset();
     player_.reset();
+    controller_.reset();
 }
 
 bool Application::Start()
@@ -113,7 +115,8 @@ bool Application::Start()
     // The engine starts on a thread of its own while the windows are made.
     if (!sound_)
         sound_ = std::make_unique<MediaPlayer>();
-    player_ = std::make_unique<Mp3Frm>(*this, *sound_, metadata_);
+    controller_ = std::make_unique<Player>(*sound_);
+    player_ = std::make_unique<Mp3Frm>(*this, *controller_, *sound_, metadata_);
     player_->Load();
     toolBar_.Get();
     nameTools_.Get();
@@ -128,7 +131,7 @@ bool Application::Start()
     }
 
     if (!song.isEmpty()) {
-        player_->ShowStartedSong(SongStart::HandedOver(song), songError_);
+        controller_->ShowStartedSong(SongStart::HandedOver(song), songError_);
     } else {
         Splash& splash = splash_.Get();
         CentreForm(&splash);
@@ -140,7 +143,7 @@ bool Application::Start()
     CentreForm(player_.get());
     player_->show();
     started_ = true;
-    mpris_ = std::make_unique<Mpris>(*sound_, *player_);
+    mpris_ = std::make_unique<Mpris>(*sound_, *controller_, *player_);
     for (const QString& handed : std::exchange(handedSongs_, {}))
         TakeHandedSong(handed);
     return true;
@@ -152,7 +155,7 @@ void Application::Wire()
     Playlist& playlist = *playlist_;
     connect(&player, &Mp3Frm::AddToPlayList, &playlist, &Playlist::AddSong);
     // An open play-list plays its next entry when a song ends.
-    connect(&player, &Mp3Frm::SongEnded, &playlist, [&playlist] {
+    connect(controller_.get(), &Player::SongEnded, &playlist, [&playlist] {
         if (playlist.IsOpen())
             playlist.PlayNextEntry();
     });
@@ -216,7 +219,7 @@ void Application::TakeHandedSong(const QString& song)
     }
     player_->BringToFront();
     if (!song.isEmpty())
-        player_->StartSong(SongStart::HandedOver(song));
+        controller_->StartSong(SongStart::HandedOver(song));
 }
 
 void Application::StopListening()
@@ -232,9 +235,9 @@ std::optional<Error> Application::StartEarlySong(MediaEngine& sound, const QStri
     // The volume the player window's load will give its bar, so the song starts as loud
     // as it goes on. A volume the component refuses leaves its own; the bar then takes
     // that at the load.
-    const std::optional<int> volume = Mp3Frm::StoredVolume(ReadSetting(
+    const std::optional<int> volume = Player::StoredVolume(ReadSetting(
         QString::fromLatin1(SettingsSection), QStringLiteral("Volume"), SettingsFile()));
-    if (volume && *volume >= Mp3Frm::QuietestBarVolume && *volume <= Mp3Frm::LoudestBarVolume)
+    if (volume && *volume >= Player::QuietestVolume && *volume <= Player::LoudestVolume)
         Try([&] { sound.SetVolume(*volume); });
     try {
         sound.SetFileName(path);

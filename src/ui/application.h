@@ -21,6 +21,7 @@ class MediaEngine;
 class Menus;
 class Mp3Frm;
 class Mpris;
+class Player;
 class Playlist;
 class SongSearch;
 class Splash;
@@ -72,6 +73,7 @@ public:
 
     // The services.
     MediaEngine& Sound() { return *sound_; }
+    zel::Player& Controller() { return *controller_; }
     zel::Mp3Info& Metadata() { return metadata_; }
     PlayerOptions& Options() { return options_; }
     // The full path of the song the tag editor shows; the name tools window writes it.
@@ -80,7 +82,7 @@ public:
     std::int16_t& ChooserFrame() { return chooserFrame_; }
 
     // The windows made in the start sequence, which live to the end.
-    Mp3Frm& Player() { return *player_; }
+    Mp3Frm& PlayerWindow() { return *player_; }
     Playlist& PlaylistWindow() { return *playlist_; }
     About& AboutWindow() { return *about_; }
     frmOptions& OptionsWindow() { return *optionsWindow_; }
@@ -125,6 +127,7 @@ private:
     PlayerOptions options_;
     std::int16_t chooserFrame_ = 0;
 
+    std::unique_ptr<zel::Player> controller_;
     std::unique_ptr<Mp3Frm> player_;
     std::unique_ptr<Playlist> playlist_;
     std::unique_ptr<About> about_;

@@ -6,6 +6,7 @@
 #include "base/version.h"
 #include "metadata/id3v2tag.h"
 #include "metadata/mp3info.h"
+#include "player/player.h"
 #include "player/songstart.h"
 #include "player/songuri.h"
 #include "sound/mediaengine.h"
@@ -188,8 +189,9 @@ const Mpris::Property* Mpris::FindProperty(const QString& interface, const QStri
     return Find(Properties(), interface, name);
 }
 
-Mpris::Mpris(MediaEngine& sound, Mp3Frm& player, QDBusConnection bus)
+Mpris::Mpris(MediaEngine& sound, Player& controller, Mp3Frm& player, QDBusConnection bus)
     : sound_(sound)
+    , controller_(controller)
     , player_(player)
     , bus_(std::move(bus))
     , mailbox_(std::make_shared<Mailbox>())
@@ -200,9 +202,9 @@ Mpris::Mpris(MediaEngine& sound, Mp3Frm& player, QDBusConnection bus)
     canSeek_ = CanSeek();
     ReadSong();
     connect(&sound_, &MediaEngine::StateChanged, this, &Mpris::PlayerChanged);
-    connect(&player_, &Mp3Frm::VolumeBarMoved, this, &Mpris::VolumeChanged);
+    connect(&controller_, &Player::VolumeChanged, this, &Mpris::VolumeChanged);
     // A drag of the seek bar's thumb is a jump too.
-    connect(&player_, &Mp3Frm::Seeked, this, [this](int seconds) {
+    connect(&controller_, &Player::Seeked, this, [this](int seconds) {
         AnnounceSeek(static_cast<qlonglong>(seconds) *
                      static_cast<qlonglong>(MicrosecondsPerSecond));
     });
@@ -391,17 +393,17 @@ QString Mpris::PlaybackStatus() const
 
 double Mpris::Volume() const
 {
-    constexpr double range = Mp3Frm::LoudestBarVolume - Mp3Frm::QuietestBarVolume;
-    return (player_.VolumeBar() - Mp3Frm::QuietestBarVolume) / range;
+    constexpr double range = Player::LoudestVolume - Player::QuietestVolume;
+    return (controller_.Volume() - Player::QuietestVolume) / range;
 }
 
 void Mpris::SetVolume(double volume)
 {
     if (std::isnan(volume))
         return;
-    constexpr double range = Mp3Frm::LoudestBarVolume - Mp3Frm::QuietestBarVolume;
+    constexpr double range = Player::LoudestVolume - Player::QuietestVolume;
     const double place = std::clamp(volume, 0.0, 1.0);
-    player_.MoveVolumeBar(static_cast<int>(std::lround(Mp3Frm::QuietestBarVolume + place * range)));
+    controller_.SetVolume(static_cast<int>(std::lround(Player::QuietestVolume + place * range)));
 }
 
 qlonglong Mpris::Position() const
@@ -423,12 +425,12 @@ void Mpris::Play()
 {
     Later([this] {
         if (sound_.State() == State::Stopped) {
-            player_.PlayCommand();
+            controller_.PlayCommand();
         } else if (sound_.State() == State::Paused) {
             // The pause label's toggle, twice where its state had gone out of step.
-            player_.PauseToggle();
+            controller_.PauseToggle();
             if (sound_.State() == State::Paused)
-                player_.PauseToggle();
+                controller_.PauseToggle();
         }
     });
 }
@@ -438,9 +440,9 @@ void Mpris::Pause()
     Later([this] {
         if (sound_.State() != State::Playing)
             return;
-        player_.PauseToggle();
+        controller_.PauseToggle();
         if (sound_.State() == State::Playing)
-            player_.PauseToggle();
+            controller_.PauseToggle();
     });
 }
 
@@ -450,15 +452,15 @@ void Mpris::PlayPause()
         // With no song under way the pause label would do nothing, and a media key is
         // expected to start playing.
         if (sound_.State() == State::Stopped)
-            player_.PlayCommand();
+            controller_.PlayCommand();
         else
-            player_.PauseToggle();
+            controller_.PauseToggle();
     });
 }
 
 void Mpris::Stop()
 {
-    Later([this] { player_.StopCommand(); });
+    Later([this] { controller_.StopCommand(); });
 }
 
 // Media controls expect next and previous to keep a paused or stopped player so: the
@@ -467,9 +469,9 @@ void Mpris::Next()
 {
     Later([this] {
         if (sound_.State() == State::Playing)
-            player_.NextCommand();
+            controller_.NextCommand();
         else
-            player_.CueNext();
+            controller_.CueNext();
     });
 }
 
@@ -477,9 +479,9 @@ void Mpris::Previous()
 {
     Later([this] {
         if (sound_.State() == State::Playing)
-            player_.PreviousCommand();
+            controller_.PreviousCommand();
         else
-            player_.CuePrevious();
+            controller_.CuePrevious();
     });
 }
 
@@ -503,7 +505,7 @@ void Mpris::Seek(qlonglong offset)
                                                                            MicrosecondsPerSecond);
         // Beyond the end is the next song, as the interface asks.
         if (sound_.Duration() > 0 && target > sound_.Duration()) {
-            player_.NextCommand();
+            controller_.NextCommand();
             return;
         }
         MoveTo(target);
@@ -567,7 +569,7 @@ void Mpris::FileChecked(const QDBusMessage& call, const QString& path,
     Reply(call.createReply());
     // As if it came on the command line. A song that looked right and still cannot play
     // is reported in the player's error box, which the caller does not wait for.
-    player_.StartSong(SongStart::HandedOver(path));
+    controller_.StartSong(SongStart::HandedOver(path));
 }
 
 void Mpris::Raise()

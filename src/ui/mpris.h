@@ -18,6 +18,7 @@ namespace zel {
 
 class MediaEngine;
 class Mp3Frm;
+class Player;
 struct SongRefusal;
 
 // The player as an MPRIS media player on the session bus, so that media keys, the
@@ -46,7 +47,8 @@ public:
     static constexpr int MaxFileChecks = 8;
 
     // Puts the player's root and Player interfaces on the bus and asks for the name.
-    Mpris(MediaEngine& sound, Mp3Frm& player, QDBusConnection bus = QDBusConnection::sessionBus());
+    Mpris(MediaEngine& sound, Player& controller, Mp3Frm& player,
+          QDBusConnection bus = QDBusConnection::sessionBus());
     ~Mpris() override;
 
     // Leaves the bus: the exit has begun, nothing should reach the player any more.
@@ -131,6 +133,7 @@ private:
     struct Mailbox;
 
     MediaEngine& sound_;
+    Player& controller_;
     Mp3Frm& player_;
     QDBusConnection bus_;
     bool objectRegistered_ = false;

@@ -78,9 +78,9 @@ TEST_F(ExitKillTest, WhatAKillLeavesIsOneExitOrTheOther)
     const QByteArray newTimes = ListBytes(QStringLiteral("2:"));
 
     // The state the exit saves, the same in every round: the play-list as "Load" reads it.
-    Mp3Frm& player = program->Player();
+    Mp3Frm& player = program->PlayerWindow();
     test::Form(player).File1->SetPath(newFolder);
-    player.MoveVolumeBar(-700);
+    program->Controller().SetVolume(-700);
     Playlist& window = program->PlaylistWindow();
     WriteBytes(PlayListFile(), newNames);
     WriteBytes(PlayTimesFile(), newTimes);

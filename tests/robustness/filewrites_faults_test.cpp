@@ -722,10 +722,10 @@ std::vector<WriteCase> WindowCases()
             ScopedMessageService scope(boxes);
             UseSceneAsDataFolder(scene);
             FillPlayList();
-            Mp3Frm& player = Program().Player();
+            Mp3Frm& player = Program().PlayerWindow();
             ChildReport report;
-            report.Add(QStringLiteral("folder"), player.Folder());
-            report.Add(QStringLiteral("volume"), QString::number(player.VolumeBar()));
+            report.Add(QStringLiteral("folder"), Program().Controller().Folder());
+            report.Add(QStringLiteral("volume"), QString::number(Program().Controller().Volume()));
             between();
             player.ExitCommand();
             test::AddBoxes(report, boxes);
@@ -766,7 +766,7 @@ std::vector<WriteCase> WindowCases()
             chooser.SetPathCommand();
             ChildReport report;
             test::AddBoxes(report, boxes);
-            report.Add(QStringLiteral("player-folder"), Program().Player().Folder());
+            report.Add(QStringLiteral("player-folder"), Program().Controller().Folder());
             return report;
         },
         SaveRefusals,

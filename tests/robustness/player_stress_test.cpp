@@ -295,7 +295,7 @@ TEST_F(ChangingFolderTest, EveryCommandCopesAndNoOtherFileIsTouched)
     const auto churner = std::make_unique<Churner>(folder.Path(), churnNames, churnBytes);
     ASSERT_TRUE(churner->Running());
 
-    Mp3Frm& player = Player();
+    zel::Player& player = Controller();
     Mp3FrmForm& form = PlayerForm();
     FileListBox& list = *form.File1;
     QRandomGenerator random(7);
@@ -443,7 +443,7 @@ TEST_F(ChangingFolderTest, TheNameToolsAndThePlayListCopeAndTouchNoOtherFile)
         }
         QCoreApplication::processEvents();
     }
-    Player().StopCommand();
+    Controller().StopCommand();
     std::cout << "[ stress   ] " << commands << " name tools and play-list commands on a "
               << "changing folder, " << boxes.boxes.size() << " boxes\n";
 
@@ -562,9 +562,9 @@ TEST_F(HostileNamesTest, ListedPlayedTaggedAndRenamed)
         list.SetListIndex(i);
         emit list.DblClick();
         EXPECT_EQ(Playing(), name);
-        Player().StopCommand();
+        Controller().StopCommand();
 
-        const QString path = Player().SongPath(name);
+        const QString path = Controller().SongPath(name);
         Mp3Info info;
         info.SetFileName(path);
         EXPECT_EQ(info.Title(), Title(name));
@@ -613,7 +613,7 @@ TEST_F(HostileNamesTest, ListedPlayedTaggedAndRenamed)
     // A song with a "%" in its name, and one whose name is not UTF-8, go to the trash,
     // which keeps each one's exact name.
     for (const QString& name : {names[3], names[11]}) {
-        const QString path = Player().SongPath(name);
+        const QString path = Controller().SongPath(name);
         boxes.QueueAnswer(MsgResult::Yes);
         ASSERT_TRUE(ShellDeleteFile(path));
         EXPECT_FALSE(test::Exists(path));
@@ -738,7 +738,7 @@ TEST_F(HostileNamesTest, TaggedRenamedMovedAddedAndFoundThroughTheWindows)
             test::Form(playlist).List1->SetListIndex(before);
             playlist.PlaySelected();
             EXPECT_EQ(Playing(), name);
-            Player().StopCommand();
+            Controller().StopCommand();
         }
 
         // Found by the song search, by the name (its last line) as it is shown, in other
@@ -761,7 +761,7 @@ TEST_F(HostileNamesTest, TaggedRenamedMovedAddedAndFoundThroughTheWindows)
             emit test::Form(search).List1->DblClick();
             EXPECT_TRUE(SameIgnoringCase(Playing(), *found))
                 << FileNameBytes(Playing()).toStdString();
-            Player().StopCommand();
+            Controller().StopCommand();
         }
     }
     // Nothing was refused but the line break: every other box was a move's question.

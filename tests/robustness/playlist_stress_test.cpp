@@ -84,7 +84,7 @@ TEST_F(FullPlayListTest, RandomPlayPicksAcrossTheWholeListAndStaysResponsive)
     constexpr int Ends = 200;
     EXPECT_TRUE(WaitFor([&] { return picks.size() >= Ends; }, 240000)) << picks.size();
     app->MenusWindow().Get().mnuPlayListItemsClick(Menus::PlayListRandom);
-    Player().StopCommand();
+    Controller().StopCommand();
     std::cout << "[ stress   ] " << picks.size() << " random picks from " << Entries
               << " entries in " << clock.elapsed() << " ms; longest event-loop stall "
               << probe.LongestMs() << " ms\n";

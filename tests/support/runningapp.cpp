@@ -3,6 +3,7 @@
 #include "base/datapaths.h"
 #include "base/helpers.h"
 #include "base/settings.h"
+#include "player/player.h"
 #include "sound/mediaengine.h"
 #include "sound/soundengine.h"
 #include "ui/application.h"
@@ -62,12 +63,22 @@ void RunningApp::Restart()
 
 Mp3Frm& RunningApp::Player()
 {
-    return app->Player();
+    return app->PlayerWindow();
 }
 
 Mp3FrmForm& RunningApp::PlayerForm()
 {
-    return Form(app->Player());
+    return Form(app->PlayerWindow());
+}
+
+zel::Player& RunningApp::Controller()
+{
+    return app->Controller();
+}
+
+PlayerState& RunningApp::ControllerState()
+{
+    return Form(app->Controller());
 }
 
 MediaEngine& RunningApp::Sound()

@@ -20,6 +20,8 @@ class Application;
 class MediaEngine;
 class Mp3Frm;
 struct Mp3FrmForm;
+class Player;
+struct PlayerState;
 } // namespace zel
 
 namespace zel::test {
@@ -48,6 +50,9 @@ protected:
 
     Mp3Frm& Player();
     Mp3FrmForm& PlayerForm();
+    // The player behind the window, and its state and timers.
+    zel::Player& Controller();
+    PlayerState& ControllerState();
     MediaEngine& Sound();
     // The file name of the song the playback component has open.
     QString Playing();

@@ -180,7 +180,7 @@ protected:
     void PlayEntry(int index)
     {
         PlayerForm().File1->SetListIndex(index);
-        Player().PlayCommand();
+        Controller().PlayCommand();
         ASSERT_TRUE(WaitFor([&] { return Status() == QStringLiteral("Playing"); }));
     }
 
@@ -212,7 +212,7 @@ TEST_F(MprisTest, PlayAndPauseFollowThePauseLabel)
             Call(PlayerIface, command);
         EXPECT_TRUE(WaitFor([&] { return Status() == QLatin1String(step.status); }))
             << step.command << " gave " << Status().toStdString();
-        EXPECT_EQ(PlayerForm().PlayState, QLatin1String(step.playState)) << step.command;
+        EXPECT_EQ(ControllerState().PlayState, QLatin1String(step.playState)) << step.command;
     }
     // Halted in place: the position holds while paused.
     Call(PlayerIface, QStringLiteral("Pause"));

@@ -69,7 +69,7 @@ void About::Load()
 void About::BackToPlayer()
 {
     hide();
-    app_.Player().show();
+    app_.PlayerWindow().show();
 }
 
 void About::closeEvent(QCloseEvent* event)

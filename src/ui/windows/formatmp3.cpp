@@ -6,6 +6,7 @@
 #include "base/timer.h"
 #include "desktop/fileattributes.h"
 #include "desktop/shellops.h"
+#include "player/player.h"
 #include "player/songstart.h"
 #include "tools/nameproposal.h"
 #include "ui/application.h"
@@ -100,7 +101,7 @@ void FormatMp3::Load()
 {
     HoverName.clear();
     ListMenuOpen = false;
-    Try([&] { Dir1->SetPath(app_.Player().Folder()); });
+    Try([&] { Dir1->SetPath(app_.Controller().Folder()); });
     Dir1Change(); // also when the folder list stood there already
     CentreForm(this);
 }
@@ -168,7 +169,7 @@ void FormatMp3::FollowWithTagEditor()
 void FormatMp3::File1DblClick()
 {
     const QString entry = File1->FileName();
-    app_.Player().StartSong(SongStart::NameTools(SongPath(entry), entry, this));
+    app_.Controller().StartSong(SongStart::NameTools(SongPath(entry), entry, this));
 }
 
 void FormatMp3::File1KeyDown(int keyCode, int)
@@ -187,10 +188,10 @@ void FormatMp3::File1KeyDown(int keyCode, int)
         DeleteSelected();
         break;
     case VKey::NumpadPlus:
-        app_.Player().StepVolume(-VolumeStep);
+        app_.Controller().StepVolume(-VolumeStep);
         break;
     case VKey::NumpadMinus:
-        app_.Player().StepVolume(VolumeStep);
+        app_.Controller().StepVolume(VolumeStep);
         break;
     case VKey::Slash:
         PlaySelected();
@@ -233,7 +234,7 @@ void FormatMp3::DeleteSelected()
 
 void FormatMp3::PlaySelected()
 {
-    app_.Player().StartSong(
+    app_.Controller().StartSong(
         SongStart::NameToolsSlash(SongPath(File1->FileName()), File1->ListIndex(), this));
 }
 
@@ -336,7 +337,7 @@ void FormatMp3::BringPlayerBack()
     if (playerBack_)
         return;
     playerBack_ = true;
-    Mp3Frm& player = app_.Player();
+    Mp3Frm& player = app_.PlayerWindow();
     // The player's list first takes in what was renamed, moved or deleted here, so that
     // the name list is made from the folder as it now is.
     Try([&] { player.RefreshSongs(); });

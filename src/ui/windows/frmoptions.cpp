@@ -79,7 +79,7 @@ void frmOptions::Check2Click()
 {
     const bool on = OptionIsOn(Check2->Value());
     app_.Options().ToolTipData = on;
-    app_.Player().ShowToolTipHint(on);
+    app_.PlayerWindow().ShowToolTipHint(on);
 }
 
 void frmOptions::Check3Click()

@@ -1,5 +1,6 @@
 #include "ui/windows/menus.h"
 
+#include "player/player.h"
 #include "ui/application.h"
 #include "ui/controls/formcontrols.h"
 #include "ui/controls/twips.h"
@@ -59,9 +60,9 @@ Menus::Menus(Application& app)
     connect(mnuPlayListItems, &MenuArray::Click, this, &Menus::mnuPlayListItemsClick);
 
     // The marks show what the windows hold, from the moment the menus exist.
-    Mp3Frm& player = app_.Player();
-    ShowFollowing(player.Following());
-    connect(&player, &Mp3Frm::FollowingChanged, this, &Menus::ShowFollowing);
+    Player& controller = app_.Controller();
+    ShowFollowing(controller.Following());
+    connect(&controller, &Player::FollowingChanged, this, &Menus::ShowFollowing);
     Playlist& playlist = app_.PlaylistWindow();
     mnuPlayListItems->SetChecked(PlayListRandom, playlist.PlaysAtRandom());
     connect(&playlist, &Playlist::RandomPlayChanged, this,
@@ -120,10 +121,10 @@ void Menus::mnuMp3NameItemClick(int index)
 
 void Menus::OpenNameTools()
 {
-    Mp3Frm& player = app_.Player();
+    Mp3Frm& player = app_.PlayerWindow();
     player.hide();
     app_.PlaylistWindow().hide();
-    app_.NameTools().Get().ShowFromPlayer(player.MenuSong(), player.Folder(),
+    app_.NameTools().Get().ShowFromPlayer(player.MenuSong(), app_.Controller().Folder(),
                                           player.SelectedIndex());
 }
 
@@ -155,7 +156,7 @@ void Menus::mnuPlayListItemsClick(int index)
 
 void Menus::mnuSongItemClick(int index)
 {
-    Mp3Frm& player = app_.Player();
+    Mp3Frm& player = app_.PlayerWindow();
     switch (index) {
     case NameTools:
         OpenNameTools();
@@ -167,13 +168,13 @@ void Menus::mnuSongItemClick(int index)
         player.DeleteSongCommand();
         break;
     case AutoPlay:
-        player.SwitchAutoPlay();
+        app_.Controller().SwitchAutoPlay();
         break;
     case RepeatSong:
         player.SwitchRepeatSong();
         break;
     case RepeatAll:
-        player.SwitchRepeatAll();
+        app_.Controller().SwitchRepeatAll();
         break;
     case PlayList:
         SwitchPlayList();

@@ -11,7 +11,8 @@
 #include "desktop/musicfolder.h"
 #include "desktop/shellops.h"
 #include "metadata/mp3details.h"
-#include "player/songstart.h"
+#include "player/player.h"
+#include "player/songlist.h"
 #include "sound/mediaengine.h"
 #include "ui/application.h"
 #include "ui/controls/formcontrols.h"
@@ -28,12 +29,11 @@
 
 #include <QCloseEvent>
 #include <QCursor>
-#include <QThread>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <utility>
 
 namespace zel {
 
@@ -44,9 +44,28 @@ const QString Stopped = QStringLiteral("0:00/0:00");
 
 } // namespace
 
-Mp3Frm::Mp3Frm(Application& app, MediaEngine& sound, zel::Mp3Info& metadata)
+// The song list as the player reads and moves it.
+class Mp3Frm::FileSongs : public SongList {
+public:
+    explicit FileSongs(FileListBox& list)
+        : list_(list)
+    {}
+
+    QString Folder() const override { return list_.Path(); }
+    void SetFolder(const QString& folder) override { list_.SetPath(folder); }
+    int Count() const override { return list_.ListCount(); }
+    QString Entry(int index) const override { return list_.List(index); }
+    int Selected() const override { return list_.ListIndex(); }
+    void Select(int index) override { list_.SetListIndex(index); }
+
+private:
+    FileListBox& list_;
+};
+
+Mp3Frm::Mp3Frm(Application& app, Player& controller, MediaEngine& sound, zel::Mp3Info& metadata)
     : QWidget(nullptr)
     , app_(app)
+    , controller_(controller)
 {
     // The component may be playing already: the command-line song starts before the
     // window is made.
@@ -55,10 +74,16 @@ Mp3Frm::Mp3Frm(Application& app, MediaEngine& sound, zel::Mp3Info& metadata)
     // Without a taskbar button, the tray icon brings the window back.
     MakeSkinnedWindow(*this, QString::fromLatin1(Caption), 7350, 4770);
     CreateControls();
+    songList_ = std::make_unique<FileSongs>(*File1);
+    controller_.SetSongList(songList_.get());
     Connect();
+    ConnectPlayer();
 }
 
-Mp3Frm::~Mp3Frm() = default;
+Mp3Frm::~Mp3Frm()
+{
+    controller_.SetSongList(nullptr);
+}
 
 void Mp3Frm::CreateControls()
 {
@@ -122,7 +147,7 @@ void Mp3Frm::CreateControls()
     VScroll1 = new ScrollBar(Qt::Vertical, this);
     VScroll1->setGeometry(TwipsRect(6765, 1695, 195, 2685));
     VScroll1->SetMin(0);
-    VScroll1->SetMax(QuietestBarVolume);
+    VScroll1->SetMax(Player::QuietestVolume);
     VScroll1->SetSmallChange(5);
     VScroll1->SetLargeChange(20);
     VScroll1->setFocusPolicy(Qt::NoFocus);
@@ -135,30 +160,27 @@ void Mp3Frm::CreateControls()
     List1->hide();
 
     Timer1 = new Timer(this, 1);
-    Timer2 = new Timer(this, 1);
-    Timer3 = new Timer(this, 1);
-    AutoPlaySong = new Timer(this, 1);
     Timer4 = new Timer(this, 100);
 }
 
 void Mp3Frm::Connect()
 {
-    connect(Label3, &FormLabel::Click, this, &Mp3Frm::PreviousCommand);
-    connect(Label1, &FormLabel::Click, this, &Mp3Frm::PlayCommand);
-    connect(Label10, &FormLabel::Click, this, &Mp3Frm::PauseToggle);
-    connect(Label2, &FormLabel::Click, this, &Mp3Frm::StopCommand);
-    connect(Label4, &FormLabel::Click, this, &Mp3Frm::NextCommand);
-    connect(bPrev, &PictureBox::Click, this, &Mp3Frm::PreviousCommand);
-    connect(bPlay, &PictureBox::Click, this, &Mp3Frm::PlayCommand);
-    connect(bPause, &PictureBox::Click, this, &Mp3Frm::PauseToggle);
-    connect(bStop, &PictureBox::Click, this, &Mp3Frm::StopCommand);
-    connect(bNext, &PictureBox::Click, this, &Mp3Frm::NextCommand);
+    connect(Label3, &FormLabel::Click, &controller_, &Player::PreviousCommand);
+    connect(Label1, &FormLabel::Click, &controller_, &Player::PlayCommand);
+    connect(Label10, &FormLabel::Click, &controller_, &Player::PauseToggle);
+    connect(Label2, &FormLabel::Click, &controller_, &Player::StopCommand);
+    connect(Label4, &FormLabel::Click, &controller_, &Player::NextCommand);
+    connect(bPrev, &PictureBox::Click, &controller_, &Player::PreviousCommand);
+    connect(bPlay, &PictureBox::Click, &controller_, &Player::PlayCommand);
+    connect(bPause, &PictureBox::Click, &controller_, &Player::PauseToggle);
+    connect(bStop, &PictureBox::Click, &controller_, &Player::StopCommand);
+    connect(bNext, &PictureBox::Click, &controller_, &Player::NextCommand);
     connect(Label8, &FormLabel::Click, this, &Mp3Frm::Mp3FolderCommand);
     connect(Label9, &FormLabel::Click, this, &Mp3Frm::MinimiseCommand);
     connect(Label6, &FormLabel::Click, this, &Mp3Frm::ExitCommand);
 
-    connect(File1, &ListBox::Click, this, &Mp3Frm::File1Click);
-    connect(File1, &ListBox::DblClick, this, &Mp3Frm::File1DblClick);
+    connect(File1, &ListBox::Click, &controller_, &Player::ListClick);
+    connect(File1, &ListBox::DblClick, &controller_, &Player::ListDoubleClick);
     connect(File1, &ListBox::KeyDown, this, &Mp3Frm::File1KeyDown);
     connect(File1, &ListBox::MouseDown, this, &Mp3Frm::File1MouseDown);
     connect(File1, &ListBox::MouseMove, this, &Mp3Frm::File1MouseMove);
@@ -172,7 +194,7 @@ void Mp3Frm::Connect()
     connect(songs, &QAbstractItemModel::rowsRemoved, this, &Mp3Frm::SongsChanged);
     connect(songs, &QAbstractItemModel::dataChanged, this, &Mp3Frm::SongsChanged);
 
-    connect(HScroll1, &ScrollBar::Scroll, this, &Mp3Frm::HScroll1Scroll);
+    connect(HScroll1, &ScrollBar::Scroll, this, [this] { controller_.Seek(HScroll1->Value()); });
     // A click on the track moves the thumb; the next tick puts it back at the playing
     // place, which it keeps otherwise.
     connect(HScroll1, &ScrollBar::Change, this, [this] {
@@ -180,24 +202,43 @@ void Mp3Frm::Connect()
             Timer1->SetNextTick(0);
     });
     connect(VScroll1, &ScrollBar::Change, this, &Mp3Frm::VScroll1Change);
-    connect(VScroll1, &ScrollBar::Change, this, [this] { emit VolumeBarMoved(VScroll1->Value()); });
-    connect(VScroll1, &ScrollBar::Scroll, this, &Mp3Frm::VScroll1Change);
+    connect(VScroll1, &ScrollBar::Scroll, this,
+            [this] { controller_.DragVolume(VScroll1->Value()); });
 
     connect(Timer1, &Timer::Tick, this, &Mp3Frm::Timer1Tick);
-    connect(Timer2, &Timer::Tick, this, &Mp3Frm::Timer2Tick);
-    connect(Timer3, &Timer::Tick, this, &Mp3Frm::Timer3Tick);
     connect(Timer4, &Timer::Tick, this, &Mp3Frm::Timer4Tick);
-    connect(AutoPlaySong, &Timer::Tick, this, &Mp3Frm::AutoPlaySongTick);
 
-    connect(MediaPlayer1, &MediaEngine::EndOfStream, this, &Mp3Frm::EndOfStream);
-    connect(MediaPlayer1, &MediaEngine::PlayerError, this, &Mp3Frm::PlayerError);
     // Between two changes the time display only follows the clock, so Timer1 sleeps
     // until the next whole second is due, and wakes at once when the player changes.
-    connect(MediaPlayer1, &MediaEngine::StateChanged, this, [this] {
-        Timer1->SetNextTick(0);
-        if (!MediaPlayer1->Opening())
-            openingStart_.reset(); // opened, or given up: no failure of its opening comes now
+    connect(MediaPlayer1, &MediaEngine::StateChanged, this, [this] { Timer1->SetNextTick(0); });
+}
+
+void Mp3Frm::ConnectPlayer()
+{
+    connect(&controller_, &Player::TimeDisplayStarted, this, [this] { Timer1->SetEnabled(true); });
+    connect(&controller_, &Player::TitleShown, this,
+            [this](const QString& title) { Label7->SetCaption(title + QStringLiteral("    ")); });
+    connect(&controller_, &Player::TitleScrollStarted, this, [this] { Timer4->SetEnabled(true); });
+    connect(&controller_, &Player::NothingPlaying, this, &Mp3Frm::ShowNothingPlaying);
+    connect(&controller_, &Player::StoppedAfterFailure, this, [this] {
+        ShowNothingPlaying();
+        Text1->SetCaption(QStringLiteral("0:00"));
     });
+    connect(&controller_, &Player::Stopped, this, [this] {
+        ResetTimeDisplay();
+        Label7->SetCaption(QString());
+        Timer4->SetEnabled(false);
+    });
+    // The title keeps its last text and stops scrolling.
+    connect(&controller_, &Player::SongEnded, this, [this] {
+        ResetTimeDisplay();
+        Timer4->SetEnabled(false);
+    });
+    connect(&controller_, &Player::Failed, this, &Mp3Frm::ShowFailure);
+    // A song auto-play or a repeat started ends the Song menu's hold on its entry.
+    connect(&controller_, &Player::FollowOnStarted, this, [this] { MenuOpen = false; });
+    connect(&controller_, &Player::FolderShown, this, &Mp3Frm::FillNameList);
+    connect(&controller_, &Player::VolumeChanged, this, &Mp3Frm::ShowVolume);
 }
 
 void Mp3Frm::Load()
@@ -232,20 +273,11 @@ void Mp3Frm::Load()
     });
     Try([&] { FillNameList(); });
     Try([&] {
-        if (const std::optional<int> stored = StoredVolume(volume))
+        if (const std::optional<int> stored = Player::StoredVolume(volume))
             VScroll1->SetValue(*stored);
         else
             VScroll1->SetValue(MediaPlayer1->Volume());
     });
-}
-
-std::optional<int> Mp3Frm::StoredVolume(const QString& text)
-{
-    bool number = false;
-    const double stored = std::nearbyint(text.trimmed().toDouble(&number));
-    if (!number || stored == 0 || std::isnan(stored) || std::abs(stored) >= 100000)
-        return std::nullopt;
-    return static_cast<int>(stored);
 }
 
 void Mp3Frm::FillNameList()
@@ -255,24 +287,9 @@ void Mp3Frm::FillNameList()
         List1->AddItem(WithoutExtension(File1->List(i)));
 }
 
-QString Mp3Frm::Folder() const
-{
-    return File1->Path();
-}
-
-QString Mp3Frm::SongPath(const QString& entry) const
-{
-    return zel::SongPath(File1->Path(), entry);
-}
-
 const ListItems& Mp3Frm::Songs() const
 {
     return *File1;
-}
-
-QString Mp3Frm::SelectedSong() const
-{
-    return File1->FileName();
 }
 
 int Mp3Frm::SelectedIndex() const
@@ -283,12 +300,6 @@ int Mp3Frm::SelectedIndex() const
 QString Mp3Frm::MenuSong() const
 {
     return PointedSong;
-}
-
-void Mp3Frm::ShowFolder(const QString& folder)
-{
-    File1->SetPath(folder);
-    FillNameList();
 }
 
 void Mp3Frm::RefreshSongs()
@@ -310,130 +321,36 @@ void Mp3Frm::ShowToolTipHint(bool on)
     File1->SetToolTipText(on ? QStringLiteral("Click Song To Start Display Data.") : QString());
 }
 
-void Mp3Frm::StepVolume(int step)
+void Mp3Frm::ShowVolume(int value)
 {
-    const int volume = LastVolume;
-    if ((step < 0 && volume <= QuietestBarVolume) || (step > 0 && volume >= LoudestBarVolume))
+    if (VScroll1->Value() == value)
         return;
-    // Kept within the volume bar's range; the bar then follows the sound.
-    Try([&] {
-        MediaPlayer1->SetVolume(std::clamp(volume + step, QuietestBarVolume, LoudestBarVolume));
-    });
+    const QScopedValueRollback hold(showingVolume_, true);
+    Try([&] { VScroll1->SetValue(value); });
 }
 
-int Mp3Frm::VolumeBar() const
+void Mp3Frm::VScroll1Change()
 {
-    return VScroll1->Value();
+    if (!showingVolume_)
+        controller_.SetVolume(VScroll1->Value());
 }
 
-void Mp3Frm::MoveVolumeBar(int value)
+void Mp3Frm::ShowFailure(const Error& error, FailureBox box, QWidget* owner)
 {
-    Try([&] { VScroll1->SetValue(value); }); // its Change sets the sound's volume
-}
-
-bool Mp3Frm::StartSong(const SongStart& start)
-{
-    std::optional<Error> failure;
-    try {
-        MediaPlayer1->SetFileName(start.path);
-        if (start.then == SongStart::Then::Play)
-            MediaPlayer1->Play();
-        else if (start.then == SongStart::Then::Stop)
-            MediaPlayer1->Stop();
-    } catch (const Error& error) {
-        failure = error;
-    }
-    return ShowStartedSong(start, failure);
-}
-
-bool Mp3Frm::ShowStartedSong(const SongStart& start, const std::optional<Error>& failure)
-{
-    openingStart_.reset();
-    std::optional<Error> failed = failure;
-    if (!failed) {
-        try {
-            // A stopped song's time display stays at "0:00/0:00".
-            if (start.then != SongStart::Then::Stop)
-                Timer1->SetEnabled(true);
-            if (start.select >= 0)
-                File1->SetListIndex(start.select);
-            if (start.title)
-                Label7->SetCaption(*start.title + QStringLiteral("    "));
-            if (start.scroll)
-                Timer4->SetEnabled(true);
-        } catch (const Error& error) {
-            failed = error;
-        }
-    }
-    if (failed) {
-        // Before the report: a box runs the event loop, and the time display's ticks would
-        // show the song that is no longer open.
-        if (failure)
-            ShowNothingPlaying();
-        ReportFailedStart(start, *failed);
-    }
-    if (start.showFolder) {
-        // Named relative to the working folder, as a command line may name it.
-        const QString folder = ParentFolder(start.path);
-        Try([&] { File1->SetPath(folder); });
-        // The song is the list's place from now on, so that play, previous and next go on
-        // from it.
-        if (!failed && folder == File1->Path())
-            SelectEntry(FileNameOf(start.path));
-    }
-    if (!failure && start.then == SongStart::Then::Play)
-        emit SongStarted(start.path);
-    if (!failed && MediaPlayer1->Opening())
-        openingStart_ = start;
-    return !failed;
-}
-
-void Mp3Frm::SelectEntry(const QString& entry)
-{
-    for (int i = 0; i < File1->ListCount(); ++i) {
-        if (File1->List(i) == entry) {
-            Try([&] { File1->SetListIndex(i); });
-            return;
-        }
-    }
-}
-
-void Mp3Frm::ReportFailedStart(const SongStart& start, const Error& error)
-{
-    QWidget* owner = start.owner ? start.owner : this;
-    switch (start.failure) {
-    case SongStart::Failure::ErrorBox:
+    if (!owner)
+        owner = this;
+    switch (box) {
+    case FailureBox::SongError:
         songErrors_.Show(error, owner);
         break;
-    case SongStart::Failure::ErrorBoxAndStop:
-        songErrors_.Show(error, owner);
-        ResetAfterFailedStart();
-        break;
-    case SongStart::Failure::NotFoundAndStop:
+    case FailureBox::NotFound:
         MsgBox(QStringLiteral("Song Not Found In Current Directory"), MsgButtons::Ok,
                QStringLiteral("Mp3 Play Error"), MsgIcon::Information, owner);
-        ResetAfterFailedStart();
         break;
-    case SongStart::Failure::ErrorReport:
+    case FailureBox::Report:
         ShowErrorReport(error, owner);
         break;
-    case SongStart::Failure::OpenErrorBox:
-        // Nothing is open after a song that could not be opened; one that opened keeps
-        // its name.
-        if (MediaPlayer1->FileName().isEmpty())
-            songErrors_.Show(error, owner);
-        break;
-    case SongStart::Failure::TryNext:
-        AutoPlayMissed();
-        break;
     }
-}
-
-void Mp3Frm::ResetAfterFailedStart()
-{
-    Try([&] { MediaPlayer1->Stop(); });
-    ShowNothingPlaying();
-    Text1->SetCaption(QStringLiteral("0:00"));
 }
 
 void Mp3Frm::ShowNothingPlaying()
@@ -452,28 +369,15 @@ void Mp3Frm::ResetTimeDisplay()
     Try([&] { HScroll1->SetValue(HScroll1->Min()); });
 }
 
-void Mp3Frm::File1Click()
-{
-    CurrentIndex = File1->ListIndex();
-}
-
-void Mp3Frm::File1DblClick()
-{
-    CurrentIndex = File1->ListIndex();
-    const QString entry = File1->FileName();
-    StartSong(SongStart::DoubleClick(SongPath(entry), entry));
-}
-
 void Mp3Frm::File1KeyDown(int keyCode, int)
 {
     const int index = File1->ListIndex();
     if (index < 0)
         return;
-    const QString entry = File1->List(index);
     if (keyCode == VKey::Return)
-        StartSong(SongStart::EnterKey(SongPath(entry), entry, index));
+        controller_.ListEnter();
     else if (keyCode == VKey::Space)
-        emit AddToPlayList(entry);
+        emit AddToPlayList(File1->List(index));
 }
 
 void Mp3Frm::File1MouseDown(int button, int, QPoint point)
@@ -505,7 +409,7 @@ void Mp3Frm::File1MouseMove(int buttons, int, QPoint point)
         return;
     }
     Mp3Details details;
-    GetMp3Details(SongPath(PointedSong), details, SilentSink());
+    GetMp3Details(controller_.SongPath(PointedSong), details, SilentSink());
     QString time;
     try {
         time = FormatPlayTime(RoundSeconds(LeadingNumber(details.LengthText)));
@@ -528,99 +432,6 @@ void Mp3Frm::Timer4Tick()
             return;
         TraySetTip(this, QIcon(), WithoutExtension(name)); // an unchanged tip is not resent
     });
-}
-
-void Mp3Frm::PlayCommand()
-{
-    if (File1->ListIndex() < 0)
-        return;
-    const QString entry = File1->FileName();
-    StartSong(SongStart::Button(SongPath(entry), entry));
-}
-
-void Mp3Frm::PauseToggle()
-{
-    // A call that fails leaves PlayState as it was, and says nothing.
-    Try([&] {
-        if (PlayState != QStringLiteral("Paused")) {
-            MediaPlayer1->Pause();
-            PlayState = QStringLiteral("Paused");
-        } else {
-            MediaPlayer1->Play();
-            PlayState = QStringLiteral("Playing");
-        }
-    });
-}
-
-void Mp3Frm::StopCommand()
-{
-    Try([&] { MediaPlayer1->Stop(); });
-    ResetTimeDisplay();
-    Label7->SetCaption(QString());
-    Timer4->SetEnabled(false);
-    // Nothing follows the stopped song, also not a search of auto-play's still under way
-    // or a replay about to start.
-    SetFollowing(FollowOn::None);
-    AutoPlaySong->SetEnabled(false);
-    Timer2->SetEnabled(false);
-    Timer3->SetEnabled(false);
-}
-
-int Mp3Frm::PreviousIndex() const
-{
-    const int index = File1->ListIndex();
-    if (index < 0)
-        return -1;
-    return index == 0 ? File1->ListCount() - 1 : index - 1;
-}
-
-int Mp3Frm::NextIndex() const
-{
-    if (File1->ListCount() == 0)
-        return -1;
-    const int index = File1->ListIndex();
-    return index < File1->ListCount() - 1 ? index + 1 : 0;
-}
-
-void Mp3Frm::PreviousCommand()
-{
-    if (const int index = PreviousIndex(); index >= 0)
-        StartEntry(index, SongStart::Then::Play);
-}
-
-void Mp3Frm::NextCommand()
-{
-    if (const int index = NextIndex(); index >= 0)
-        StartEntry(index, SongStart::Then::Play);
-}
-
-SongStart::Then Mp3Frm::KeepingState() const
-{
-    return MediaPlayer1->State() == MediaEngine::PlaybackState::Stopped ? SongStart::Then::Stop
-                                                                        : SongStart::Then::Halt;
-}
-
-void Mp3Frm::CuePrevious()
-{
-    if (const int index = PreviousIndex(); index >= 0)
-        StartEntry(index, KeepingState());
-}
-
-void Mp3Frm::CueNext()
-{
-    if (const int index = NextIndex(); index >= 0)
-        StartEntry(index, KeepingState());
-}
-
-void Mp3Frm::StartEntry(int index, SongStart::Then then)
-{
-    // Selecting raises the list's Click, which moves auto-play's place.
-    File1->SetListIndex(index);
-    const QString entry = File1->FileName();
-    if (then == SongStart::Then::Play)
-        StartSong(SongStart::Button(SongPath(entry), entry));
-    else
-        StartSong(SongStart::Cued(SongPath(entry), entry, then == SongStart::Then::Stop));
 }
 
 void Mp3Frm::Timer1Tick()
@@ -662,140 +473,12 @@ void Mp3Frm::Timer1Tick()
     }
 }
 
-void Mp3Frm::HScroll1Scroll()
-{
-    Try([&] { MediaPlayer1->SetCurrentPosition(HScroll1->Value()); });
-    emit Seeked(HScroll1->Value());
-}
-
-void Mp3Frm::VScroll1Change()
-{
-    Try([&] { MediaPlayer1->SetVolume(VScroll1->Value()); });
-    LastVolume = static_cast<std::int16_t>(VScroll1->Value());
-}
-
-void Mp3Frm::EndOfStream()
-{
-    ResetTimeDisplay();
-    Timer4->SetEnabled(false);
-    emit SongEnded(); // the play-list's follow-on first
-    if (Mode == FollowOn::RepeatSong) {
-        Timer2->SetEnabled(true);
-        Timer4->SetEnabled(false);
-    }
-    if (Mode == FollowOn::AutoPlay)
-        StartAutoPlay();
-}
-
-void Mp3Frm::PlayerError()
-{
-    const Error error = MediaPlayer1->LastError();
-    // A song that failed to open after its start's steps had ended is that start's
-    // failure, reported as a failure at once would have been.
-    if (openingStart_ && error.Number() != PlayerErrorNumber::PlaybackFailed) {
-        const SongStart start = *std::exchange(openingStart_, std::nullopt);
-        ShowNothingPlaying();
-        ReportFailedStart(start, error);
-        return;
-    }
-    songErrors_.Show(error, this);
-}
-
-void Mp3Frm::Timer2Tick()
-{
-    if (Mode == FollowOn::RepeatSong)
-        Timer3->SetEnabled(true);
-    Timer2->SetEnabled(false);
-}
-
-void Mp3Frm::Timer3Tick()
-{
-    // Off before the start, so that the error box's pause cannot tick it again.
-    Timer3->SetEnabled(false);
-    if (StartSong(SongStart::Repeat(SongPath(RepeatSong), RepeatSong)))
-        MenuOpen = false;
-}
-
-void Mp3Frm::StartAutoPlay()
-{
-    autoPlayMisses_ = 0;
-    AutoPlaySong->SetEnabled(true);
-}
-
-void Mp3Frm::AutoPlaySongTick()
-{
-    // The search belongs to Auto Play: Stop, or another mode switched on, ends it.
-    if (Mode != FollowOn::AutoPlay) {
-        AutoPlaySong->SetEnabled(false);
-        return;
-    }
-    const int count = File1->ListCount();
-    if (CurrentIndex >= count - 1)
-        CurrentIndex = 0;
-    else
-        ++CurrentIndex;
-    // A replay still waiting is dropped, whether or not the next song plays.
-    Timer3->SetEnabled(false);
-    if (count == 0) {
-        AutoPlaySong->SetEnabled(false); // nothing to look for; the mark stays
-        return;
-    }
-    const QString entry = File1->List(CurrentIndex);
-    if (!StartSong(SongStart::AutoPlay(SongPath(entry), entry, CurrentIndex)))
-        return; // its failure decided when the next entry is tried
-    MenuOpen = false;
-    AutoPlaySong->SetEnabled(false);
-}
-
-void Mp3Frm::AutoPlayMissed()
-{
-    // After a whole pass without a song that plays the search ends; the mark stays, so
-    // the end of the next song the user starts goes on from there.
-    // A start whose song failed only after it began to open had stopped the timer.
-    if (++autoPlayMisses_ >= File1->ListCount()) {
-        AutoPlaySong->SetEnabled(false);
-    } else {
-        AutoPlaySong->SetEnabled(true);
-        AutoPlaySong->SetNextTick(AutoPlayRestMs);
-    }
-}
-
-void Mp3Frm::SetFollowing(FollowOn mode)
-{
-    if (mode == Mode)
-        return;
-    Mode = mode;
-    emit FollowingChanged(mode);
-}
-
-void Mp3Frm::SwitchAutoPlay()
-{
-    if (Mode == FollowOn::AutoPlay) {
-        SetFollowing(FollowOn::None);
-        AutoPlaySong->SetEnabled(false);
-        return;
-    }
-    SetFollowing(FollowOn::AutoPlay);
-    StartAutoPlay(); // its first tick comes at once
-}
-
 void Mp3Frm::SwitchRepeatSong()
 {
-    if (Mode == FollowOn::RepeatSong) {
-        SetFollowing(FollowOn::None);
-        Timer2->SetEnabled(false);
-        Try([&] { MediaPlayer1->Stop(); });
+    const bool wasOn = controller_.Following() == FollowOn::RepeatSong;
+    controller_.SwitchRepeatSong(PointedSong);
+    if (wasOn)
         MenuOpen = false;
-        return;
-    }
-    SetFollowing(FollowOn::RepeatSong);
-    Timer2->SetEnabled(true); // and so Timer3 plays the song at once
-    RepeatSong = PointedSong;
-}
-
-void Mp3Frm::SwitchRepeatAll()
-{
-    SetFollowing(Mode == FollowOn::RepeatAll ? FollowOn::None : FollowOn::RepeatAll);
 }
 
 void Mp3Frm::DeleteSongCommand()
@@ -804,7 +487,7 @@ void Mp3Frm::DeleteSongCommand()
         return;
     // The shell shows its own questions and errors; nothing more is reported here.
     Try([&] {
-        ShellDeleteFile(SongPath(PointedSong), this);
+        ShellDeleteFile(controller_.SongPath(PointedSong), this);
         File1->Refresh();
     });
 }

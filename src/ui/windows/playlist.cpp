@@ -7,6 +7,7 @@
 #include "base/messages.h"
 #include "base/timer.h"
 #include "metadata/mp3details.h"
+#include "player/player.h"
 #include "player/songstart.h"
 #include "playlist/liststore.h"
 #include "ui/application.h"
@@ -40,7 +41,7 @@ Playlist::Playlist(Application& app)
     CreateControls();
     Connect();
     // The player's show, hide and minimise decide this window's state (Timer4).
-    app_.Player().installEventFilter(this);
+    app_.PlayerWindow().installEventFilter(this);
 }
 
 Playlist::~Playlist() = default;
@@ -146,7 +147,8 @@ void Playlist::Timer1Tick()
 
 void Playlist::AddSong(const QString& entry)
 {
-    Mp3Frm& player = app_.Player();
+    Mp3Frm& player = app_.PlayerWindow();
+    const Player& controller = app_.Controller();
     if (!FitsOnOneLine(entry)) {
         MsgBox(QStringLiteral("\"") + entry +
                    QStringLiteral("\" cannot be added to the play-list: its name holds a line "
@@ -158,7 +160,7 @@ void Playlist::AddSong(const QString& entry)
         OpenBelowPlayer();
 
     Mp3Details details;
-    GetMp3Details(player.SongPath(entry), details, ErrorBoxSink(&player));
+    GetMp3Details(controller.SongPath(entry), details, ErrorBoxSink(&player));
     Entries.Add(WithoutExtension(entry), LeadingNumber(details.LengthText));
     FollowEntries();
 
@@ -168,7 +170,7 @@ void Playlist::AddSong(const QString& entry)
 
 void Playlist::OpenBelowPlayer()
 {
-    QWidget& player = app_.Player();
+    QWidget& player = app_.PlayerWindow();
     show();
     player.move(player.x(), 0);
     move(player.x(), player.y() + player.height() - TwipsToPixelsY(30));
@@ -179,7 +181,7 @@ void Playlist::OpenBelowPlayer()
 void Playlist::CloseBelowPlayer()
 {
     hide();
-    CentreForm(&app_.Player());
+    CentreForm(&app_.PlayerWindow());
 }
 
 void Playlist::List1Click()
@@ -192,9 +194,10 @@ void Playlist::List1Click()
 
 void Playlist::PlaySelected()
 {
-    Mp3Frm& player = app_.Player();
+    Player& controller = app_.Controller();
     const QString entry = Entries.Name(List1->ListIndex());
-    player.StartSong(SongStart::PlayListEntry(player.SongPath(entry + Mp3Extension), entry, this));
+    controller.StartSong(
+        SongStart::PlayListEntry(controller.SongPath(entry + Mp3Extension), entry, this));
 }
 
 void Playlist::PlayNextEntry()
@@ -296,7 +299,7 @@ void Playlist::Timer3Tick()
 
 bool Playlist::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == &app_.Player()) {
+    if (watched == &app_.PlayerWindow()) {
         switch (event->type()) {
         case QEvent::Show:
         case QEvent::Hide:
@@ -316,7 +319,7 @@ void Playlist::showEvent(QShowEvent* event)
     // away): it comes back in its normal state beside a shown player, and is put in it
     // now, before the window system shows it, since Timer4 leaves a hidden window alone.
     const Qt::WindowStates states = windowState();
-    if (states.testFlag(Qt::WindowMinimized) && app_.Player().isVisible())
+    if (states.testFlag(Qt::WindowMinimized) && app_.PlayerWindow().isVisible())
         setWindowState(states & ~Qt::WindowMinimized);
     QWidget::showEvent(event);
     Timer4->SetEnabled(true);
@@ -344,7 +347,7 @@ void Playlist::Timer4Tick()
     if (!isVisible())
         return;
     const Qt::WindowStates states = windowState();
-    if (!app_.Player().isVisible()) {
+    if (!app_.PlayerWindow().isVisible()) {
         if (!states.testFlag(Qt::WindowMinimized))
             setWindowState(states | Qt::WindowMinimized);
     } else if (states.testFlag(Qt::WindowMinimized)) {

@@ -3,6 +3,7 @@
 #include "base/error.h"
 #include "base/messages.h"
 #include "base/timer.h"
+#include "player/player.h"
 #include "player/songstart.h"
 #include "ui/application.h"
 #include "ui/controls/formcontrols.h"
@@ -44,8 +45,8 @@ SongSearch::SongSearch(Application& app)
 
     // Taking the list costs a pass over every name; it is done once after each change of
     // the list, not on every keystroke.
-    connect(&app_.Player(), &Mp3Frm::SongsChanged, this, &SongSearch::SongsChanged);
-    songs_.SetSongs(app_.Player().Songs());
+    connect(&app_.PlayerWindow(), &Mp3Frm::SongsChanged, this, &SongSearch::SongsChanged);
+    songs_.SetSongs(app_.PlayerWindow().Songs());
     songsStale_ = false;
 }
 
@@ -66,7 +67,7 @@ void SongSearch::SongsChanged()
     // After the change is complete, and once for a burst of changes.
     QTimer::singleShot(0, this, [this] {
         if (songsStale_) {
-            songs_.SetSongs(app_.Player().Songs());
+            songs_.SetSongs(app_.PlayerWindow().Songs());
             songsStale_ = false;
         }
     });
@@ -75,7 +76,7 @@ void SongSearch::SongsChanged()
 void SongSearch::Text1Change()
 {
     if (songsStale_) {
-        songs_.SetSongs(app_.Player().Songs());
+        songs_.SetSongs(app_.PlayerWindow().Songs());
         songsStale_ = false;
     }
     std::vector<SongMatch> matches = songs_.Search(Text1->Text());
@@ -95,7 +96,7 @@ QString SongSearch::EntryFor(int result) const
     const QString display = List1->List(result);
     const QString first =
         result < static_cast<int>(foundIn_.size()) ? songs_.Name(foundIn_[result]) : QString();
-    const ListItems& songs = app_.Player().Songs();
+    const ListItems& songs = app_.PlayerWindow().Songs();
     QString match;
     for (int i = 0; i < songs.ListCount(); ++i) {
         const QString entry = songs.List(i);
@@ -115,9 +116,9 @@ void SongSearch::List1DblClick()
     const int result = List1->ListIndex();
     if (result < 0)
         return;
-    Mp3Frm& player = app_.Player();
-    player.StartSong(
-        SongStart::SearchResult(player.SongPath(EntryFor(result)), List1->List(result), this));
+    Player& controller = app_.Controller();
+    controller.StartSong(
+        SongStart::SearchResult(controller.SongPath(EntryFor(result)), List1->List(result), this));
 }
 
 } // namespace zel

@@ -8,6 +8,7 @@
 #include "base/timer.h"
 #include "desktop/shellops.h"
 #include "desktop/windowrules.h"
+#include "player/player.h"
 #include "ui/application.h"
 #include "ui/controls/centreform.h"
 #include "ui/controls/foldercontrols.h"
@@ -105,7 +106,7 @@ void ToolBar::CreateControls()
 
 void ToolBar::Load()
 {
-    QString path = app_.Player().Folder();
+    QString path = app_.Controller().Folder();
     if (!path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
     if (FileExists(path)) {
@@ -159,7 +160,7 @@ void ToolBar::Picture1Click()
 void ToolBar::SetPathCommand()
 {
     try {
-        app_.Player().ShowFolder(Dir1->Path());
+        app_.Controller().ShowFolder(Dir1->Path());
     } catch (const Error& error) {
         // The folder went away while the window showed it: nothing is changed or stored.
         ShowErrorBox(error, this);

@@ -370,13 +370,13 @@ TEST_F(NameToolsTest, VolumeKeysStepWithinTheBarsRange)
     };
     for (const Case& c : cases) {
         Sound().SetVolume(-1);
-        PlayerForm().LastVolume = static_cast<std::int16_t>(c.last);
+        ControllerState().LastVolume = static_cast<std::int16_t>(c.last);
         Key(c.key, Qt::KeypadModifier);
         EXPECT_EQ(Sound().Volume(), c.volume) << c.last << " " << c.key;
-        EXPECT_EQ(PlayerForm().LastVolume, c.last); // the player's bar carries it over
+        EXPECT_EQ(ControllerState().LastVolume, c.last); // the player's bar carries it over
     }
     Sound().SetVolume(-1);
-    PlayerForm().LastVolume = -500;
+    ControllerState().LastVolume = -500;
     Key(Qt::Key_Plus); // the "+" beside the letters is no volume key
     EXPECT_EQ(Sound().Volume(), -1);
 }
@@ -511,7 +511,7 @@ TEST_F(NameToolsTest, RefreshOnAFolderThatHasGoneSaysSo)
     ASSERT_TRUE(QDir().mkpath(gone));
     test::WriteBytes(gone + QStringLiteral("/a.mp3"), "a");
     Start();
-    Player().ShowFolder(gone);
+    Controller().ShowFolder(gone);
     Open();
     ASSERT_EQ(Entries(), QStringList{QStringLiteral("a.mp3")});
     ASSERT_TRUE(QDir(gone).removeRecursively());
@@ -561,14 +561,14 @@ TEST_F(NameToolsTest, DoubleClickAndSlashPlayInThePlayer)
     test::WriteBytes(songs.File(QStringLiteral("c broken.mp3")), QByteArray(3000, 'x'));
     Start();
     Open();
-    PlayerForm().CurrentIndex = 0;
+    ControllerState().CurrentIndex = 0;
 
     Select(QStringLiteral("b song.mp3"));
     emit ToolsForm().File1->DblClick();
     EXPECT_EQ(Playing(), QStringLiteral("b song.mp3"));
     EXPECT_EQ(PlayerForm().Label7->Caption(), QStringLiteral("b song    "));
     EXPECT_TRUE(PlayerForm().Timer1->Enabled());
-    EXPECT_EQ(PlayerForm().CurrentIndex, 0);
+    EXPECT_EQ(ControllerState().CurrentIndex, 0);
 
     PlayerForm().Label7->SetCaption(QStringLiteral("kept"));
     Select(QStringLiteral("a song.mp3"));
@@ -576,7 +576,7 @@ TEST_F(NameToolsTest, DoubleClickAndSlashPlayInThePlayer)
     EXPECT_EQ(Playing(), QStringLiteral("a song.mp3"));
     EXPECT_EQ(PlayerForm().Label7->Caption(), QStringLiteral("kept"));
     EXPECT_EQ(PlayerForm().File1->ListIndex(), 0);
-    EXPECT_EQ(PlayerForm().CurrentIndex, 0);
+    EXPECT_EQ(ControllerState().CurrentIndex, 0);
     EXPECT_TRUE(boxes.boxes.empty());
 
     Select(QStringLiteral("c broken.mp3"));

@@ -195,7 +195,7 @@ TEST_F(PlayerTest, DoubleClickStartsTheSelectedSong)
     EXPECT_EQ(PlayerForm().Label7->Caption(), QStringLiteral("B tone    "));
     EXPECT_TRUE(PlayerForm().Timer1->Enabled());
     EXPECT_TRUE(PlayerForm().Timer4->Enabled());
-    EXPECT_EQ(PlayerForm().CurrentIndex, 1);
+    EXPECT_EQ(ControllerState().CurrentIndex, 1);
     EXPECT_TRUE(
         WaitFor([&] { return PlayerForm().Text1->Caption() == QStringLiteral("0:00/0:01"); }));
     EXPECT_EQ(PlayerForm().HScroll1->Max(), 1);
@@ -211,7 +211,7 @@ TEST_F(PlayerTest, TimeDisplayFollowsTheSongWithATickPerSecond)
     const QString song = folder.File(QStringLiteral("Long tone.mp3"));
     ASSERT_TRUE(test::MakeMp3(song, 4.0));
     Start();
-    Mp3Frm& player = Player();
+    zel::Player& player = Controller();
     Mp3FrmForm& form = PlayerForm();
     QSignalSpy ticks(form.Timer1, &Timer::Tick);
     QElapsedTimer clock;
@@ -283,17 +283,17 @@ TEST_F(PlayerTest, PreviousAndNextWrapAround)
     for (const Case& c : cases) {
         PlayerForm().File1->SetListIndex(c.selected);
         if (c.next)
-            Player().NextCommand();
+            Controller().NextCommand();
         else
-            Player().PreviousCommand();
+            Controller().PreviousCommand();
         EXPECT_EQ(Playing(), c.plays) << c.selected << (c.next ? " next" : " previous");
-        EXPECT_EQ(PlayerForm().CurrentIndex, PlayerForm().File1->ListIndex());
+        EXPECT_EQ(ControllerState().CurrentIndex, PlayerForm().File1->ListIndex());
     }
-    Player().StopCommand();
+    Controller().StopCommand();
     PlayerForm().File1->SetListIndex(-1);
     const QString before = Playing();
-    Player().PreviousCommand();
-    Player().PlayCommand();
+    Controller().PreviousCommand();
+    Controller().PlayCommand();
     EXPECT_EQ(Playing(), before); // nothing selected: nothing happens
     EXPECT_FALSE(PlayerForm().Timer1->Enabled());
     EXPECT_TRUE(boxes.boxes.empty());
@@ -303,22 +303,22 @@ TEST_F(PlayerTest, PauseToggleAndStop)
 {
     Start();
     PlayerForm().File1->SetListIndex(0);
-    Player().PlayCommand();
-    Player().PauseToggle();
-    EXPECT_EQ(PlayerForm().PlayState, QStringLiteral("Paused"));
-    Player().PauseToggle();
-    EXPECT_EQ(PlayerForm().PlayState, QStringLiteral("Playing"));
+    Controller().PlayCommand();
+    Controller().PauseToggle();
+    EXPECT_EQ(ControllerState().PlayState, QStringLiteral("Paused"));
+    Controller().PauseToggle();
+    EXPECT_EQ(ControllerState().PlayState, QStringLiteral("Playing"));
 
     // Stop during Auto Play: nothing follows the stopped song.
     SongMenu().Click(Menus::AutoPlay);
-    ASSERT_TRUE(WaitFor([&] { return !PlayerForm().AutoPlaySong->Enabled(); }));
-    Player().StopCommand();
+    ASSERT_TRUE(WaitFor([&] { return !ControllerState().AutoPlaySong->Enabled(); }));
+    Controller().StopCommand();
     EXPECT_FALSE(PlayerForm().Timer1->Enabled());
     EXPECT_FALSE(PlayerForm().Timer4->Enabled());
     EXPECT_EQ(PlayerForm().Text1->Caption(), QStringLiteral("0:00/0:00"));
     EXPECT_EQ(PlayerForm().Label7->Caption(), QString());
     EXPECT_EQ(PlayerForm().HScroll1->Value(), PlayerForm().HScroll1->Min());
-    EXPECT_EQ(Player().Following(), FollowOn::None);
+    EXPECT_EQ(Controller().Following(), FollowOn::None);
     for (int item : {Menus::AutoPlay, Menus::RepeatSong, Menus::RepeatAll})
         EXPECT_FALSE(SongMenu().Checked(item)) << item;
 }
@@ -327,7 +327,7 @@ TEST_F(PlayerTest, EndOfSongResetsTheDisplay)
 {
     Start();
     PlayerForm().File1->SetListIndex(0);
-    Player().PlayCommand();
+    Controller().PlayCommand();
     ASSERT_TRUE(WaitFor([&] { return ended.size() == 1; }));
     QTest::qWait(50);
     EXPECT_EQ(ended.size(), 1); // once per song
@@ -335,7 +335,7 @@ TEST_F(PlayerTest, EndOfSongResetsTheDisplay)
     EXPECT_FALSE(PlayerForm().Timer4->Enabled());
     EXPECT_EQ(PlayerForm().Text1->Caption(), QStringLiteral("0:00/0:00"));
     EXPECT_FALSE(PlayerForm().Label7->Caption().isEmpty()); // the title keeps its last text
-    EXPECT_FALSE(PlayerForm().AutoPlaySong->Enabled());
+    EXPECT_FALSE(ControllerState().AutoPlaySong->Enabled());
 }
 
 TEST_F(PlayerTest, AutoPlayRunsThroughTheFolderAndWraps)
@@ -351,7 +351,7 @@ TEST_F(PlayerTest, AutoPlayRunsThroughTheFolderAndWraps)
     EXPECT_EQ(PlayerForm().Label7->Caption().trimmed().size(), 6);
 
     EXPECT_FALSE(SongMenu().Checked(Menus::AutoPlay));
-    EXPECT_FALSE(PlayerForm().AutoPlaySong->Enabled());
+    EXPECT_FALSE(ControllerState().AutoPlaySong->Enabled());
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -372,7 +372,7 @@ protected:
 TEST_F(BadSongsTest, AutoPlaySkipsUnplayableSongsSilently)
 {
     Start();
-    PlayerForm().CurrentIndex = 2; // the next song is the first, a broken one
+    ControllerState().CurrentIndex = 2; // the next song is the first, a broken one
     SongMenu().Click(Menus::AutoPlay);
     ASSERT_TRUE(WaitFor([&] { return Playing() == QStringLiteral("2 good.mp3"); }));
     EXPECT_TRUE(boxes.boxes.empty());
@@ -404,14 +404,14 @@ TEST_F(BadSongsTest, AFailedStartShowsNothingPlaying)
         {"play button",
          [&] {
              form.File1->SetListIndex(0);
-             Player().PlayCommand();
+             Controller().PlayCommand();
          }},
         {"Enter",
          [&] {
              form.File1->SetListIndex(0);
              emit form.File1->KeyDown(VKey::Return, 0);
          }},
-        {"handed over", [&] { Player().StartSong(SongStart::HandedOver(broken)); }},
+        {"handed over", [&] { Controller().StartSong(SongStart::HandedOver(broken)); }},
         {"repeat",
          [&] {
              form.PointedSong = QStringLiteral("1 broken.mp3");
@@ -422,8 +422,8 @@ TEST_F(BadSongsTest, AFailedStartShowsNothingPlaying)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
-        ASSERT_TRUE(Player().StartSong(SongStart::Button(folder.File(QStringLiteral("2 good.mp3")),
-                                                         QStringLiteral("2 good.mp3"))));
+        ASSERT_TRUE(Controller().StartSong(SongStart::Button(
+            folder.File(QStringLiteral("2 good.mp3")), QStringLiteral("2 good.mp3"))));
         ASSERT_FALSE(form.Label7->Caption().isEmpty());
         c.start();
         QTest::qWait(50); // a tick of the time display or the title would come by now
@@ -479,9 +479,9 @@ TEST_F(PlayerTest, LateOpeningFailuresGetTheirStartsOwnHandling)
     SongMenu().Click(Menus::AutoPlay);
     EXPECT_TRUE(WaitFor([&] { return tried.size() >= 3; }, 10000))
         << tried.join(QLatin1Char(',')).toStdString();
-    QTest::qWait(Mp3Frm::AutoPlayRestMs + 1000);
+    QTest::qWait(Player::AutoPlayRestMs + 1000);
     EXPECT_EQ(tried, (QStringList{"C tone.mp3", "A tone.mp3", "B tone.mp3"}));
-    EXPECT_FALSE(PlayerForm().AutoPlaySong->Enabled());
+    EXPECT_FALSE(ControllerState().AutoPlaySong->Enabled());
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -504,7 +504,7 @@ protected:
 TEST_F(UnplayableSongsTest, AutoPlayRestsBetweenTriesAndGivesUpAfterAPass)
 {
     Start();
-    Mp3FrmForm& form = PlayerForm();
+    PlayerState& state = ControllerState();
     QElapsedTimer clock;
     clock.start();
     QList<int> tried;
@@ -512,20 +512,20 @@ TEST_F(UnplayableSongsTest, AutoPlayRestsBetweenTriesAndGivesUpAfterAPass)
     SongMenu().Click(Menus::AutoPlay);
     const bool gaveUp = WaitFor(
         [&] {
-            if (tried.isEmpty() ? form.CurrentIndex != 0 : form.CurrentIndex != tried.last()) {
-                tried << form.CurrentIndex;
+            if (tried.isEmpty() ? state.CurrentIndex != 0 : state.CurrentIndex != tried.last()) {
+                tried << state.CurrentIndex;
                 at << clock.elapsed();
             }
-            return !form.AutoPlaySong->Enabled();
+            return !state.AutoPlaySong->Enabled();
         },
-        5 * Mp3Frm::AutoPlayRestMs + 10000);
+        5 * Player::AutoPlayRestMs + 10000);
     ASSERT_TRUE(gaveUp) << tried.size() << " tries";
     EXPECT_EQ(tried, (QList<int>{1, 2, 3, 4, 0}));
     for (int i = 1; i < at.size(); ++i)
-        EXPECT_GE(at[i] - at[i - 1], Mp3Frm::AutoPlayRestMs - 50) << "before try " << i;
-    QTest::qWait(Mp3Frm::AutoPlayRestMs + 200);
+        EXPECT_GE(at[i] - at[i - 1], Player::AutoPlayRestMs - 50) << "before try " << i;
+    QTest::qWait(Player::AutoPlayRestMs + 200);
     EXPECT_EQ(tried.size(), 5);
-    EXPECT_EQ(form.CurrentIndex, 0);
+    EXPECT_EQ(state.CurrentIndex, 0);
     EXPECT_TRUE(SongMenu().Checked(Menus::AutoPlay)); // the mode stays for the next song
     EXPECT_TRUE(boxes.boxes.empty());
 }
@@ -536,13 +536,13 @@ TEST_F(UnplayableSongsTest, StopEndsAutoPlaysSearch)
 {
     Start();
     SongMenu().Click(Menus::AutoPlay);
-    ASSERT_TRUE(WaitFor([&] { return PlayerForm().CurrentIndex != 0; })); // the first try
-    Player().StopCommand();
+    ASSERT_TRUE(WaitFor([&] { return ControllerState().CurrentIndex != 0; })); // the first try
+    Controller().StopCommand();
     EXPECT_FALSE(SongMenu().Checked(Menus::AutoPlay));
-    Player().ShowFolder(Songs().Path()); // "Set Path"
-    QTest::qWait(Mp3Frm::AutoPlayRestMs + 500);
+    Controller().ShowFolder(Songs().Path()); // "Set Path"
+    QTest::qWait(Player::AutoPlayRestMs + 500);
     EXPECT_TRUE(Sound().FileName().isEmpty()) << Playing().toStdString();
-    EXPECT_FALSE(PlayerForm().AutoPlaySong->Enabled());
+    EXPECT_FALSE(ControllerState().AutoPlaySong->Enabled());
 }
 
 TEST_F(PlayerTest, RepeatSongReplaysTheRightClickedSong)
@@ -576,7 +576,7 @@ TEST_F(BadSongsTest, RepeatOfADeletedSongShowsOneBox)
     SongMenu().Click(Menus::RepeatSong);
     QTest::qWait(300);
     EXPECT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_FALSE(PlayerForm().Timer3->Enabled());
+    EXPECT_FALSE(ControllerState().Timer3->Enabled());
     EXPECT_TRUE(SongMenu().Checked(Menus::RepeatSong)); // the mode stays on
 }
 
@@ -602,7 +602,7 @@ TEST_F(PlayerTest, FollowOnMarksExcludeEachOther)
         EXPECT_EQ(menu.Checked(Menus::RepeatSong), s.repeatSong) << s.item;
         EXPECT_EQ(menu.Checked(Menus::RepeatAll), s.repeatAll) << s.item;
     }
-    Player().StopCommand();
+    Controller().StopCommand();
 }
 
 TEST_F(PlayerTest, TitleScrollsLikeATicker)
@@ -773,8 +773,8 @@ TEST_F(PlayerTest, ASongFromOutsideBecomesTheListsPlace)
         }
         EXPECT_EQ(PlayerForm().File1->Path(), Songs().Path());
         EXPECT_EQ(PlayerForm().File1->ListIndex(), 1);
-        EXPECT_EQ(PlayerForm().CurrentIndex, 1);
-        Player().NextCommand();
+        EXPECT_EQ(ControllerState().CurrentIndex, 1);
+        Controller().NextCommand();
         EXPECT_EQ(Playing(), QStringLiteral("C tone.mp3"));
         app.reset();
     }
@@ -840,7 +840,7 @@ TEST_F(PlayerTest, UnplayableHandOffsOpenOneBoxAtATime)
     const QString song = SongPath(Songs().Path(), QStringLiteral("A tone.mp3"));
     LaterStarts one({song});
     EXPECT_TRUE(WaitFor([&] { return one.Ended() && Sound().FileName() == song; }));
-    Player().MoveVolumeBar(-300);
+    Controller().SetVolume(-300);
     Player().ExitCommand();
     EXPECT_EQ(Stored(QStringLiteral("Mp3Path")), Songs().Path());
     EXPECT_EQ(Stored(QStringLiteral("Volume")), QStringLiteral("-300"));
@@ -869,7 +869,7 @@ TEST_F(PlayerTest, SecondStartEndsAtOnce)
     Application second({QStringLiteral("zelmp3")});
     EXPECT_FALSE(second.Start());
     EXPECT_FALSE(second.SplashWindow().Get().isVisible());
-    EXPECT_FALSE(second.Player().isVisible());
+    EXPECT_FALSE(second.PlayerWindow().isVisible());
 }
 
 TEST_F(PlayerTest, DeleteSongSendsTheRightClickedFileToTheTrash)
@@ -930,11 +930,11 @@ TEST_F(PlayerTest, TheSeekBarsRangeFollowsEverySong)
     ScrollBar& bar = *PlayerForm().HScroll1;
     for (const auto& [path, length] : {std::pair{night, 40000}, std::pair{tone, 1}}) {
         SCOPED_TRACE(path.toStdString());
-        ASSERT_TRUE(Player().StartSong(SongStart::Button(path, FileNameOf(path))));
+        ASSERT_TRUE(Controller().StartSong(SongStart::Button(path, FileNameOf(path))));
         EXPECT_TRUE(WaitFor([&] { return bar.Max() == length; })) << bar.Max();
         EXPECT_LE(bar.Value(), bar.Max());
     }
-    Player().StopCommand();
+    Controller().StopCommand();
 }
 
 TEST_F(PlayerTest, TheTimeDisplayShowsTheLongestTimesWholeInItsBox)

@@ -108,7 +108,7 @@ TEST_F(SongSearchTest, DoubleClickPlaysTheDisplayText)
 {
     SongSearch& search = Open();
     test::Form(search).Text1->SetText(QStringLiteral("night"));
-    PlayerForm().CurrentIndex = 2;
+    ControllerState().CurrentIndex = 2;
     const QRect first =
         test::Form(search).List1->visualRect(test::Form(search).List1->model()->index(0, 0));
     QTest::mouseDClick(test::Form(search).List1->viewport(), Qt::LeftButton, {}, first.center());
@@ -119,9 +119,9 @@ TEST_F(SongSearchTest, DoubleClickPlaysTheDisplayText)
     EXPECT_EQ(PlayerForm().Label7->Caption(), QStringLiteral("Blue NIGHT.mp3    "));
     EXPECT_TRUE(PlayerForm().Timer1->Enabled());
     EXPECT_TRUE(PlayerForm().Timer4->Enabled());
-    EXPECT_EQ(PlayerForm().CurrentIndex, 2);
+    EXPECT_EQ(ControllerState().CurrentIndex, 2);
     EXPECT_TRUE(boxes.boxes.empty());
-    Player().StopCommand();
+    Controller().StopCommand();
 }
 
 TEST_F(SongSearchTest, ASongThatCannotPlayGivesItsOwnMessage)
