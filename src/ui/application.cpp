@@ -11,6 +11,7 @@
 #include "base/version.h"
 #include "desktop/windowsystem.h"
 #include "player/handoff.h"
+#include "player/mpris.h"
 #include "player/player.h"
 #include "player/songstart.h"
 #include "sound/mediaplayer.h"
@@ -18,7 +19,6 @@
 #include "ui/controls/twips.h"
 #include "ui/desktop/tray.h"
 #include "ui/desktop/windowdock.h"
-#include "ui/mpris.h"
 #include "ui/windows/about.h"
 #include "ui/windows/formatmp3.h"
 #include "ui/windows/frmoptions.h"
@@ -143,7 +143,9 @@ bool Application::Start()
     CentreForm(player_.get());
     player_->show();
     started_ = true;
-    mpris_ = std::make_unique<Mpris>(*sound_, *controller_, *player_);
+    mpris_ = std::make_unique<Mpris>(*controller_, *sound_);
+    connect(mpris_.get(), &Mpris::RaiseRequested, player_.get(), &Mp3Frm::BringToFront);
+    connect(mpris_.get(), &Mpris::QuitRequested, this, &Application::Exit);
     for (const QString& handed : std::exchange(handedSongs_, {}))
         TakeHandedSong(handed);
     return true;

@@ -17,15 +17,14 @@
 namespace zel {
 
 class MediaEngine;
-class Mp3Frm;
 class Player;
 struct SongRefusal;
 
 // The player as an MPRIS media player on the session bus, so that media keys, the
-// desktop's sound menu and playerctl control it. It takes the playback component and the
-// player window: the methods run the commands of the player's own buttons and bars; the
-// properties follow the component and the volume bar, and a change is announced only
-// when a value really changed.
+// desktop's sound menu and playerctl control it. It takes the player and its engine: the
+// methods run the commands of the player's own buttons and bars; the properties follow
+// the engine and the player's volume, and a change is announced only when a value really
+// changed. Raise and Quit are the application's, which it asks for by signals.
 //
 // The object answers the bus itself rather than through Qt's adaptors, so that every
 // call is checked against the interfaces' argument types before anything runs: what does
@@ -47,8 +46,7 @@ public:
     static constexpr int MaxFileChecks = 8;
 
     // Puts the player's root and Player interfaces on the bus and asks for the name.
-    Mpris(MediaEngine& sound, Player& controller, Mp3Frm& player,
-          QDBusConnection bus = QDBusConnection::sessionBus());
+    Mpris(Player& player, MediaEngine& sound, QDBusConnection bus = QDBusConnection::sessionBus());
     ~Mpris() override;
 
     // Leaves the bus: the exit has begun, nothing should reach the player any more.
@@ -57,6 +55,11 @@ public:
     // The bus's side: the interfaces' description, and every call to the object.
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+
+signals:
+    // The desktop asks to see the player, or to end the program as its "X" does.
+    void RaiseRequested();
+    void QuitRequested();
 
 private:
     struct Method {
@@ -88,9 +91,9 @@ private:
     // file name), xesam:album when the tag has one, mpris:length, xesam:url; empty when
     // no song is open. A song opened anew (also the same file again) is a new track.
     QVariantMap Metadata() const { return metadata_; }
-    // The volume bar's place: 1.0 at its top (loudest), 0.0 at its bottom.
+    // The volume's place on the volume bar: 1.0 at its top (loudest), 0.0 at its bottom.
     double Volume() const;
-    // Moves the volume bar to the place, as a drag of its thumb would; outside 0 to 1 the
+    // Moves the volume to the place, as a drag of the bar's thumb would; outside 0 to 1 the
     // nearest end, and a value that is no number is ignored.
     void SetVolume(double volume);
     // The playing position in microseconds.
@@ -132,9 +135,8 @@ private:
     // so that an answer coming later is dropped.
     struct Mailbox;
 
+    Player& player_;
     MediaEngine& sound_;
-    Player& controller_;
-    Mp3Frm& player_;
     QDBusConnection bus_;
     bool objectRegistered_ = false;
     bool nameAsked_ = false; // the name is ours, or asked for in the bus's queue

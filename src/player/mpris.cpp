@@ -1,4 +1,4 @@
-#include "ui/mpris.h"
+#include "player/mpris.h"
 
 #include "base/error.h"
 #include "base/filenames.h"
@@ -10,7 +10,6 @@
 #include "player/songstart.h"
 #include "player/songuri.h"
 #include "sound/mediaengine.h"
-#include "ui/windows/mp3frm.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -189,10 +188,9 @@ const Mpris::Property* Mpris::FindProperty(const QString& interface, const QStri
     return Find(Properties(), interface, name);
 }
 
-Mpris::Mpris(MediaEngine& sound, Player& controller, Mp3Frm& player, QDBusConnection bus)
-    : sound_(sound)
-    , controller_(controller)
-    , player_(player)
+Mpris::Mpris(Player& player, MediaEngine& sound, QDBusConnection bus)
+    : player_(player)
+    , sound_(sound)
     , bus_(std::move(bus))
     , mailbox_(std::make_shared<Mailbox>())
 {
@@ -202,9 +200,9 @@ Mpris::Mpris(MediaEngine& sound, Player& controller, Mp3Frm& player, QDBusConnec
     canSeek_ = CanSeek();
     ReadSong();
     connect(&sound_, &MediaEngine::StateChanged, this, &Mpris::PlayerChanged);
-    connect(&controller_, &Player::VolumeChanged, this, &Mpris::VolumeChanged);
+    connect(&player_, &Player::VolumeChanged, this, &Mpris::VolumeChanged);
     // A drag of the seek bar's thumb is a jump too.
-    connect(&controller_, &Player::Seeked, this, [this](int seconds) {
+    connect(&player_, &Player::Seeked, this, [this](int seconds) {
         AnnounceSeek(static_cast<qlonglong>(seconds) *
                      static_cast<qlonglong>(MicrosecondsPerSecond));
     });
@@ -394,7 +392,7 @@ QString Mpris::PlaybackStatus() const
 double Mpris::Volume() const
 {
     constexpr double range = Player::LoudestVolume - Player::QuietestVolume;
-    return (controller_.Volume() - Player::QuietestVolume) / range;
+    return (player_.Volume() - Player::QuietestVolume) / range;
 }
 
 void Mpris::SetVolume(double volume)
@@ -403,7 +401,7 @@ void Mpris::SetVolume(double volume)
         return;
     constexpr double range = Player::LoudestVolume - Player::QuietestVolume;
     const double place = std::clamp(volume, 0.0, 1.0);
-    controller_.SetVolume(static_cast<int>(std::lround(Player::QuietestVolume + place * range)));
+    player_.SetVolume(static_cast<int>(std::lround(Player::QuietestVolume + place * range)));
 }
 
 qlonglong Mpris::Position() const
@@ -425,12 +423,12 @@ void Mpris::Play()
 {
     Later([this] {
         if (sound_.State() == State::Stopped) {
-            controller_.PlayCommand();
+            player_.PlayCommand();
         } else if (sound_.State() == State::Paused) {
             // The pause label's toggle, twice where its state had gone out of step.
-            controller_.PauseToggle();
+            player_.PauseToggle();
             if (sound_.State() == State::Paused)
-                controller_.PauseToggle();
+                player_.PauseToggle();
         }
     });
 }
@@ -440,9 +438,9 @@ void Mpris::Pause()
     Later([this] {
         if (sound_.State() != State::Playing)
             return;
-        controller_.PauseToggle();
+        player_.PauseToggle();
         if (sound_.State() == State::Playing)
-            controller_.PauseToggle();
+            player_.PauseToggle();
     });
 }
 
@@ -452,15 +450,15 @@ void Mpris::PlayPause()
         // With no song under way the pause label would do nothing, and a media key is
         // expected to start playing.
         if (sound_.State() == State::Stopped)
-            controller_.PlayCommand();
+            player_.PlayCommand();
         else
-            controller_.PauseToggle();
+            player_.PauseToggle();
     });
 }
 
 void Mpris::Stop()
 {
-    Later([this] { controller_.StopCommand(); });
+    Later([this] { player_.StopCommand(); });
 }
 
 // Media controls expect next and previous to keep a paused or stopped player so: the
@@ -469,9 +467,9 @@ void Mpris::Next()
 {
     Later([this] {
         if (sound_.State() == State::Playing)
-            controller_.NextCommand();
+            player_.NextCommand();
         else
-            controller_.CueNext();
+            player_.CueNext();
     });
 }
 
@@ -479,9 +477,9 @@ void Mpris::Previous()
 {
     Later([this] {
         if (sound_.State() == State::Playing)
-            controller_.PreviousCommand();
+            player_.PreviousCommand();
         else
-            controller_.CuePrevious();
+            player_.CuePrevious();
     });
 }
 
@@ -505,7 +503,7 @@ void Mpris::Seek(qlonglong offset)
                                                                            MicrosecondsPerSecond);
         // Beyond the end is the next song, as the interface asks.
         if (sound_.Duration() > 0 && target > sound_.Duration()) {
-            controller_.NextCommand();
+            player_.NextCommand();
             return;
         }
         MoveTo(target);
@@ -569,18 +567,18 @@ void Mpris::FileChecked(const QDBusMessage& call, const QString& path,
     Reply(call.createReply());
     // As if it came on the command line. A song that looked right and still cannot play
     // is reported in the player's error box, which the caller does not wait for.
-    controller_.StartSong(SongStart::HandedOver(path));
+    player_.StartSong(SongStart::HandedOver(path));
 }
 
 void Mpris::Raise()
 {
-    Later([this] { player_.BringToFront(); });
+    Later([this] { emit RaiseRequested(); });
 }
 
 void Mpris::Quit()
 {
     // The "X" label's exit: the settings and the play-list are saved on the way out.
-    Later([this] { player_.ExitCommand(); });
+    Later([this] { emit QuitRequested(); });
 }
 
 void Mpris::ReadSong()

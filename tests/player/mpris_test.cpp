@@ -1,20 +1,22 @@
 // The player driven over MPRIS on a session bus of the test's own, as media keys and
-// playerctl drive it: each method must do what the player's own button does.
+// playerctl drive it: each method must do what the player's own button does. The player
+// plays on an engine that plays nothing, except where the engine's own timing is the
+// point.
 
+#include "base/error.h"
 #include "base/filenames.h"
 #include "base/helpers.h"
-#include "base/messages.h"
+#include "player/mpris.h"
+#include "player/player.h"
 #include "player/songuri.h"
 #include "sound/mediaplayer.h"
-#include "ui/application.h"
-#include "ui/controls/formcontrols.h"
-#include "ui/controls/listcontrols.h"
-#include "ui/mpris.h"
-#include "ui/windows/mp3frm.h"
+#include "sound/soundengine.h"
 
 #include "support/childprocess.h"
+#include "support/fakemediaengine.h"
+#include "support/fakesonglist.h"
 #include "support/fixtures.h"
-#include "support/runningapp.h"
+#include "support/mprisclient.h"
 #include "support/sessionbus.h"
 
 #include <QDBusArgument>
@@ -26,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 
@@ -42,16 +45,8 @@ namespace {
 using test::WaitFor;
 
 const QString Service = QString::fromLatin1(Mpris::ServiceName);
-const QString Path = QString::fromLatin1(Mpris::ObjectPath);
 const QString Root = QString::fromLatin1(Mpris::RootInterface);
 const QString PlayerIface = QString::fromLatin1(Mpris::PlayerInterface);
-
-// The bus of this test program, started before anything asks Qt for the session bus.
-test::SessionBus& Bus()
-{
-    static test::SessionBus bus;
-    return bus;
-}
 
 // Songs long enough to play through a test at real speed, two of them tagged the way
 // lame tags: texts padded with zero bytes.
@@ -79,117 +74,109 @@ const test::SongFolder& Elsewhere()
     return other;
 }
 
-// Records what the player announces on the bus.
-class Announcements : public QObject {
-    Q_OBJECT
-public:
-    QList<QVariantMap> changes;
-    QList<qlonglong> seeks;
-
-    // The values announced for one property, in order.
-    QVariantList Values(const QString& property) const
-    {
-        QVariantList values;
-        for (const QVariantMap& change : changes) {
-            if (change.contains(property))
-                values << change.value(property);
-        }
-        return values;
-    }
-
-public slots:
-    void Changed(const QString& interface, const QVariantMap& changed, const QStringList&)
-    {
-        if (interface == PlayerIface)
-            changes << changed;
-    }
-    void Seeked(qlonglong position) { seeks << position; }
-};
-
-// Whether the title line shows the title, wherever its scroll has got to.
-bool ShowsTitle(const QString& caption, const QString& title)
-{
-    return caption.size() == title.size() && (title + title).contains(caption);
-}
-
-QVariantMap AsMap(const QVariant& value)
-{
-    if (value.canConvert<QDBusArgument>())
-        return qdbus_cast<QVariantMap>(value.value<QDBusArgument>());
-    return value.toMap();
-}
-
-class MprisTest : public test::RunningApp {
+// The player on the three songs, on MPRIS. What the player tells its window is kept as
+// the window would show it: the title line and whether the time display runs.
+class MprisTest : public ::testing::Test {
 protected:
-    QString StartFolder() const override { return Songs().Path(); }
+    // The player's engine: one that plays nothing, unless a case stands on the real one.
+    virtual std::unique_ptr<MediaEngine> MakeEngine()
+    {
+        return std::make_unique<test::FakeMediaEngine>();
+    }
 
     void SetUp() override
     {
-        ASSERT_TRUE(Bus().IsRunning());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", Bus().Address().toUtf8());
-        RunningApp::SetUp();
+        ASSERT_TRUE(test::UseMprisBus());
+        previousFolder = QDir::currentPath();
+        QDir::setCurrent(Songs().Path());
+        engine = MakeEngine();
+        player = std::make_unique<Player>(*engine);
+        songs.Click = [this] { player->ListClick(); };
+        player->SetSongList(&songs);
+        const Player* told = player.get();
+        QObject::connect(told, &Player::TimeDisplayStarted, [this] { timeShown = true; });
+        QObject::connect(told, &Player::TitleShown,
+                         [this](const QString& shown) { title = shown; });
+        for (const auto nothing :
+             {&Player::Stopped, &Player::NothingPlaying, &Player::StoppedAfterFailure}) {
+            QObject::connect(told, nothing, [this] {
+                timeShown = false;
+                title.clear();
+            });
+        }
+        QObject::connect(told, &Player::SongEnded, [this] { timeShown = false; });
+        QObject::connect(told, &Player::Failed,
+                         [this](const Error& error) { failures << error.Description(); });
         Start();
 
-        client = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(Bus().Address(), QStringLiteral("mpris-test-client")));
-        ASSERT_TRUE(client->isConnected());
-        client->connect(Service, Path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                        QStringLiteral("PropertiesChanged"), &heard,
-                        SLOT(Changed(QString, QVariantMap, QStringList)));
-        client->connect(Service, Path, PlayerIface, QStringLiteral("Seeked"), &heard,
-                        SLOT(Seeked(qlonglong)));
+        client = std::make_unique<test::MprisClient>();
+        ASSERT_TRUE(client->IsConnected());
     }
     void TearDown() override
     {
         client.reset();
-        QDBusConnection::disconnectFromBus(QStringLiteral("mpris-test-client"));
-        RunningApp::TearDown();
+        mpris.reset();
+        player.reset();
+        engine.reset();
+        QDir::setCurrent(previousFolder);
     }
 
-    // A method call over the bus. The player answers from this very thread, so the call
-    // waits with the event loop running.
+    // The player on the bus, as the program puts it there.
+    void Start() { mpris = std::make_unique<Mpris>(*player, *engine); }
+
     QDBusMessage Call(const QString& interface, const QString& method,
                       const QVariantList& arguments = {})
     {
-        QDBusMessage message = QDBusMessage::createMethodCall(Service, Path, interface, method);
-        message.setArguments(arguments);
-        QDBusPendingCall pending = client->asyncCall(message, 5000);
-        EXPECT_TRUE(WaitFor([&] { return pending.isFinished(); }, 6000)) << method.toStdString();
-        return pending.reply();
+        return client->Call(interface, method, arguments);
     }
-    QVariant Get(const QString& property, const QString& interface = PlayerIface)
+    QVariant Get(const QString& property, const QString& interface = QString())
     {
-        const QDBusMessage reply = Call(QStringLiteral("org.freedesktop.DBus.Properties"),
-                                        QStringLiteral("Get"), {interface, property});
-        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-        if (reply.arguments().isEmpty())
-            return {};
-        return reply.arguments().first().value<QDBusVariant>().variant();
+        return client->Get(property, interface);
     }
-    void Set(const QString& property, const QVariant& value)
-    {
-        const QDBusMessage reply =
-            Call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
-                 {PlayerIface, property, QVariant::fromValue(QDBusVariant(value))});
-        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-    }
-    QString Status() { return Get(QStringLiteral("PlaybackStatus")).toString(); }
-    QVariantMap Metadata() { return AsMap(Get(QStringLiteral("Metadata"))); }
+    void Set(const QString& property, const QVariant& value) { client->Set(property, value); }
+    QString Status() { return client->Status(); }
+    QVariantMap Metadata() { return client->Metadata(); }
 
     // Starts a song of the list the way the play button does.
     void PlayEntry(int index)
     {
-        PlayerForm().File1->SetListIndex(index);
-        Controller().PlayCommand();
+        songs.Select(index);
+        player->PlayCommand();
         ASSERT_TRUE(WaitFor([&] { return Status() == QStringLiteral("Playing"); }));
     }
 
-    test::ScopedAudioSink realSpeed{test::RealTimeOutput()};
-    std::unique_ptr<QDBusConnection> client;
-    Announcements heard;
+    MediaEngine& Sound() { return *engine; }
+    test::FakeMediaEngine& Fake() { return static_cast<test::FakeMediaEngine&>(*engine); }
+    PlayerState& State() { return test::Form(*player); }
+
+    test::FakeSongList songs{Songs().Path(), {"A tone.mp3", "B tone.mp3", "C tone.mp3"}};
+    std::unique_ptr<MediaEngine> engine;
+    std::unique_ptr<Player> player;
+    std::unique_ptr<Mpris> mpris;
+    std::unique_ptr<test::MprisClient> client;
+    // What the window would show: the title line's text before its spaces, and whether
+    // the time display follows a song; and the failures its boxes would tell.
+    QString title;
+    bool timeShown = false;
+    QStringList failures;
+    QString previousFolder;
 };
 
-TEST_F(MprisTest, PlayAndPauseFollowThePauseLabel)
+// The player on the engine that plays: for what stands on its timing, songs played at
+// real speed.
+class MprisOnTheEngineTest : public MprisTest {
+protected:
+    std::unique_ptr<MediaEngine> MakeEngine() override
+    {
+        auto sound = std::make_unique<MediaPlayer>();
+        SoundEngineError(); // the engine's start, before anyone presses play
+        return sound;
+    }
+
+    test::ScopedAudioSink realSpeed{test::RealTimeOutput()};
+};
+
+TEST_F(MprisOnTheEngineTest, PlayAndPauseFollowThePauseLabel)
 {
     PlayEntry(0);
     struct Step {
@@ -207,12 +194,12 @@ TEST_F(MprisTest, PlayAndPauseFollowThePauseLabel)
     for (const Step& step : steps) {
         const QString command = QString::fromLatin1(step.command);
         if (command == QStringLiteral("label"))
-            emit PlayerForm().Label10->Click();
+            player->PauseToggle();
         else
             Call(PlayerIface, command);
         EXPECT_TRUE(WaitFor([&] { return Status() == QLatin1String(step.status); }))
             << step.command << " gave " << Status().toStdString();
-        EXPECT_EQ(ControllerState().PlayState, QLatin1String(step.playState)) << step.command;
+        EXPECT_EQ(State().PlayState, QLatin1String(step.playState)) << step.command;
     }
     // Halted in place: the position holds while paused.
     Call(PlayerIface, QStringLiteral("Pause"));
@@ -223,7 +210,7 @@ TEST_F(MprisTest, PlayAndPauseFollowThePauseLabel)
 
     // Each change announced once; the steps that changed nothing announced nothing.
     QStringList announced;
-    for (const QVariant& value : heard.Values(QStringLiteral("PlaybackStatus")))
+    for (const QVariant& value : client->Values(QStringLiteral("PlaybackStatus")))
         announced << value.toString();
     EXPECT_EQ(announced, (QStringList{"Playing", "Paused", "Playing", "Paused", "Playing", "Paused",
                                       "Playing", "Stopped", "Playing", "Paused"}));
@@ -248,15 +235,15 @@ TEST_F(MprisTest, NextAndPreviousWrapAndTheMetadataFollows)
     };
     QString lastTrack;
     for (const Step& step : steps) {
-        heard.changes.clear();
+        client->changes.clear();
         Call(PlayerIface, QString::fromLatin1(step.method));
         const QString song = Songs().File(QString::fromUtf8(step.file));
         ASSERT_TRUE(WaitFor([&] { return Sound().FileName() == song; })) << step.method;
-        EXPECT_EQ(PlayerForm().File1->ListIndex(), step.index);
-        ASSERT_TRUE(WaitFor([&] { return !heard.Values(QStringLiteral("Metadata")).isEmpty(); }));
+        EXPECT_EQ(songs.Selected(), step.index);
+        ASSERT_TRUE(WaitFor([&] { return !client->Values(QStringLiteral("Metadata")).isEmpty(); }));
 
         for (const QVariantMap& metadata :
-             {Metadata(), AsMap(heard.Values(QStringLiteral("Metadata")).last())}) {
+             {Metadata(), test::AsMap(client->Values(QStringLiteral("Metadata")).last())}) {
             EXPECT_EQ(metadata.value(QStringLiteral("xesam:title")).toString(),
                       QString::fromUtf8(step.title))
                 << step.method;
@@ -291,19 +278,24 @@ TEST_F(MprisTest, VolumeRoundTripsThroughTheVolumeBar)
     };
     for (const Case& c : cases) {
         Set(QStringLiteral("Volume"), c.set);
-        EXPECT_EQ(PlayerForm().VScroll1->Value(), c.bar) << c.set;
+        EXPECT_EQ(player->Volume(), c.bar) << c.set;
         EXPECT_EQ(Sound().Volume(), c.bar) << c.set; // the sound follows the bar
         EXPECT_DOUBLE_EQ(Get(QStringLiteral("Volume")).toDouble(), c.read) << c.set;
     }
 
-    // The user's bar is announced; a value that does not move it is not.
-    heard.changes.clear();
-    PlayerForm().VScroll1->SetValue(-229);
-    ASSERT_TRUE(WaitFor([&] { return !heard.Values(QStringLiteral("Volume")).isEmpty(); }));
-    EXPECT_DOUBLE_EQ(heard.Values(QStringLiteral("Volume")).last().toDouble(), 0.9);
+    // The user's bar is announced; a value that does not move it is not. The announcements
+    // of the values set come in first.
+    ASSERT_TRUE(WaitFor([&] {
+        const QVariantList announced = client->Values(QStringLiteral("Volume"));
+        return !announced.isEmpty() && announced.last().toDouble() == cases[5].read;
+    }));
+    client->changes.clear();
+    player->SetVolume(-229);
+    ASSERT_TRUE(WaitFor([&] { return !client->Values(QStringLiteral("Volume")).isEmpty(); }));
+    EXPECT_DOUBLE_EQ(client->Values(QStringLiteral("Volume")).last().toDouble(), 0.9);
     Set(QStringLiteral("Volume"), 0.9);
     QTest::qWait(100);
-    EXPECT_EQ(heard.Values(QStringLiteral("Volume")).size(), 1);
+    EXPECT_EQ(client->Values(QStringLiteral("Volume")).size(), 1);
 }
 
 TEST_F(MprisTest, SeekMovesPlayingAndTellsWhereTo)
@@ -332,14 +324,14 @@ TEST_F(MprisTest, SeekMovesPlayingAndTellsWhereTo)
         {"Seek", {qlonglong(-60'000'000)}, 0.0, 0},                  // not before the start
     };
     for (const Step& step : steps) {
-        heard.seeks.clear();
+        client->seeks.clear();
         Call(PlayerIface, QString::fromLatin1(step.method), step.arguments);
         if (step.announced >= 0) {
-            ASSERT_TRUE(WaitFor([&] { return !heard.seeks.isEmpty(); })) << step.method;
-            EXPECT_EQ(heard.seeks.last(), step.announced);
+            ASSERT_TRUE(WaitFor([&] { return !client->seeks.isEmpty(); })) << step.method;
+            EXPECT_EQ(client->seeks.last(), step.announced);
         } else {
             QTest::qWait(100);
-            EXPECT_TRUE(heard.seeks.isEmpty()) << step.method;
+            EXPECT_TRUE(client->seeks.isEmpty()) << step.method;
         }
         EXPECT_NEAR(Get(QStringLiteral("Position")).toLongLong() / 1e6, step.seconds, 0.05)
             << step.method;
@@ -351,12 +343,17 @@ TEST_F(MprisTest, SeekMovesPlayingAndTellsWhereTo)
         WaitFor([&] { return Sound().FileName() == Songs().File(QStringLiteral("B tone.mp3")); }));
 }
 
-TEST_F(MprisTest, RaiseBringsTheHiddenPlayerBack)
+// Raise and Quit are the application's: the player's window, its exit.
+TEST_F(MprisTest, RaiseAndQuitAreAskedOfTheApplication)
 {
-    Player().MinimiseCommand();
-    ASSERT_TRUE(!Player().isVisible() || Player().isMinimized());
-    Call(Root, QStringLiteral("Raise"));
-    EXPECT_TRUE(WaitFor([&] { return Player().isVisible() && !Player().isMinimized(); }));
+    QSignalSpy raised(mpris.get(), &Mpris::RaiseRequested);
+    QSignalSpy quit(mpris.get(), &Mpris::QuitRequested);
+    EXPECT_EQ(Call(Root, QStringLiteral("Raise")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(WaitFor([&] { return raised.count() == 1; }));
+    EXPECT_EQ(quit.count(), 0);
+    EXPECT_EQ(Call(Root, QStringLiteral("Quit")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(WaitFor([&] { return quit.count() == 1; }));
+    EXPECT_EQ(raised.count(), 1);
 }
 
 // What the desktop asks to open is checked before the call is answered: anything the
@@ -388,6 +385,11 @@ TEST_F(MprisTest, OpenUriOpensOnlyWhatThePlayerCanPlay)
     const auto url = [](const QString& path) {
         return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
     };
+    // What the player's list shows of the folder.
+    QStringList entries;
+    for (const QString& path : {song, latin1, lookalike, wav, wma, words, fake})
+        entries << FileNameOf(path);
+    songs.AddFolder(folder.Path(), entries);
     const QString invalid = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
     const QString unsupported = QStringLiteral("org.freedesktop.DBus.Error.NotSupported");
 
@@ -445,22 +447,23 @@ TEST_F(MprisTest, OpenUriOpensOnlyWhatThePlayerCanPlay)
             EXPECT_TRUE(WaitFor([&] { return Status() == QStringLiteral("Playing"); }));
             // As the command line does: the title keeps the extension, the list shows the
             // song's folder with the song selected, so that Next goes on from it.
-            EXPECT_TRUE(ShowsTitle(PlayerForm().Label7->Caption(),
-                                   DisplayName(FileNameOf(row.plays)) + "    "));
-            EXPECT_EQ(PlayerForm().File1->Path(), folder.Path());
-            EXPECT_EQ(PlayerForm().File1->FileName(), FileNameOf(row.plays));
+            EXPECT_EQ(title, FileNameOf(row.plays));
+            EXPECT_EQ(songs.Folder(), folder.Path());
+            EXPECT_EQ(songs.Entry(songs.Selected()), FileNameOf(row.plays));
             // The song's URI percent-encodes its name's bytes.
             EXPECT_EQ(Metadata().value(QStringLiteral("xesam:url")).toString(),
                       QStringLiteral("file://") + FileNameBytes(row.plays).toPercentEncoding("/"));
         }
-        EXPECT_TRUE(boxes.boxes.empty());
+        EXPECT_TRUE(failures.isEmpty());
     }
 
     // A file that looks like a song and still cannot play is the one case left to the
     // engine: it is answered, and the error box says why.
+    Fake().Refuse(fake, Error(PlayerErrorNumber::NotPlayable, QStringLiteral("MediaPlayer"),
+                              QStringLiteral("no sound the engine can play")));
     const QDBusMessage reply = Call(PlayerIface, QStringLiteral("OpenUri"), {url(fake)});
     EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage);
-    EXPECT_TRUE(WaitFor([&] { return boxes.boxes.size() == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return failures.size() == 1; }));
 }
 
 // The desktop shows what the song says of itself: the ID3v2 texts, in full and in any
@@ -509,7 +512,7 @@ TEST_F(MprisTest, TheMetadataNamesTheSongAsItsTagsDo)
 
 // A Layer II song, like a constant-rate one without a frame count, tells the stream its
 // length only once it has been read into: the length then follows in an announcement.
-TEST_F(MprisTest, ALengthKnownOnlyAfterTheStartIsAnnounced)
+TEST_F(MprisOnTheEngineTest, ALengthKnownOnlyAfterTheStartIsAnnounced)
 {
     test::TempFolder folder;
     const QString wav =
@@ -522,8 +525,8 @@ TEST_F(MprisTest, ALengthKnownOnlyAfterTheStartIsAnnounced)
         Call(PlayerIface, QStringLiteral("OpenUri"), {QUrl::fromLocalFile(song).toString()});
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     const auto announcedSeconds = [&] {
-        const QVariantList all = heard.Values(QStringLiteral("Metadata"));
-        const QVariantMap last = all.isEmpty() ? QVariantMap() : AsMap(all.last());
+        const QVariantList all = client->Values(QStringLiteral("Metadata"));
+        const QVariantMap last = all.isEmpty() ? QVariantMap() : test::AsMap(all.last());
         return last.value(QStringLiteral("mpris:length")).toLongLong() / 1e6;
     };
     ASSERT_TRUE(WaitFor([&] { return announcedSeconds() > 0; }, 5000));
@@ -605,10 +608,10 @@ TEST_F(MprisTest, CallsThatDoNotFitTheInterfaceAreRefused)
         EXPECT_EQ(reply.errorName(), row.error) << row.what;
     }
     QTest::qWait(100);
-    EXPECT_EQ(PlayerForm().VScroll1->Value(), -1145);
+    EXPECT_EQ(player->Volume(), -1145);
     EXPECT_EQ(Status(), QStringLiteral("Stopped"));
     EXPECT_TRUE(Sound().FileName().isEmpty());
-    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(failures.isEmpty());
 
     // The description tells the same types.
     const QDBusMessage description =
@@ -632,20 +635,20 @@ TEST_F(MprisTest, NextAndPreviousKeepAPausedOrStoppedPlayer)
         const char* status;
         const char* file; // the song open afterwards
         int index;        // the list's selection
-        const char* time; // the time display
+        int time;         // the time display follows the song (1) or stands still (0)
         const char* title;
     };
     const Step steps[] = {
-        {"Next", "Stopped", "A tone.mp3", 0, "0:00/0:00", ""}, // nothing chosen: the first
-        {"Play", "Playing", "A tone.mp3", 0, nullptr, "A tone    "},
-        {"Pause", "Paused", "A tone.mp3", 0, nullptr, "A tone    "},
-        {"Next", "Paused", "B tone.mp3", 1, "0:00/0:30", "B tone    "},
-        {"Previous", "Paused", "A tone.mp3", 0, "0:00/0:30", "A tone    "},
-        {"Previous", "Paused", "C tone.mp3", 2, "0:00/0:30", "C tone    "}, // wraps
-        {"PlayPause", "Playing", "C tone.mp3", 2, nullptr, "C tone    "},
-        {"Stop", "Stopped", "C tone.mp3", 2, "0:00/0:00", ""},
-        {"Next", "Stopped", "A tone.mp3", 0, "0:00/0:00", ""}, // wraps
-        {"Play", "Playing", "A tone.mp3", 0, nullptr, "A tone    "},
+        {"Next", "Stopped", "A tone.mp3", 0, 0, ""}, // nothing chosen: the first
+        {"Play", "Playing", "A tone.mp3", 0, 1, "A tone"},
+        {"Pause", "Paused", "A tone.mp3", 0, 1, "A tone"},
+        {"Next", "Paused", "B tone.mp3", 1, 1, "B tone"},
+        {"Previous", "Paused", "A tone.mp3", 0, 1, "A tone"},
+        {"Previous", "Paused", "C tone.mp3", 2, 1, "C tone"}, // wraps
+        {"PlayPause", "Playing", "C tone.mp3", 2, 1, "C tone"},
+        {"Stop", "Stopped", "C tone.mp3", 2, 0, ""},
+        {"Next", "Stopped", "A tone.mp3", 0, 0, ""}, // wraps
+        {"Play", "Playing", "A tone.mp3", 0, 1, "A tone"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.method);
@@ -655,26 +658,24 @@ TEST_F(MprisTest, NextAndPreviousKeepAPausedOrStoppedPlayer)
             return Status() == QLatin1String(step.status) && Sound().FileName() == song;
         })) << Status().toStdString()
             << " " << Sound().FileName().toStdString();
-        EXPECT_EQ(PlayerForm().File1->ListIndex(), step.index);
-        if (step.time) {
-            EXPECT_EQ(PlayerForm().Text1->Caption(), QLatin1String(step.time));
-        }
-        EXPECT_TRUE(ShowsTitle(PlayerForm().Label7->Caption(), QString::fromLatin1(step.title)))
-            << PlayerForm().Label7->Caption().toStdString();
+        EXPECT_EQ(songs.Selected(), step.index);
+        EXPECT_EQ(timeShown, step.time == 1);
+        EXPECT_EQ(title, QString::fromLatin1(step.title));
         EXPECT_EQ(Metadata().value(QStringLiteral("xesam:url")).toString(),
                   QUrl::fromLocalFile(song).toString(QUrl::FullyEncoded));
     }
-    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(failures.isEmpty());
 }
 
 // A player that took over from one that stopped answering cannot have the name while that
 // one holds it; it waits in the bus's queue and is there for playerctl once the other quits.
 TEST_F(MprisTest, APlayerTakesItsNameOnceTheOneHoldingItQuits)
 {
-    app.reset();
+    mpris.reset();
     const QString holderName = QStringLiteral("mpris-test-holder");
     {
-        QDBusConnection holder = QDBusConnection::connectToBus(Bus().Address(), holderName);
+        QDBusConnection holder =
+            QDBusConnection::connectToBus(test::MprisBus().Address(), holderName);
         ASSERT_TRUE(holder.registerService(Service));
         Start();
         const QDBusMessage held = Call(PlayerIface, QStringLiteral("Play"));
@@ -713,5 +714,3 @@ TEST(SongFileTest, ASongNobodyMayReadIsRefused)
 
 } // namespace
 } // namespace zel
-
-#include "mpris_test.moc"
