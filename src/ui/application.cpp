@@ -17,8 +17,8 @@
 #include "sound/mediaplayer.h"
 #include "ui/controls/centreform.h"
 #include "ui/controls/twips.h"
+#include "ui/desktop/placement.h"
 #include "ui/desktop/tray.h"
-#include "ui/desktop/windowdock.h"
 #include "ui/windows/about.h"
 #include "ui/windows/formatmp3.h"
 #include "ui/windows/frmoptions.h"
@@ -94,6 +94,7 @@ Application::~Application()
     menus_.Destroy();
     splash_.Destroy();
     playlist_.reset();
+    placement_.reset();
     player_.reset();
     controller_.reset();
 }
@@ -118,6 +119,7 @@ bool Application::Start()
     controller_ = std::make_unique<Player>(*sound_);
     player_ = std::make_unique<Mp3Frm>(*this, *controller_, *sound_, metadata_);
     player_->Load();
+    placement_ = std::make_unique<Placement>(*player_);
     toolBar_.Get();
     nameTools_.Get();
     playlist_ = Loaded<Playlist>(*this);
@@ -161,10 +163,8 @@ void Application::Wire()
         if (playlist.IsOpen())
             playlist.PlayNextEntry();
     });
-    // Where windows cannot place themselves (Wayland), the play-list could not open under
-    // the player: it shows inside the player's window instead.
     if (!WindowsPlaceThemselves())
-        new WindowDock(player, playlist, TwipsToPixelsY(30)); // a child of the player
+        placement_->DockBelowPlayer(playlist);
 }
 
 void Application::StartCommandLineSong()

@@ -22,6 +22,7 @@ class Menus;
 class Mp3Frm;
 class Mpris;
 class Player;
+class Placement;
 class Playlist;
 class SongSearch;
 class Splash;
@@ -81,6 +82,9 @@ public:
     // The folder chooser's animation frame shown last; it outlives the chooser.
     std::int16_t& ChooserFrame() { return chooserFrame_; }
 
+    // Where the windows stand beside one another.
+    zel::Placement& WindowPlacement() { return *placement_; }
+
     // The windows made in the start sequence, which live to the end.
     Mp3Frm& PlayerWindow() { return *player_; }
     Playlist& PlaylistWindow() { return *playlist_; }
@@ -129,6 +133,7 @@ private:
 
     std::unique_ptr<zel::Player> controller_;
     std::unique_ptr<Mp3Frm> player_;
+    std::unique_ptr<zel::Placement> placement_;
     std::unique_ptr<Playlist> playlist_;
     std::unique_ptr<About> about_;
     std::unique_ptr<frmOptions> optionsWindow_;

@@ -7,6 +7,7 @@
 #include "ui/controls/formcontrols.h"
 #include "ui/controls/inputcontrols.h"
 #include "ui/controls/twips.h"
+#include "ui/desktop/placement.h"
 #include "ui/skins/skinnedwindow.h"
 #include "ui/skins/skins.h"
 #include "ui/windows/mp3frm.h"
@@ -69,7 +70,7 @@ void About::Load()
 void About::BackToPlayer()
 {
     hide();
-    app_.PlayerWindow().show();
+    app_.WindowPlacement().ShowPlayer();
 }
 
 void About::closeEvent(QCloseEvent* event)

@@ -16,6 +16,7 @@
 #include "ui/controls/listcontrols.h"
 #include "ui/controls/twips.h"
 #include "ui/controls/vkeys.h"
+#include "ui/desktop/placement.h"
 #include "ui/dialogs/songfiles.h"
 #include "ui/skins/skinnedwindow.h"
 #include "ui/skins/skins.h"
@@ -157,13 +158,7 @@ void FormatMp3::FollowWithTagEditor()
         return;
     }
     TagEdit& editor = app_.TagEditor().Get(); // its load reads SelectedSongPath
-    editor.show();
-    raise();
-    activateWindow();
-    // Below the editor, which sits at the top left of the screen.
-    const int below = editor.frameGeometry().height() + TwipsToPixelsY(200);
-    if (below > y())
-        move(x(), below);
+    app_.WindowPlacement().ShowAbove(editor, *this);
 }
 
 void FormatMp3::File1DblClick()
@@ -341,7 +336,7 @@ void FormatMp3::BringPlayerBack()
     // The player's list first takes in what was renamed, moved or deleted here, so that
     // the name list is made from the folder as it now is.
     Try([&] { player.RefreshSongs(); });
-    Try([&] { player.show(); });
+    Try([&] { app_.WindowPlacement().ShowPlayer(); });
     Try([&] {
         if (app_.TagEditor().Exists())
             app_.TagEditor().Get().close();

@@ -3,7 +3,7 @@
 #include "player/player.h"
 #include "ui/application.h"
 #include "ui/controls/formcontrols.h"
-#include "ui/controls/twips.h"
+#include "ui/desktop/placement.h"
 #include "ui/skins/skinlook.h"
 #include "ui/skins/skinnedwindow.h"
 #include "ui/windows/about.h"
@@ -122,8 +122,7 @@ void Menus::mnuMp3NameItemClick(int index)
 void Menus::OpenNameTools()
 {
     Mp3Frm& player = app_.PlayerWindow();
-    player.hide();
-    app_.PlaylistWindow().hide();
+    app_.WindowPlacement().MakeWayForNameTools(app_.PlaylistWindow());
     app_.NameTools().Get().ShowFromPlayer(player.MenuSong(), app_.Controller().Folder(),
                                           player.SelectedIndex());
 }
@@ -180,17 +179,14 @@ void Menus::mnuSongItemClick(int index)
         SwitchPlayList();
         break;
     case SongSearch: {
-        zel::SongSearch& search = app_.SongSearchWindow().Get();
-        search.move(TwipsToPixelsX(15), TwipsToPixelsY(15));
-        Present(search);
+        app_.WindowPlacement().ShowAtTopLeft(app_.SongSearchWindow().Get());
         break;
     }
     case Options:
         Present(app_.OptionsWindow());
         break;
     case About:
-        player.hide();
-        Present(app_.AboutWindow());
+        app_.WindowPlacement().ShowInPlaceOfPlayer(app_.AboutWindow());
         break;
     default:
         break;

@@ -11,11 +11,11 @@
 #include "player/songstart.h"
 #include "playlist/liststore.h"
 #include "ui/application.h"
-#include "ui/controls/centreform.h"
 #include "ui/controls/formcontrols.h"
 #include "ui/controls/listcontrols.h"
 #include "ui/controls/twips.h"
 #include "ui/controls/vkeys.h"
+#include "ui/desktop/placement.h"
 #include "ui/skins/skinnedwindow.h"
 #include "ui/skins/skins.h"
 #include "ui/windows/menus.h"
@@ -41,7 +41,8 @@ Playlist::Playlist(Application& app)
     CreateControls();
     Connect();
     // The player's show, hide and minimise decide this window's state (Timer4).
-    app_.PlayerWindow().installEventFilter(this);
+    connect(&app_.WindowPlacement(), &Placement::PlayerStateChanged, this,
+            [this] { Timer4->SetEnabled(true); });
 }
 
 Playlist::~Playlist() = default;
@@ -164,24 +165,17 @@ void Playlist::AddSong(const QString& entry)
     Entries.Add(WithoutExtension(entry), LeadingNumber(details.LengthText));
     FollowEntries();
 
-    player.raise();
-    player.activateWindow();
+    app_.WindowPlacement().BringPlayerForward();
 }
 
 void Playlist::OpenBelowPlayer()
 {
-    QWidget& player = app_.PlayerWindow();
-    show();
-    player.move(player.x(), 0);
-    move(player.x(), player.y() + player.height() - TwipsToPixelsY(30));
-    player.raise();
-    player.activateWindow();
+    app_.WindowPlacement().OpenBelowPlayer(*this);
 }
 
 void Playlist::CloseBelowPlayer()
 {
-    hide();
-    CentreForm(&app_.PlayerWindow());
+    app_.WindowPlacement().CloseBelowPlayer(*this);
 }
 
 void Playlist::List1Click()
@@ -297,29 +291,13 @@ void Playlist::Timer3Tick()
     PlaySelected();
 }
 
-bool Playlist::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == &app_.PlayerWindow()) {
-        switch (event->type()) {
-        case QEvent::Show:
-        case QEvent::Hide:
-        case QEvent::WindowStateChange:
-            Timer4->SetEnabled(true);
-            break;
-        default:
-            break;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void Playlist::showEvent(QShowEvent* event)
 {
     // Left minimised when it was hidden (the tray icon hides it while the player is
     // away): it comes back in its normal state beside a shown player, and is put in it
     // now, before the window system shows it, since Timer4 leaves a hidden window alone.
     const Qt::WindowStates states = windowState();
-    if (states.testFlag(Qt::WindowMinimized) && app_.PlayerWindow().isVisible())
+    if (states.testFlag(Qt::WindowMinimized) && app_.WindowPlacement().PlayerShown())
         setWindowState(states & ~Qt::WindowMinimized);
     QWidget::showEvent(event);
     Timer4->SetEnabled(true);
@@ -347,7 +325,7 @@ void Playlist::Timer4Tick()
     if (!isVisible())
         return;
     const Qt::WindowStates states = windowState();
-    if (!app_.PlayerWindow().isVisible()) {
+    if (!app_.WindowPlacement().PlayerShown()) {
         if (!states.testFlag(Qt::WindowMinimized))
             setWindowState(states | Qt::WindowMinimized);
     } else if (states.testFlag(Qt::WindowMinimized)) {

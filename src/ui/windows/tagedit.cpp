@@ -14,6 +14,7 @@
 #include "ui/controls/formcontrols.h"
 #include "ui/controls/formframe.h"
 #include "ui/controls/twips.h"
+#include "ui/desktop/placement.h"
 #include "ui/skins/skinlook.h"
 #include "ui/skins/skinnedwindow.h"
 #include "ui/skins/skins.h"
@@ -369,7 +370,7 @@ void TagEdit::closeEvent(QCloseEvent* event)
 {
     event->accept();
     if (app_.NameTools().Visible())
-        CentreForm(&app_.NameTools().Get());
+        app_.WindowPlacement().CentreAgain(app_.NameTools().Get());
     // Deleted once its close is over; the next use makes a new one.
     if (app_.TagEditor().Holds(this))
         app_.TagEditor().Close();
