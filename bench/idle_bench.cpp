@@ -7,11 +7,11 @@
 // Usage: idle_bench [--seconds=N] [--rows]. Without a display it runs offscreen; under X
 // (bench/bench.sh gives it its private display) it runs on the real window system.
 
+#include "app/application.h"
 #include "base/events.h"
 #include "base/messages.h"
 #include "base/timer.h"
 #include "benchsupport.h"
-#include "ui/application.h"
 #include "ui/controls/listcontrols.h"
 #include "ui/windows/about.h"
 #include "ui/windows/formatmp3.h"

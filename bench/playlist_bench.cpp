@@ -13,13 +13,13 @@
 // Usage: playlist_bench [--rows] [benchmark options]. It runs offscreen with its own data
 // folder. --rows adds one line per comparison for bench/bench.sh.
 
+#include "app/application.h"
 #include "base/datapaths.h"
 #include "base/events.h"
 #include "base/messages.h"
 #include "base/replacefile.h"
 #include "benchsupport.h"
 #include "playlist/playtimes.h"
-#include "ui/application.h"
 #include "ui/controls/listcontrols.h"
 #include "ui/windows/mp3frm.h"
 #include "ui/windows/playlist.h"

@@ -11,8 +11,8 @@
 // nine times, the runs shuffled together, and the medians are compared. --rows adds one
 // line per comparison for bench/bench.sh.
 
+#include "app/application.h"
 #include "benchsupport.h"
-#include "ui/application.h"
 #include "ui/controls/formcontrols.h"
 #include "ui/controls/listcontrols.h"
 #include "ui/windows/formatmp3.h"

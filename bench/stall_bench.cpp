@@ -8,11 +8,11 @@
 // sound output; bench/bench.sh gives it its private sound server and display and the
 // server's process id, without which the hung-server figure is left out.
 
+#include "app/application.h"
 #include "base/messages.h"
 #include "benchsupport.h"
 #include "player/player.h"
 #include "sound/mediaengine.h"
-#include "ui/application.h"
 #include "ui/controls/listcontrols.h"
 #include "ui/windows/mp3frm.h"
 

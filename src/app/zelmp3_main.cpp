@@ -1,10 +1,10 @@
+#include "app/application.h"
 #include "base/filenames.h"
 #include "base/version.h"
 #include "desktop/windowsystem.h"
 #include "player/commandline.h"
 #include "player/exitsignals.h"
 #include "sound/soundengine.h"
-#include "ui/application.h"
 #include "ui/skins/skinlook.h"
 #include "ui/skins/skins.h"
 

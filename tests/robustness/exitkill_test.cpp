@@ -3,11 +3,11 @@
 // settings of one exit or the other (never the folder of one with the volume of the
 // other), a play-list whose names and times belong together, and no stray file.
 
+#include "app/application.h"
 #include "base/datapaths.h"
 #include "base/listitems.h"
 #include "base/settings.h"
 #include "playlist/liststore.h"
-#include "ui/application.h"
 #include "ui/controls/listcontrols.h"
 #include "ui/windows/mp3frm.h"
 #include "ui/windows/playlist.h"

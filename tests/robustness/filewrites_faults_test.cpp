@@ -4,6 +4,7 @@
 // the new one. A new operation is one more row of the table below; the windows' rows act
 // through the running program.
 
+#include "app/application.h"
 #include "app/toolcommand.h"
 #include "base/datapaths.h"
 #include "base/messages.h"
@@ -15,7 +16,6 @@
 #include "metadata/mp3info.h"
 #include "playlist/liststore.h"
 #include "playlist/playtimes.h"
-#include "ui/application.h"
 #include "ui/controls/foldercontrols.h"
 #include "ui/controls/formcontrols.h"
 #include "ui/controls/formframe.h"
@@ -278,7 +278,7 @@ Application& Program()
 // The tag editor open on the song, as the name tools window opens it.
 TagEdit& OpenTagEditor(const QString& song)
 {
-    Program().SelectedSongPath = song;
+    Program().ChooseSong(song);
     TagEdit& editor = Program().TagEditor().Get();
     editor.show();
     return editor;

@@ -2,6 +2,7 @@
 // unplayable, a burst of button presses while songs load, a folder that another program
 // changes while the lists show it, and file names that are hard to quote.
 
+#include "app/application.h"
 #include "base/datapaths.h"
 #include "base/filenames.h"
 #include "base/helpers.h"
@@ -11,11 +12,12 @@
 #include "metadata/editortag.h"
 #include "metadata/mp3info.h"
 #include "sound/mediaplayer.h"
-#include "ui/application.h"
 #include "ui/controls/formcontrols.h"
+#include "ui/controls/inputcontrols.h"
 #include "ui/controls/listcontrols.h"
 #include "ui/controls/vkeys.h"
 #include "ui/windows/formatmp3.h"
+#include "ui/windows/frmoptions.h"
 #include "ui/windows/menus.h"
 #include "ui/windows/mp3frm.h"
 #include "ui/windows/playlist.h"
@@ -289,8 +291,8 @@ protected:
 TEST_F(ChangingFolderTest, EveryCommandCopesAndNoOtherFileIsTouched)
 {
     Start();
-    app->Options().ToolTipData = true;
-    boxes.defaultAnswer = MsgResult::Yes; // every delete is confirmed
+    test::Form(app->OptionsWindow()).Check2->SetValue(1); // "Tool Tip Data"
+    boxes.defaultAnswer = MsgResult::Yes;                 // every delete is confirmed
     const QByteArray churnBytes = TaggedSong(QStringLiteral("churned"));
     const auto churner = std::make_unique<Churner>(folder.Path(), churnNames, churnBytes);
     ASSERT_TRUE(churner->Running());

@@ -2,9 +2,9 @@
 // songs ending in a row, each pick drawn across the whole list, never one of the last
 // ten, and the window responsive all along.
 
+#include "app/application.h"
 #include "playlist/playorder.h"
 #include "sound/mediaplayer.h"
-#include "ui/application.h"
 #include "ui/controls/formcontrols.h"
 #include "ui/controls/listcontrols.h"
 #include "ui/windows/menus.h"

@@ -1,6 +1,6 @@
 #include "support/playerfixture.h"
 
-#include "ui/application.h"
+#include "app/application.h"
 #include "ui/windows/menus.h"
 
 #include <algorithm>

@@ -1,12 +1,12 @@
 #include "support/runningapp.h"
 
+#include "app/application.h"
 #include "base/datapaths.h"
 #include "base/helpers.h"
 #include "base/settings.h"
 #include "player/player.h"
 #include "sound/mediaengine.h"
 #include "sound/soundengine.h"
-#include "ui/application.h"
 #include "ui/windows/mp3frm.h"
 
 #include <QCoreApplication>

@@ -2,24 +2,20 @@
 
 #include "base/helpers.h"
 #include "base/version.h"
-#include "ui/application.h"
 #include "ui/controls/centreform.h"
 #include "ui/controls/formcontrols.h"
 #include "ui/controls/inputcontrols.h"
 #include "ui/controls/twips.h"
-#include "ui/desktop/placement.h"
 #include "ui/skins/skinnedwindow.h"
 #include "ui/skins/skins.h"
-#include "ui/windows/mp3frm.h"
 
 #include <QCloseEvent>
 #include <QPainter>
 
 namespace zel {
 
-About::About(Application& app)
+About::About()
     : QWidget(nullptr)
-    , app_(app)
 {
     MakeSkinnedWindow(*this, QStringLiteral("About Zel Mp3"), 5460, 2880);
     Picture1 = new PictureBox(this);
@@ -70,7 +66,7 @@ void About::Load()
 void About::BackToPlayer()
 {
     hide();
-    app_.WindowPlacement().ShowPlayer();
+    emit PlayerBackRequested();
 }
 
 void About::closeEvent(QCloseEvent* event)

@@ -5,7 +5,6 @@
 
 namespace zel {
 
-class Application;
 class FormLabel;
 class PictureBox;
 class NoteBox;
@@ -23,7 +22,7 @@ struct AboutForm {
 class About : public QWidget, private AboutForm {
     Q_OBJECT
 public:
-    explicit About(Application& app);
+    About();
     ~About() override;
 
     // The load: sets the version line.
@@ -35,16 +34,19 @@ public:
     // For tests, which act on the controls as the user does.
     AboutForm& FormForTesting() { return *this; }
 
+signals:
+    // The window closed: the player it took the place of comes back.
+    void PlayerBackRequested();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
-    // Hides the window and shows the player, which it took the place of.
+    // Hides the window and asks for the player, which it took the place of.
     void BackToPlayer();
 
-    Application& app_;
     QPixmap skin_; // the window's background picture
 };
 

@@ -6,23 +6,20 @@
 #include "base/timer.h"
 #include "desktop/fileattributes.h"
 #include "desktop/shellops.h"
+#include "metadata/mp3info.h"
 #include "player/player.h"
+#include "player/playeroptions.h"
 #include "player/songstart.h"
 #include "tools/nameproposal.h"
-#include "ui/application.h"
 #include "ui/controls/centreform.h"
 #include "ui/controls/foldercontrols.h"
 #include "ui/controls/formcontrols.h"
 #include "ui/controls/listcontrols.h"
 #include "ui/controls/twips.h"
 #include "ui/controls/vkeys.h"
-#include "ui/desktop/placement.h"
 #include "ui/dialogs/songfiles.h"
 #include "ui/skins/skinnedwindow.h"
 #include "ui/skins/skins.h"
-#include "ui/windows/menus.h"
-#include "ui/windows/mp3frm.h"
-#include "ui/windows/tagedit.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -51,9 +48,11 @@ QString NameText(const QString& tagText)
 
 } // namespace
 
-FormatMp3::FormatMp3(Application& app)
+FormatMp3::FormatMp3(Player& player, zel::Mp3Info& metadata, const PlayerOptions& options)
     : QWidget(nullptr)
-    , app_(app)
+    , player_(player)
+    , metadata_(metadata)
+    , options_(options)
 {
     MakeSkinnedWindow(*this, QString::fromLatin1(Caption), 8130, 4110);
 
@@ -102,7 +101,7 @@ void FormatMp3::Load()
 {
     HoverName.clear();
     ListMenuOpen = false;
-    Try([&] { Dir1->SetPath(app_.Controller().Folder()); });
+    Try([&] { Dir1->SetPath(player_.Folder()); });
     Dir1Change(); // also when the folder list stood there already
     CentreForm(this);
 }
@@ -144,27 +143,14 @@ void FormatMp3::File1Click()
     if (index < 0)
         return; // the selection went, as a folder read clears it
     const QString name = File1->List(index);
-    app_.SelectedSongPath = SongPath(name);
-    FollowWithTagEditor();
+    emit SongChosen(SongPath(name));
     Text1->SetText(ProposeSongName(name));
-}
-
-void FormatMp3::FollowWithTagEditor()
-{
-    if (app_.TagEditor().Visible()) {
-        TagEdit& editor = app_.TagEditor().Get();
-        editor.GetTagInf();
-        editor.GetMP3Inf();
-        return;
-    }
-    TagEdit& editor = app_.TagEditor().Get(); // its load reads SelectedSongPath
-    app_.WindowPlacement().ShowAbove(editor, *this);
 }
 
 void FormatMp3::File1DblClick()
 {
     const QString entry = File1->FileName();
-    app_.Controller().StartSong(SongStart::NameTools(SongPath(entry), entry, this));
+    player_.StartSong(SongStart::NameTools(SongPath(entry), entry, this));
 }
 
 void FormatMp3::File1KeyDown(int keyCode, int)
@@ -183,10 +169,10 @@ void FormatMp3::File1KeyDown(int keyCode, int)
         DeleteSelected();
         break;
     case VKey::NumpadPlus:
-        app_.Controller().StepVolume(-VolumeStep);
+        player_.StepVolume(-VolumeStep);
         break;
     case VKey::NumpadMinus:
-        app_.Controller().StepVolume(VolumeStep);
+        player_.StepVolume(VolumeStep);
         break;
     case VKey::Slash:
         PlaySelected();
@@ -198,7 +184,7 @@ void FormatMp3::File1KeyDown(int keyCode, int)
 
 void FormatMp3::ShowTagTexts()
 {
-    Mp3Info& info = app_.Metadata();
+    zel::Mp3Info& info = metadata_;
     info.SetFileName(SongPath(File1->FileName()));
     MsgBox(NameText(info.Artist()) + QStringLiteral(" - "), MsgButtons::Ok, ProgramTitle,
            MsgIcon::None, this);
@@ -229,13 +215,12 @@ void FormatMp3::DeleteSelected()
 
 void FormatMp3::PlaySelected()
 {
-    app_.Controller().StartSong(
+    player_.StartSong(
         SongStart::NameToolsSlash(SongPath(File1->FileName()), File1->ListIndex(), this));
 }
 
 void FormatMp3::File1MouseDown(int button, int, QPoint point)
 {
-    Menus& menus = app_.MenusWindow().Get();
     if (button == MouseButton::Right) {
         // The menu acts on the entry pressed to open it, not on one an earlier press froze.
         ListMenuOpen = false;
@@ -244,9 +229,9 @@ void FormatMp3::File1MouseDown(int button, int, QPoint point)
     } else {
         ListMenuOpen = false;
     }
-    menus.SetMoveCaption(HoverName);
+    emit ListPressed(HoverName);
     if (button == MouseButton::Right)
-        menus.ShowTagEditMenu(QCursor::pos());
+        emit ListMenuRequested(QCursor::pos());
 }
 
 void FormatMp3::File1MouseMove(int buttons, int, QPoint point)
@@ -268,7 +253,7 @@ void FormatMp3::Hover(QPoint point)
     const QString attributes = FileAttributeText(SongPath(name));
     if (attributes == QStringLiteral("Read Only"))
         File1->SetToolTipText(attributes);
-    else if (app_.Options().ToolTipData)
+    else if (options_.ToolTipData)
         File1->SetToolTipText(name + QStringLiteral(" is ") + attributes);
     else
         File1->SetToolTipText(QString());
@@ -284,7 +269,7 @@ void FormatMp3::Text1KeyDown(int keyCode, int)
 void FormatMp3::Text1MouseDown(int button, int, QPoint)
 {
     if (button == MouseButton::Middle)
-        app_.MenusWindow().Get().ShowMp3NameMenu(QCursor::pos());
+        emit NameMenuRequested(QCursor::pos());
 }
 
 void FormatMp3::RenameCommand()
@@ -308,7 +293,7 @@ void FormatMp3::RenameCommand()
 
 void FormatMp3::UseTag()
 {
-    Mp3Info& info = app_.Metadata();
+    zel::Mp3Info& info = metadata_;
     info.SetFileName(SongPath(File1->FileName()));
     Text1->SetText(NameText(info.Artist()) + QStringLiteral(" - ") + NameText(info.Title()) +
                    QStringLiteral(".mp3"));
@@ -332,15 +317,7 @@ void FormatMp3::BringPlayerBack()
     if (playerBack_)
         return;
     playerBack_ = true;
-    Mp3Frm& player = app_.PlayerWindow();
-    // The player's list first takes in what was renamed, moved or deleted here, so that
-    // the name list is made from the folder as it now is.
-    Try([&] { player.RefreshSongs(); });
-    Try([&] { app_.WindowPlacement().ShowPlayer(); });
-    Try([&] {
-        if (app_.TagEditor().Exists())
-            app_.TagEditor().Get().close();
-    });
+    emit PlayerBackRequested();
 }
 
 void FormatMp3::DoneCommand()
@@ -357,8 +334,7 @@ void FormatMp3::closeEvent(QCloseEvent* event)
     BringPlayerBack();
     // The close may come from inside one of this window's handlers, or from an event
     // yield within one: the window is deleted once control is back in the event loop.
-    if (app_.NameTools().Holds(this))
-        app_.NameTools().Close();
+    emit Closed();
 }
 
 } // namespace zel

@@ -5,12 +5,14 @@
 
 namespace zel {
 
-class Application;
 class DirListBox;
 class Error;
 class FileListBox;
 class FormLabel;
+class Mp3Info;
 class PictureBox;
+class Player;
+struct PlayerOptions;
 class TextBox;
 
 // The name tools window's controls and hover state, by the names they have always had.
@@ -28,15 +30,15 @@ struct FormatMp3Form {
 };
 
 // The name tools window: lists the ".mp3" files of one folder, proposes a tidy name for
-// the selected song, renames, deletes and moves songs and plays them in the player. The
-// tag editor follows the selected song beside it. "Done" closes it and brings the player
-// back; the next use loads it anew.
+// the selected song, renames, deletes and moves songs and plays them in the player. It
+// tells which song it selected, for the tag editor to follow beside it. "Done" closes it
+// and asks for the player back; the next use loads it anew.
 class FormatMp3 : public QWidget, private FormatMp3Form {
     Q_OBJECT
 public:
     static constexpr char Caption[] = "Mp3Tools";
 
-    explicit FormatMp3(Application& app);
+    FormatMp3(Player& player, zel::Mp3Info& metadata, const PlayerOptions& options);
     ~FormatMp3() override;
 
     // The window load: the folder list on the player's folder, nothing under the pointer,
@@ -59,6 +61,21 @@ public:
     // For tests, which act on the controls as the user does.
     FormatMp3Form& FormForTesting() { return *this; }
 
+signals:
+    // A click chose the song at the path: the tag editor shows it.
+    void SongChosen(const QString& path);
+    // A press on the list, with the entry it holds ("" for none), for the move item's
+    // caption; a right press then asks for the list's menu at the point of the screen.
+    void ListPressed(const QString& entry);
+    void ListMenuRequested(QPoint at);
+    // A middle press on the proposed name: its menu at the point of the screen.
+    void NameMenuRequested(QPoint at);
+    // "Done", or the window system's close: the player takes in what changed and comes
+    // back, and the tag editor goes.
+    void PlayerBackRequested();
+    // The window closed; it goes once control is back in the event loop.
+    void Closed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -79,19 +96,18 @@ private:
     void Text1MouseDown(int button, int shift, QPoint point);
     void Dir1Change();
 
-    // The tag editor shows the selected song: refreshed when it is open, else opened,
-    // with this window moved below it.
-    void FollowWithTagEditor();
     // The entry under a point of the list becomes HoverName, with its hover text.
     void Hover(QPoint point);
     void ShowTagTexts();
     void MoveTrackNumberCommand();
     void DeleteSelected();
     void PlaySelected();
-    // "Done"'s steps before the window closes; each runs even when one before failed.
+    // "Done"'s step before the window closes, once.
     void BringPlayerBack();
 
-    Application& app_;
+    Player& player_;
+    zel::Mp3Info& metadata_;
+    const PlayerOptions& options_;
     bool playerBack_ = false; // BringPlayerBack has run
 };
 

@@ -4,14 +4,13 @@
 #include "base/helpers.h"
 #include "base/settings.h"
 #include "desktop/windowrules.h"
-#include "ui/application.h"
+#include "player/playeroptions.h"
 #include "ui/controls/centreform.h"
 #include "ui/controls/formcontrols.h"
 #include "ui/controls/inputcontrols.h"
 #include "ui/controls/twips.h"
 #include "ui/skins/skinnedwindow.h"
 #include "ui/skins/skins.h"
-#include "ui/windows/mp3frm.h"
 
 #include <cmath>
 
@@ -25,9 +24,9 @@ const QString BrowseKey = QStringLiteral("Browse4Dialog");
 
 } // namespace
 
-frmOptions::frmOptions(Application& app)
+frmOptions::frmOptions(PlayerOptions& options)
     : QWidget(nullptr)
-    , app_(app)
+    , options_(options)
 {
     MakeSkinnedWindow(*this, QStringLiteral("Form1"), 7350, 2880);
 
@@ -78,13 +77,13 @@ void frmOptions::Load()
 void frmOptions::Check2Click()
 {
     const bool on = OptionIsOn(Check2->Value());
-    app_.Options().ToolTipData = on;
-    app_.PlayerWindow().ShowToolTipHint(on);
+    options_.ToolTipData = on;
+    emit ToolTipDataChanged(on);
 }
 
 void frmOptions::Check3Click()
 {
-    app_.Options().Browse4Dialog = OptionIsOn(Check3->Value());
+    options_.Browse4Dialog = OptionIsOn(Check3->Value());
 }
 
 void frmOptions::OkCommand()

@@ -4,10 +4,10 @@
 
 namespace zel {
 
-class Application;
 class CheckBox;
 class FormLabel;
 class PictureBox;
+struct PlayerOptions;
 
 // The options window's controls, by the names they have always had.
 struct frmOptionsForm {
@@ -18,11 +18,12 @@ struct frmOptionsForm {
 };
 
 // The options window: two check boxes that are the options in force for the whole
-// program, read from the settings file at start-up and stored there by "OK".
+// program, read from the settings file at start-up and stored there by "OK". Every change
+// of a box is the option's change at once.
 class frmOptions : public QWidget, private frmOptionsForm {
     Q_OBJECT
 public:
-    explicit frmOptions(Application& app);
+    explicit frmOptions(PlayerOptions& options);
     ~frmOptions() override;
 
     // The load: the boxes take the skin's colour and the stored options.
@@ -34,11 +35,15 @@ public:
     // For tests, which act on the controls as the user does.
     frmOptionsForm& FormForTesting() { return *this; }
 
+signals:
+    // A click on "Tool Tip Data": the song list hints at the details it now shows, or not.
+    void ToolTipDataChanged(bool on);
+
 private:
     void Check2Click();
     void Check3Click();
 
-    Application& app_;
+    PlayerOptions& options_;
 };
 
 } // namespace zel

@@ -1,17 +1,8 @@
 #include "ui/windows/menus.h"
 
 #include "player/player.h"
-#include "ui/application.h"
 #include "ui/controls/formcontrols.h"
-#include "ui/desktop/placement.h"
 #include "ui/skins/skinlook.h"
-#include "ui/skins/skinnedwindow.h"
-#include "ui/windows/about.h"
-#include "ui/windows/formatmp3.h"
-#include "ui/windows/frmoptions.h"
-#include "ui/windows/mp3frm.h"
-#include "ui/windows/playlist.h"
-#include "ui/windows/songsearch.h"
 
 namespace zel {
 
@@ -25,9 +16,9 @@ void SkinMenu(MenuArray& menu)
 
 } // namespace
 
-Menus::Menus(Application& app)
+Menus::Menus(Player& player)
     : QWidget(nullptr)
-    , app_(app)
+    , player_(player)
 {
     setWindowTitle(QStringLiteral("Menus"));
     mnuSongItem = new MenuArray(
@@ -59,14 +50,9 @@ Menus::Menus(Application& app)
     SkinMenu(*mnuPlayListItems);
     connect(mnuPlayListItems, &MenuArray::Click, this, &Menus::mnuPlayListItemsClick);
 
-    // The marks show what the windows hold, from the moment the menus exist.
-    Player& controller = app_.Controller();
-    ShowFollowing(controller.Following());
-    connect(&controller, &Player::FollowingChanged, this, &Menus::ShowFollowing);
-    Playlist& playlist = app_.PlaylistWindow();
-    mnuPlayListItems->SetChecked(PlayListRandom, playlist.PlaysAtRandom());
-    connect(&playlist, &Playlist::RandomPlayChanged, this,
-            [this](bool on) { mnuPlayListItems->SetChecked(PlayListRandom, on); });
+    // The marks show the player's mode from the moment the menus exist.
+    ShowFollowing(player_.Following());
+    connect(&player_, &Player::FollowingChanged, this, &Menus::ShowFollowing);
 }
 
 void Menus::ShowSongMenu(QPoint at)
@@ -103,45 +89,39 @@ void Menus::ShowFollowing(FollowOn mode)
     mnuSongItem->SetChecked(RepeatAll, mode == FollowOn::RepeatAll);
 }
 
+void Menus::ShowRandomPlay(bool on)
+{
+    mnuPlayListItems->SetChecked(PlayListRandom, on);
+}
+
 void Menus::mnuTagEditItemsClick(int index)
 {
-    if (!app_.NameTools().Exists())
-        return;
     if (index == MoveSong)
-        app_.NameTools().Get().MoveCommand();
+        emit MoveSongChosen();
     else if (index == RefreshList)
-        app_.NameTools().Get().RefreshCommand();
+        emit RefreshListChosen();
 }
 
 void Menus::mnuMp3NameItemClick(int index)
 {
-    if (index == UseTag && app_.NameTools().Exists())
-        app_.NameTools().Get().UseTag();
-}
-
-void Menus::OpenNameTools()
-{
-    Mp3Frm& player = app_.PlayerWindow();
-    app_.WindowPlacement().MakeWayForNameTools(app_.PlaylistWindow());
-    app_.NameTools().Get().ShowFromPlayer(player.MenuSong(), app_.Controller().Folder(),
-                                          player.SelectedIndex());
+    if (index == UseTag)
+        emit UseTagChosen();
 }
 
 void Menus::mnuPlayListItemsClick(int index)
 {
-    Playlist& playlist = app_.PlaylistWindow();
     switch (index) {
     case PlayListClear:
-        playlist.ClearCommand();
+        emit PlayListClearChosen();
         break;
     case PlayListLoad:
-        playlist.LoadCommand();
+        emit PlayListLoadChosen();
         break;
     case PlayListSave:
-        playlist.SaveCommand();
+        emit PlayListSaveChosen();
         break;
     case PlayListRandom:
-        playlist.SwitchRandom(); // its mark follows
+        emit PlayListRandomChosen();
         break;
     case PlayListSort:
         // A mark that nothing reads: neither list is ever sorted, so names and times stay
@@ -155,51 +135,40 @@ void Menus::mnuPlayListItemsClick(int index)
 
 void Menus::mnuSongItemClick(int index)
 {
-    Mp3Frm& player = app_.PlayerWindow();
     switch (index) {
     case NameTools:
-        OpenNameTools();
+        emit NameToolsChosen();
         break;
     case Refresh:
-        player.RefreshCommand();
+        emit RefreshChosen();
         break;
     case DeleteSong:
-        player.DeleteSongCommand();
+        emit DeleteSongChosen();
         break;
     case AutoPlay:
-        app_.Controller().SwitchAutoPlay();
+        player_.SwitchAutoPlay();
         break;
     case RepeatSong:
-        player.SwitchRepeatSong();
+        emit RepeatSongChosen();
         break;
     case RepeatAll:
-        app_.Controller().SwitchRepeatAll();
+        player_.SwitchRepeatAll();
         break;
     case PlayList:
-        SwitchPlayList();
+        emit PlayListChosen();
         break;
-    case SongSearch: {
-        app_.WindowPlacement().ShowAtTopLeft(app_.SongSearchWindow().Get());
+    case SongSearch:
+        emit SongSearchChosen();
         break;
-    }
     case Options:
-        Present(app_.OptionsWindow());
+        emit OptionsChosen();
         break;
     case About:
-        app_.WindowPlacement().ShowInPlaceOfPlayer(app_.AboutWindow());
+        emit AboutChosen();
         break;
     default:
         break;
     }
-}
-
-void Menus::SwitchPlayList()
-{
-    Playlist& playlist = app_.PlaylistWindow();
-    if (playlist.isVisible())
-        playlist.CloseBelowPlayer();
-    else
-        playlist.OpenBelowPlayer();
 }
 
 } // namespace zel

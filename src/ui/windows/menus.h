@@ -5,8 +5,8 @@
 
 namespace zel {
 
-class Application;
 class MenuArray;
+class Player;
 enum class FollowOn;
 
 // The menu holder's menus, by the names they have always had.
@@ -18,9 +18,9 @@ struct MenusForm {
 };
 
 // Holds the program's context menus; never shown itself. Each menu's one handler tells
-// the items apart by index and runs the windows' commands. The check marks only show
-// state that lives in the windows: the player's follow-on mode and the play-list's
-// random order.
+// the items apart by index: the follow-on modes go to the player, and every other item is
+// announced by a signal for the window it concerns. The check marks only show state that
+// lives elsewhere: the player's follow-on mode and the play-list's random order.
 class Menus : public QWidget, private MenusForm {
     Q_OBJECT
 public:
@@ -53,7 +53,7 @@ public:
         PlayListSort = 5,
     };
 
-    explicit Menus(Application& app);
+    explicit Menus(Player& player);
 
     // Each menu opens at a point of the screen.
     void ShowSongMenu(QPoint at);
@@ -62,6 +62,8 @@ public:
     void ShowPlayListMenu(QPoint at);
     // The move item names the song it moves: "Move... " and the name.
     void SetMoveCaption(const QString& name);
+    // The mark of "Random" shows the play-list's random order.
+    void ShowRandomPlay(bool on);
 
     // The Song menu's one handler; an index outside 0 to 10 does nothing.
     void mnuSongItemClick(int index);
@@ -74,12 +76,30 @@ public:
     // For tests, which act on the menus as the user does.
     MenusForm& FormForTesting() { return *this; }
 
+signals:
+    // The Song menu's items that concern the windows.
+    void NameToolsChosen();  // "Mp3 Name Tools"
+    void RefreshChosen();    // "Refresh"
+    void DeleteSongChosen(); // "Delete Song"
+    void OptionsChosen();    // "Options"
+    void RepeatSongChosen(); // "Repeat Song": the player window knows the right-clicked song
+    void PlayListChosen();   // "PlayList": the play-list opens or closes
+    void SongSearchChosen(); // "Song Search"
+    void AboutChosen();      // "About..."
+    // The name tools' menus.
+    void MoveSongChosen();    // "Move..."
+    void RefreshListChosen(); // "Refresh"
+    void UseTagChosen();      // "Use Tag"
+    // The play-list menu.
+    void PlayListClearChosen();  // "Clear"
+    void PlayListLoadChosen();   // "Load"
+    void PlayListSaveChosen();   // "Save"
+    void PlayListRandomChosen(); // "Random": its mark follows the play-list
+
 private:
     void ShowFollowing(FollowOn mode);
-    void OpenNameTools();
-    void SwitchPlayList();
 
-    Application& app_;
+    Player& player_;
 };
 
 } // namespace zel

@@ -11,10 +11,11 @@
 #include "desktop/musicfolder.h"
 #include "desktop/shellops.h"
 #include "metadata/mp3details.h"
+#include "metadata/mp3info.h"
 #include "player/player.h"
+#include "player/playeroptions.h"
 #include "player/songlist.h"
 #include "sound/mediaengine.h"
-#include "ui/application.h"
 #include "ui/controls/formcontrols.h"
 #include "ui/controls/listcontrols.h"
 #include "ui/controls/shapedbuttons.h"
@@ -24,8 +25,6 @@
 #include "ui/skins/skinlook.h"
 #include "ui/skins/skinnedwindow.h"
 #include "ui/skins/skins.h"
-#include "ui/windows/menus.h"
-#include "ui/windows/toolbar.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -34,6 +33,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace zel {
 
@@ -62,10 +62,12 @@ private:
     FileListBox& list_;
 };
 
-Mp3Frm::Mp3Frm(Application& app, Player& controller, MediaEngine& sound, zel::Mp3Info& metadata)
+Mp3Frm::Mp3Frm(Player& controller, MediaEngine& sound, zel::Mp3Info& metadata,
+               const PlayerOptions& options, TrayRestoreHooks restoreHooks)
     : QWidget(nullptr)
-    , app_(app)
     , controller_(controller)
+    , options_(options)
+    , restoreHooks_(std::move(restoreHooks))
 {
     // The component may be playing already: the command-line song starts before the
     // window is made.
@@ -245,7 +247,7 @@ void Mp3Frm::Load()
 {
     for (PictureBox* b : {bPrev, bPlay, bPause, bStop, bNext})
         ShapeControl(*b);
-    TrayAdd(this, app_.RestoreHooks());
+    TrayAdd(this, restoreHooks_);
     Label7->SetCaption(QString());
 
     // With no folder stored yet the list starts where the songs are, which for a start from
@@ -390,7 +392,7 @@ void Mp3Frm::File1MouseDown(int button, int, QPoint point)
     // The menu's commands act on the entry that was right-clicked to open it.
     const int index = File1->ItemFromPoint(point);
     PointedSong = index >= 0 && index < File1->ListCount() ? File1->List(index) : QString();
-    app_.MenusWindow().Get().ShowSongMenu(QCursor::pos());
+    emit SongMenuRequested(QCursor::pos());
 }
 
 void Mp3Frm::File1MouseMove(int buttons, int, QPoint point)
@@ -404,7 +406,7 @@ void Mp3Frm::File1MouseMove(int buttons, int, QPoint point)
         return;
     }
     PointedSong = File1->List(index);
-    if (!app_.Options().ToolTipData) {
+    if (!options_.ToolTipData) {
         File1->SetToolTipText(QString());
         return;
     }
@@ -494,8 +496,8 @@ void Mp3Frm::DeleteSongCommand()
 
 void Mp3Frm::Mp3FolderCommand()
 {
-    if (!app_.Options().Browse4Dialog) {
-        Present(app_.FolderChooser().Get());
+    if (!options_.Browse4Dialog) {
+        emit FolderChooserRequested();
         return;
     }
     const QString folder = BrowseForFolder(this, QStringLiteral("Select Mp3 Path"), File1->Path());
@@ -514,7 +516,7 @@ void Mp3Frm::SaveFolderAndVolume()
 
 void Mp3Frm::ExitCommand()
 {
-    app_.Exit();
+    emit ExitRequested();
 }
 
 void Mp3Frm::Unload()
@@ -522,7 +524,7 @@ void Mp3Frm::Unload()
     if (unloaded_)
         return;
     unloaded_ = true;
-    app_.Quit();
+    emit Unloaded();
 }
 
 void Mp3Frm::closeEvent(QCloseEvent* event)

@@ -2,6 +2,7 @@
 
 #include "base/error.h"
 #include "player/player.h"
+#include "ui/desktop/tray.h"
 #include "ui/dialogs/songerrorbox.h"
 
 #include <QString>
@@ -11,7 +12,6 @@
 
 namespace zel {
 
-class Application;
 class FileListBox;
 class FitLabel;
 class FormLabel;
@@ -21,6 +21,7 @@ class MediaEngine;
 class Mp3Info;
 class PictureBox;
 class Player;
+struct PlayerOptions;
 class ScrollBar;
 class SongList;
 class Timer;
@@ -67,7 +68,9 @@ class Mp3Frm : public QWidget, private Mp3FrmForm {
 public:
     static constexpr char Caption[] = "Vorby of Quenwick Mp3";
 
-    Mp3Frm(Application& app, Player& controller, MediaEngine& sound, zel::Mp3Info& metadata);
+    // `restoreHooks` are what a left press on the tray icon hides around the player.
+    Mp3Frm(Player& controller, MediaEngine& sound, zel::Mp3Info& metadata,
+           const PlayerOptions& options, TrayRestoreHooks restoreHooks);
     ~Mp3Frm() override;
 
     // The player window load: shapes the buttons, adds the tray icon, reads the
@@ -91,6 +94,7 @@ public:
     // next moves over a song.
     void ShowToolTipHint(bool on);
 
+    // "Mp3 Folder": the folder picker, or the folder chooser window.
     void Mp3FolderCommand();
     // "X", and the window manager's close: the application's exit sequence.
     void ExitCommand();
@@ -106,7 +110,7 @@ public:
 
     // The exit's settings: the music folder and the volume bar's value.
     void SaveFolderAndVolume();
-    // The unload, the exit's last step: ends the process (the exit has written the
+    // The unload, the exit's last step: the process ends (the exit has written the
     // settings).
     void Unload();
 
@@ -118,6 +122,14 @@ signals:
     void SongsChanged();
     // Space in the song list: the entry is to be added to the play-list.
     void AddToPlayList(const QString& entry);
+    // A right press on the song list: the Song menu opens at the point of the screen.
+    void SongMenuRequested(QPoint at);
+    // "Mp3 Folder" without the folder picker: the folder chooser window shows.
+    void FolderChooserRequested();
+    // "X", or the window manager's close: the exit sequence runs.
+    void ExitRequested();
+    // The unload: the process ends.
+    void Unloaded();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -148,8 +160,9 @@ private:
     void Timer4Tick();
     void VScroll1Change();
 
-    Application& app_;
     Player& controller_;
+    const PlayerOptions& options_;
+    TrayRestoreHooks restoreHooks_;
     std::unique_ptr<FileSongs> songList_;
     // The error box of the songs, one at a time.
     SongErrorBox songErrors_;

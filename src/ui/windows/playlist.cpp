@@ -10,7 +10,6 @@
 #include "player/player.h"
 #include "player/songstart.h"
 #include "playlist/liststore.h"
-#include "ui/application.h"
 #include "ui/controls/formcontrols.h"
 #include "ui/controls/listcontrols.h"
 #include "ui/controls/twips.h"
@@ -18,8 +17,6 @@
 #include "ui/desktop/placement.h"
 #include "ui/skins/skinnedwindow.h"
 #include "ui/skins/skins.h"
-#include "ui/windows/menus.h"
-#include "ui/windows/mp3frm.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -32,16 +29,17 @@ const QString Mp3Extension = QStringLiteral(".mp3");
 
 } // namespace
 
-Playlist::Playlist(Application& app)
+Playlist::Playlist(Player& player, Placement& placement)
     : QWidget(nullptr)
-    , app_(app)
+    , player_(player)
+    , placement_(placement)
 {
     // Frameless and without a taskbar button, like the player it belongs to.
     MakeSkinnedWindow(*this, QString::fromLatin1(Caption), 7350, 2880);
     CreateControls();
     Connect();
     // The player's show, hide and minimise decide this window's state (Timer4).
-    connect(&app_.WindowPlacement(), &Placement::PlayerStateChanged, this,
+    connect(&placement_, &Placement::PlayerStateChanged, this,
             [this] { Timer4->SetEnabled(true); });
 }
 
@@ -146,36 +144,36 @@ void Playlist::Timer1Tick()
         Label1->SetCaption(status);
 }
 
-void Playlist::AddSong(const QString& entry)
+void Playlist::AddSong(const QString& entry, QWidget* owner)
 {
-    Mp3Frm& player = app_.PlayerWindow();
-    const Player& controller = app_.Controller();
+    if (!owner)
+        owner = this;
     if (!FitsOnOneLine(entry)) {
         MsgBox(QStringLiteral("\"") + entry +
                    QStringLiteral("\" cannot be added to the play-list: its name holds a line "
                                   "break, and the play-list keeps one name a line."),
-               MsgButtons::Ok, QString::fromLatin1(Caption), MsgIcon::Exclamation, &player);
+               MsgButtons::Ok, QString::fromLatin1(Caption), MsgIcon::Exclamation, owner);
         return;
     }
     if (!isVisible())
         OpenBelowPlayer();
 
     Mp3Details details;
-    GetMp3Details(controller.SongPath(entry), details, ErrorBoxSink(&player));
+    GetMp3Details(player_.SongPath(entry), details, ErrorBoxSink(owner));
     Entries.Add(WithoutExtension(entry), LeadingNumber(details.LengthText));
     FollowEntries();
 
-    app_.WindowPlacement().BringPlayerForward();
+    placement_.BringPlayerForward();
 }
 
 void Playlist::OpenBelowPlayer()
 {
-    app_.WindowPlacement().OpenBelowPlayer(*this);
+    placement_.OpenBelowPlayer(*this);
 }
 
 void Playlist::CloseBelowPlayer()
 {
-    app_.WindowPlacement().CloseBelowPlayer(*this);
+    placement_.CloseBelowPlayer(*this);
 }
 
 void Playlist::List1Click()
@@ -188,10 +186,9 @@ void Playlist::List1Click()
 
 void Playlist::PlaySelected()
 {
-    Player& controller = app_.Controller();
     const QString entry = Entries.Name(List1->ListIndex());
-    controller.StartSong(
-        SongStart::PlayListEntry(controller.SongPath(entry + Mp3Extension), entry, this));
+    player_.StartSong(
+        SongStart::PlayListEntry(player_.SongPath(entry + Mp3Extension), entry, this));
 }
 
 void Playlist::PlayNextEntry()
@@ -228,7 +225,7 @@ void Playlist::DeleteSelected()
 void Playlist::List1MouseDown(int button, int, QPoint)
 {
     if (button == MouseButton::Right)
-        app_.MenusWindow().Get().ShowPlayListMenu(QCursor::pos());
+        emit MenuRequested(QCursor::pos());
 }
 
 void Playlist::ClearCommand()
@@ -297,7 +294,7 @@ void Playlist::showEvent(QShowEvent* event)
     // away): it comes back in its normal state beside a shown player, and is put in it
     // now, before the window system shows it, since Timer4 leaves a hidden window alone.
     const Qt::WindowStates states = windowState();
-    if (states.testFlag(Qt::WindowMinimized) && app_.WindowPlacement().PlayerShown())
+    if (states.testFlag(Qt::WindowMinimized) && placement_.PlayerShown())
         setWindowState(states & ~Qt::WindowMinimized);
     QWidget::showEvent(event);
     Timer4->SetEnabled(true);
@@ -325,7 +322,7 @@ void Playlist::Timer4Tick()
     if (!isVisible())
         return;
     const Qt::WindowStates states = windowState();
-    if (!app_.WindowPlacement().PlayerShown()) {
+    if (!placement_.PlayerShown()) {
         if (!states.testFlag(Qt::WindowMinimized))
             setWindowState(states | Qt::WindowMinimized);
     } else if (states.testFlag(Qt::WindowMinimized)) {

@@ -9,10 +9,11 @@
 
 namespace zel {
 
-class Application;
 class FormLabel;
 class ListBox;
 class PictureBox;
+class Placement;
+class Player;
 class Timer;
 
 // The play-list window's controls, the play-list they show and the state of its random
@@ -47,7 +48,9 @@ class Playlist : public QWidget, private PlaylistForm {
 public:
     static constexpr char Caption[] = "PlayList";
 
-    explicit Playlist(Application& app);
+    // Plays its entries through the player; stands below the player window where the
+    // placement puts it.
+    Playlist(Player& player, Placement& placement);
     ~Playlist() override;
 
     // The window load, once at start-up while the window is hidden: makes the data
@@ -57,8 +60,9 @@ public:
     // Adds a song of the player's list (Space there): opens this window under the player
     // when it is hidden, appends the name and play time and adds the time to the total.
     // A name holding a line break is refused with a message, since the play-list files
-    // hold one name a line.
-    void AddSong(const QString& entry);
+    // hold one name a line. The boxes belong to `owner`, the window the song was added
+    // from (this one when none is given).
+    void AddSong(const QString& entry, QWidget* owner = nullptr);
 
     // Adds the play times, up to the first empty one, to the total. Every caller sets the
     // total to 0 just before.
@@ -102,6 +106,8 @@ public:
 signals:
     // "Random" was switched.
     void RandomPlayChanged(bool on);
+    // A right press on the names: the play-list menu opens at the point of the screen.
+    void MenuRequested(QPoint at);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -127,7 +133,8 @@ private:
     void Timer3Tick();
     void Timer4Tick();
 
-    Application& app_;
+    Player& player_;
+    Placement& placement_;
 };
 
 } // namespace zel

@@ -5,21 +5,20 @@
 #include "base/timer.h"
 #include "player/player.h"
 #include "player/songstart.h"
-#include "ui/application.h"
 #include "ui/controls/formcontrols.h"
 #include "ui/controls/listcontrols.h"
 #include "ui/controls/twips.h"
 #include "ui/skins/skinnedwindow.h"
 #include "ui/skins/skins.h"
-#include "ui/windows/mp3frm.h"
 
 #include <QTimer>
 
 namespace zel {
 
-SongSearch::SongSearch(Application& app)
+SongSearch::SongSearch(Player& player, const ListItems& songs)
     : QWidget(nullptr)
-    , app_(app)
+    , player_(player)
+    , list_(songs)
 {
     MakeSkinnedWindow(*this, QString::fromLatin1(Caption), 7350, 2880);
 
@@ -43,10 +42,7 @@ SongSearch::SongSearch(Application& app)
     connect(List1, &ListBox::DblClick, this, &SongSearch::List1DblClick);
     connect(Label6, &FormLabel::Click, this, &QWidget::hide);
 
-    // Taking the list costs a pass over every name; it is done once after each change of
-    // the list, not on every keystroke.
-    connect(&app_.PlayerWindow(), &Mp3Frm::SongsChanged, this, &SongSearch::SongsChanged);
-    songs_.SetSongs(app_.PlayerWindow().Songs());
+    songs_.SetSongs(list_);
     songsStale_ = false;
 }
 
@@ -59,7 +55,7 @@ void SongSearch::ClearSearch()
     Text1->SetText(QString());
 }
 
-void SongSearch::SongsChanged()
+void SongSearch::SongListChanged()
 {
     if (songsStale_)
         return;
@@ -67,7 +63,7 @@ void SongSearch::SongsChanged()
     // After the change is complete, and once for a burst of changes.
     QTimer::singleShot(0, this, [this] {
         if (songsStale_) {
-            songs_.SetSongs(app_.PlayerWindow().Songs());
+            songs_.SetSongs(list_);
             songsStale_ = false;
         }
     });
@@ -76,7 +72,7 @@ void SongSearch::SongsChanged()
 void SongSearch::Text1Change()
 {
     if (songsStale_) {
-        songs_.SetSongs(app_.PlayerWindow().Songs());
+        songs_.SetSongs(list_);
         songsStale_ = false;
     }
     std::vector<SongMatch> matches = songs_.Search(Text1->Text());
@@ -96,7 +92,7 @@ QString SongSearch::EntryFor(int result) const
     const QString display = List1->List(result);
     const QString first =
         result < static_cast<int>(foundIn_.size()) ? songs_.Name(foundIn_[result]) : QString();
-    const ListItems& songs = app_.PlayerWindow().Songs();
+    const ListItems& songs = list_;
     QString match;
     for (int i = 0; i < songs.ListCount(); ++i) {
         const QString entry = songs.List(i);
@@ -116,9 +112,8 @@ void SongSearch::List1DblClick()
     const int result = List1->ListIndex();
     if (result < 0)
         return;
-    Player& controller = app_.Controller();
-    controller.StartSong(
-        SongStart::SearchResult(controller.SongPath(EntryFor(result)), List1->List(result), this));
+    player_.StartSong(
+        SongStart::SearchResult(player_.SongPath(EntryFor(result)), List1->List(result), this));
 }
 
 } // namespace zel

@@ -8,10 +8,11 @@
 
 namespace zel {
 
-class Application;
 class FormLabel;
 class ListBox;
+class ListItems;
 class PictureBox;
+class Player;
 class TextBox;
 
 // The song search window's controls, by the names they have always had.
@@ -30,8 +31,13 @@ class SongSearch : public QWidget, private SongSearchForm {
 public:
     static constexpr char Caption[] = "Search Song";
 
-    explicit SongSearch(Application& app);
+    // Searches `songs`, the player window's song list, and plays through the player.
+    SongSearch(Player& player, const ListItems& songs);
     ~SongSearch() override;
+
+    // The song list changed: it is made ready for searching again, once after a burst of
+    // changes rather than on every keystroke, since taking it costs a pass over every name.
+    void SongListChanged();
 
     // Empties the result list and the search text; when the text was not empty, that
     // change searches again and so lists the whole song list.
@@ -46,10 +52,8 @@ private:
     // The song list entry to open for a result: the entry that matches the display text
     // without regard to letter case, the one it was found in first.
     QString EntryFor(int result) const;
-    // The player's song list changed: it is made ready for searching again, once.
-    void SongsChanged();
-
-    Application& app_;
+    Player& player_;
+    const ListItems& list_;
     SongMatcher songs_;        // the player's song list, ready for searching
     bool songsStale_ = true;   // the song list changed since songs_ took it
     std::vector<int> foundIn_; // the song list entry behind each result, by position

@@ -7,18 +7,15 @@
 #include "metadata/editortag.h"
 #include "metadata/genres.h"
 #include "metadata/mp3details.h"
+#include "metadata/mp3info.h"
 #include "sound/mediaengine.h"
 #include "tools/tagproposal.h"
-#include "ui/application.h"
-#include "ui/controls/centreform.h"
 #include "ui/controls/formcontrols.h"
 #include "ui/controls/formframe.h"
 #include "ui/controls/twips.h"
-#include "ui/desktop/placement.h"
 #include "ui/skins/skinlook.h"
 #include "ui/skins/skinnedwindow.h"
 #include "ui/skins/skins.h"
-#include "ui/windows/formatmp3.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -36,9 +33,11 @@ const QString NoTagNotice = QStringLiteral("This MP3 doesn't contain ID3 Tag");
 
 } // namespace
 
-TagEdit::TagEdit(Application& app)
+TagEdit::TagEdit(MediaEngine& sound, zel::Mp3Info& metadata, const QString& chosenSong)
     : QWidget(nullptr)
-    , app_(app)
+    , sound_(sound)
+    , metadata_(metadata)
+    , chosenSong_(chosenSong)
 {
     // A tool window keeps off the taskbar; its frame has a close box and nothing else.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -56,7 +55,7 @@ TagEdit::TagEdit(Application& app)
         Timer1Tick();
     });
     // The button state follows the player's song; nothing is polled while it stays.
-    connect(&app_.Sound(), &MediaEngine::StateChanged, this, [this] { Timer1->SetEnabled(true); });
+    connect(&sound_, &MediaEngine::StateChanged, this, [this] { Timer1->SetEnabled(true); });
     connect(cmdAdd, &FormLabel::Click, this, &TagEdit::cmdAddClick);
     connect(cmdSave, &FormLabel::Click, this, &TagEdit::cmdSaveClick);
     connect(cmdCancel, &FormLabel::Click, this, &TagEdit::cmdCancelClick);
@@ -169,7 +168,7 @@ void TagEdit::Load()
 
 bool TagEdit::IsPlaying(const QString& path) const
 {
-    return app_.Sound().FileName() == path;
+    return sound_.FileName() == path;
 }
 
 void TagEdit::ShowTagFrames(bool shown)
@@ -178,9 +177,14 @@ void TagEdit::ShowTagFrames(bool shown)
     frmButtons->setVisible(shown);
 }
 
+void TagEdit::ChooseSong(const QString& path)
+{
+    chosenSong_ = path;
+}
+
 void TagEdit::GetTagInf()
 {
-    songPath_ = app_.SelectedSongPath;
+    songPath_ = chosenSong_;
     Timer1->SetEnabled(true); // the song may be another one now
     if (!FileExists(songPath_))
         return;
@@ -204,8 +208,8 @@ void TagEdit::GetMP3Inf()
 {
     Mp3Details details;
     const ErrorSink box = ErrorBoxSink(this);
-    GetMp3Details(app_.SelectedSongPath, details,
-                  [&](const Error& error) { box(AboutSong(error, app_.SelectedSongPath)); });
+    GetMp3Details(chosenSong_, details,
+                  [&](const Error& error) { box(AboutSong(error, chosenSong_)); });
     const auto set = [](FormLabel* label, const QString& caption) {
         label->SetCaption(caption);
         label->adjustSize();
@@ -217,7 +221,7 @@ void TagEdit::GetMP3Inf()
         length = FormatPlayTime(0);
     }
     set(labSize,
-        QStringLiteral("Size: ") + app_.Metadata().FormatFileSize(LeadingNumber(details.SizeText)));
+        QStringLiteral("Size: ") + metadata_.FormatFileSize(LeadingNumber(details.SizeText)));
     set(labLength, QStringLiteral("Length: ") + length);
     set(labLayer, details.VersionText + QLatin1Char(' ') + details.LayerText);
     set(labBitRate, details.BitRateText);
@@ -232,7 +236,7 @@ void TagEdit::GetMP3Inf()
 
 void TagEdit::Timer1Tick()
 {
-    const bool playing = IsPlaying(app_.SelectedSongPath);
+    const bool playing = IsPlaying(chosenSong_);
     if (playing == cmdSave->isEnabled()) {
         for (FormLabel* b : {cmdSave, cmdRemove, cmdAdd})
             b->setEnabled(!playing);
@@ -333,7 +337,7 @@ void TagEdit::cmdCancelClick()
 void TagEdit::cmdRemoveClick()
 {
     // The song the window cuts is checked too, should the selection have moved on.
-    if (IsPlaying(app_.SelectedSongPath) || IsPlaying(songPath_)) {
+    if (IsPlaying(chosenSong_) || IsPlaying(songPath_)) {
         MsgBox(QStringLiteral("Can't Edit Playing Song"), MsgButtons::Ok,
                QStringLiteral("Tag Error"), MsgIcon::None, this);
         return;
@@ -360,7 +364,7 @@ void TagEdit::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // Created hidden earlier (the tray hides it), the window may be shown for a song
     // chosen since.
-    if (songPath_ != app_.SelectedSongPath) {
+    if (songPath_ != chosenSong_) {
         GetTagInf();
         GetMP3Inf();
     }
@@ -369,11 +373,8 @@ void TagEdit::showEvent(QShowEvent* event)
 void TagEdit::closeEvent(QCloseEvent* event)
 {
     event->accept();
-    if (app_.NameTools().Visible())
-        app_.WindowPlacement().CentreAgain(app_.NameTools().Get());
     // Deleted once its close is over; the next use makes a new one.
-    if (app_.TagEditor().Holds(this))
-        app_.TagEditor().Close();
+    emit Closed();
 }
 
 } // namespace zel

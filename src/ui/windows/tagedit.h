@@ -10,10 +10,11 @@ class QLineEdit;
 
 namespace zel {
 
-class Application;
 class Error;
 class FormFrame;
 class FormLabel;
+class MediaEngine;
+class Mp3Info;
 class PictureBox;
 class Timer;
 
@@ -59,8 +60,8 @@ struct TagEditForm {
 };
 
 // The tag editor: a small framed tool window that shows the ID3v1 tag and the MPEG
-// details of the song named by the application's SelectedSongPath, and adds, saves and
-// removes its tag. It refuses to change the song the player has open.
+// details of the chosen song (the one the name tools chose last), and adds, saves and
+// removes its tag. It refuses to change the song the player's engine has open.
 //
 // Three pairs of frames lie on the same places, the upper one over the lower one:
 // frmID3 over frmNoTag, frmMPEG over frmNoMPEG, frmButtons over Frame4. Hiding the
@@ -71,21 +72,25 @@ public:
     static constexpr char Caption[] = "Vorby MP3 ID3 Tag Editor";
     static constexpr char RemovingCaption[] = "Removing Tag";
 
-    explicit TagEdit(Application& app);
+    // Starts on `chosenSong`, the song chosen before the window was made.
+    TagEdit(MediaEngine& sound, zel::Mp3Info& metadata, const QString& chosenSong);
     ~TagEdit() override;
 
-    // The window load: shows the tag and the details of SelectedSongPath and moves the
+    // The window load: shows the tag and the details of the chosen song and moves the
     // window near the top-left corner of the screen.
     void Load();
 
-    // Shows the tag of SelectedSongPath, which becomes the window's song; a path that
+    // The name tools chose another song; it shows at the next GetTagInf and GetMP3Inf, or
+    // when the window shows again.
+    void ChooseSong(const QString& path);
+    // Shows the tag of the chosen song, which becomes the window's song; a path that
     // names no file leaves the window as it was. Reports nothing.
     void GetTagInf();
-    // Shows the MPEG details of SelectedSongPath; a failure of the details reader shows
+    // Shows the MPEG details of the chosen song; a failure of the details reader shows
     // its error box.
     void GetMP3Inf();
 
-    // The song the window shows: SelectedSongPath as GetTagInf last took it.
+    // The song the window shows: the chosen song as GetTagInf last took it.
     const QString& SongPath() const { return songPath_; }
 
     // The label buttons' handlers.
@@ -99,6 +104,10 @@ public:
 
     // For tests, which act on the controls as the user does.
     TagEditForm& FormForTesting() { return *this; }
+
+signals:
+    // The window closed; it goes once its close is over.
+    void Closed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -120,7 +129,9 @@ private:
     // The file no longer is as shown: says so and reads it again.
     void ReportChangedOnDisk();
 
-    Application& app_;
+    MediaEngine& sound_;
+    zel::Mp3Info& metadata_;
+    QString chosenSong_;
     QString songPath_;
 };
 

@@ -9,7 +9,6 @@
 #include "desktop/shellops.h"
 #include "desktop/windowrules.h"
 #include "player/player.h"
-#include "ui/application.h"
 #include "ui/controls/centreform.h"
 #include "ui/controls/foldercontrols.h"
 #include "ui/controls/formcontrols.h"
@@ -18,16 +17,16 @@
 #include "ui/skins/skinlook.h"
 #include "ui/skins/skinnedwindow.h"
 #include "ui/skins/skins.h"
-#include "ui/windows/mp3frm.h"
 
 #include <QDir>
 #include <QLineEdit>
 
 namespace zel {
 
-ToolBar::ToolBar(Application& app)
+ToolBar::ToolBar(Player& player, std::int16_t frame)
     : QWidget(nullptr)
-    , app_(app)
+    , player_(player)
+    , frame_(frame)
 {
     MakeSkinnedWindow(*this, QStringLiteral("Form1"), 5460, 2880);
     CreateControls();
@@ -106,7 +105,7 @@ void ToolBar::CreateControls()
 
 void ToolBar::Load()
 {
-    QString path = app_.Controller().Folder();
+    QString path = player_.Folder();
     if (!path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
     if (FileExists(path)) {
@@ -119,7 +118,7 @@ void ToolBar::Load()
     }
     // The count describes the folder shown, also the first one the tree was left on.
     CountSongs();
-    Picture2->SetPicture(Picture3[static_cast<std::size_t>(app_.ChooserFrame())]->Picture());
+    Picture2->SetPicture(Picture3[static_cast<std::size_t>(frame_)]->Picture());
 }
 
 void ToolBar::CountSongs()
@@ -160,7 +159,7 @@ void ToolBar::Picture1Click()
 void ToolBar::SetPathCommand()
 {
     try {
-        app_.Controller().ShowFolder(Dir1->Path());
+        player_.ShowFolder(Dir1->Path());
     } catch (const Error& error) {
         // The folder went away while the window showed it: nothing is changed or stored.
         ShowErrorBox(error, this);
@@ -168,16 +167,15 @@ void ToolBar::SetPathCommand()
     }
     WriteSetting(QString::fromLatin1(SettingsSection), QStringLiteral("Mp3Path"), Dir1->Path(),
                  SettingsFile());
-    app_.ClearSongSearch();
     // This handler runs inside the window: it goes once the handler is over.
-    app_.FolderChooser().Close();
+    emit PathSet();
 }
 
 void ToolBar::Timer1Tick()
 {
-    std::int16_t& frame = app_.ChooserFrame();
-    frame = NextChooserFrame(frame);
-    Picture2->SetPicture(Picture3[static_cast<std::size_t>(frame)]->Picture());
+    frame_ = NextChooserFrame(frame_);
+    Picture2->SetPicture(Picture3[static_cast<std::size_t>(frame_)]->Picture());
+    emit FrameShown(frame_);
 }
 
 void ToolBar::showEvent(QShowEvent* event)

@@ -3,17 +3,18 @@
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 
 class QLineEdit;
 
 namespace zel {
 
-class Application;
 class DirListBox;
 class DriveListBox;
 class FileListBox;
 class FormLabel;
 class PictureBox;
+class Player;
 class Timer;
 
 // The folder chooser's controls, by the names they have always had.
@@ -39,18 +40,27 @@ struct ToolBarForm {
 class ToolBar : public QWidget, private ToolBarForm {
     Q_OBJECT
 public:
-    explicit ToolBar(Application& app);
+    // Shows the player's music folder and makes another one it; the animation starts at
+    // `frame`, the one shown last, which outlives the window.
+    ToolBar(Player& player, std::int16_t frame);
     ~ToolBar() override;
 
     // The load: the tree goes to the player's music folder where that holds files.
     void Load();
 
-    // "Set Path": the shown folder becomes the player's music folder and is stored; the
-    // search window is cleared and this window destroyed.
+    // "Set Path": the shown folder becomes the player's music folder and is stored, and
+    // PathSet follows.
     void SetPathCommand();
 
     // For tests, which act on the controls as the user does.
     ToolBarForm& FormForTesting() { return *this; }
+
+signals:
+    // "Set Path" made the shown folder the music folder: the search is cleared and this
+    // window goes, once control is back in the event loop.
+    void PathSet();
+    // The animation shows the frame.
+    void FrameShown(std::int16_t frame);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -64,7 +74,8 @@ private:
     void Timer1Tick();
     void CountSongs();
 
-    Application& app_;
+    Player& player_;
+    std::int16_t frame_; // the animation's frame shown
 };
 
 } // namespace zel

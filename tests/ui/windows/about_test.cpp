@@ -1,7 +1,7 @@
 #include "ui/windows/about.h"
 
+#include "app/application.h"
 #include "base/version.h"
-#include "ui/application.h"
 #include "ui/controls/formcontrols.h"
 #include "ui/controls/inputcontrols.h"
 #include "ui/windows/menus.h"

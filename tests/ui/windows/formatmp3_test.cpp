@@ -1,12 +1,14 @@
+#include "app/application.h"
 #include "base/timer.h"
 #include "sound/mediaplayer.h"
-#include "ui/application.h"
 #include "ui/controls/foldercontrols.h"
 #include "ui/controls/formcontrols.h"
+#include "ui/controls/inputcontrols.h"
 #include "ui/controls/listcontrols.h"
 #include "ui/controls/twips.h"
 #include "ui/desktop/tray.h"
 #include "ui/windows/formatmp3.h"
+#include "ui/windows/frmoptions.h"
 #include "ui/windows/menus.h"
 #include "ui/windows/mp3frm.h"
 #include "ui/windows/tagedit.h"
@@ -95,7 +97,7 @@ TEST_F(NameToolsTest, LoadsHiddenAtStartAndOpensOnThePlayersSelection)
     EXPECT_EQ(Entries(), (QStringList{"a-first.mp3", "c-third.mp3"}));
     // The index is carried over, not the name; the program's selection runs the click.
     EXPECT_EQ(ToolsForm().File1->ListIndex(), 1);
-    EXPECT_EQ(app->SelectedSongPath, songs.File(QStringLiteral("c-third.mp3")));
+    EXPECT_EQ(app->ChosenSong(), songs.File(QStringLiteral("c-third.mp3")));
     EXPECT_EQ(ToolsForm().Text1->Text(), QStringLiteral("C - Third.mp3"));
 
     Tools().DoneCommand();
@@ -118,7 +120,7 @@ TEST_F(NameToolsTest, AClickProposesATidyName)
     for (const test::NameProposal& c : cases) {
         Select(QString::fromUtf8(c.name));
         EXPECT_EQ(ToolsForm().Text1->Text(), QString::fromUtf8(c.proposal)) << c.name;
-        EXPECT_EQ(app->SelectedSongPath, songs.File(QString::fromUtf8(c.name)));
+        EXPECT_EQ(app->ChosenSong(), songs.File(QString::fromUtf8(c.name)));
     }
     EXPECT_TRUE(boxes.boxes.empty());
 }
@@ -144,7 +146,7 @@ TEST_F(NameToolsTest, AtTheRootTheSongPathHasASingleSlash)
         }
         ToolsForm().File1->SetPath(QStringLiteral("/"));
         ToolsForm().File1->SetListIndex(0);
-        out.Add(QStringLiteral("path"), app->SelectedSongPath);
+        out.Add(QStringLiteral("path"), app->ChosenSong());
         return out;
     });
     if (report.Contains(QStringLiteral("skip")))
@@ -203,7 +205,7 @@ TEST_F(NameToolsTest, CommandKeysKeepTheSelectedSong)
     Key(Qt::Key_Minus, Qt::KeypadModifier);
     EXPECT_EQ(ToolsForm().File1->FileName(), selected);
     EXPECT_EQ(ToolsForm().Text1->Text(), QStringLiteral("Artist - 01 - Title.mp3"));
-    EXPECT_EQ(app->SelectedSongPath, songs.File(selected));
+    EXPECT_EQ(app->ChosenSong(), songs.File(selected));
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -256,7 +258,7 @@ TEST_F(NameToolsTest, RenameTakesTheTextAndKeepsTheListPosition)
     EXPECT_EQ(Entries(), (QStringList{"B Song.mp3", "c song.mp3", "z song.mp3"}));
     EXPECT_EQ(ToolsForm().File1->ListIndex(), 0);
     EXPECT_EQ(ToolsForm().Text1->Text(), QStringLiteral("B Song.mp3"));
-    EXPECT_EQ(app->SelectedSongPath, songs.File(QStringLiteral("B Song.mp3")));
+    EXPECT_EQ(app->ChosenSong(), songs.File(QStringLiteral("B Song.mp3")));
     EXPECT_TRUE(boxes.boxes.empty());
 
     // The last position after the list shrank: nothing to select.
@@ -394,7 +396,7 @@ TEST_F(NameToolsTest, TheHoverFreezesFromARightPressUntilAnotherButton)
     emit list.MouseMove(0, 0, at(1));
     EXPECT_EQ(ToolsForm().HoverName, QStringLiteral("b.mp3"));
     EXPECT_EQ(list.ToolTipText(), QString());
-    app->Options().ToolTipData = true;
+    test::Form(app->OptionsWindow()).Check2->SetValue(1); // "Tool Tip Data"
     emit list.MouseMove(0, 0, at(1));
     EXPECT_EQ(list.ToolTipText(), QStringLiteral("b.mp3 is Normal"));
     emit list.MouseMove(0, 0, QPoint(5, list.viewport()->height() - 2)); // below the entries
@@ -599,14 +601,14 @@ TEST_F(NameToolsTest, DoneBringsThePlayerBackWithTheFolderAsItIsNow)
     Select(QStringLiteral("old name.mp3"));
     ToolsForm().Text1->SetText(QStringLiteral("new name.mp3"));
     Tools().RenameCommand();
-    const QString selected = app->SelectedSongPath;
+    const QString selected = app->ChosenSong();
 
     QTest::mouseClick(ToolsForm().Label2, Qt::LeftButton);
     EXPECT_TRUE(Player().isVisible());
     EXPECT_FALSE(app->NameTools().Exists());
     EXPECT_EQ(PlayerForm().File1->List(0), QStringLiteral("new name.mp3"));
     EXPECT_EQ(PlayerForm().List1->List(0), QStringLiteral("new name"));
-    EXPECT_EQ(app->SelectedSongPath, selected); // kept after the window went
+    EXPECT_EQ(app->ChosenSong(), selected); // kept after the window went
     QTest::qWait(1);
 
     // The next use loads the window anew: nothing under the pointer.
@@ -700,7 +702,7 @@ TEST_F(NameToolsTest, TheFolderListChoosesTheFolder)
     EXPECT_EQ(ToolsForm().File1->Path(), sub);
     EXPECT_EQ(Entries(), QStringList{QStringLiteral("inner.mp3")});
     Select(QStringLiteral("inner.mp3"));
-    EXPECT_EQ(app->SelectedSongPath, sub + QStringLiteral("/inner.mp3"));
+    EXPECT_EQ(app->ChosenSong(), sub + QStringLiteral("/inner.mp3"));
     EXPECT_EQ(PlayerForm().File1->Path(), songs.Path()); // the player's folder stays
 }
 

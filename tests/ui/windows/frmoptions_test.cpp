@@ -1,7 +1,7 @@
 #include "ui/windows/frmoptions.h"
 
+#include "app/application.h"
 #include "base/datapaths.h"
-#include "ui/application.h"
 #include "ui/controls/formcontrols.h"
 #include "ui/controls/inputcontrols.h"
 #include "ui/controls/listcontrols.h"

@@ -1,3 +1,4 @@
+#include "app/application.h"
 #include "base/datapaths.h"
 #include "base/helpers.h"
 #include "base/messages.h"
@@ -6,7 +7,6 @@
 #include "player/handoff.h"
 #include "player/songstart.h"
 #include "sound/mediaplayer.h"
-#include "ui/application.h"
 #include "ui/controls/formcontrols.h"
 #include "ui/controls/inputcontrols.h"
 #include "ui/controls/listcontrols.h"
@@ -630,7 +630,7 @@ TEST_F(PlayerTest, HoverFollowsThePointerUntilTheMenuFreezesIt)
     emit list.MouseMove(0, 0, QPoint(-10, 5)); // outside the list
     EXPECT_EQ(PlayerForm().PointedSong, QString());
 
-    app->Options().ToolTipData = true;
+    test::Form(app->OptionsWindow()).Check2->SetValue(1); // "Tool Tip Data"
     emit list.MouseMove(0, 0, second);
     EXPECT_TRUE(list.ToolTipText().startsWith(QStringLiteral("Name=B tone Time=0:")))
         << list.ToolTipText().toStdString();

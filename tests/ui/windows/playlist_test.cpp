@@ -1,12 +1,12 @@
 #include "ui/windows/playlist.h"
 
+#include "app/application.h"
 #include "base/datapaths.h"
 #include "base/helpers.h"
 #include "base/messages.h"
 #include "base/timer.h"
 #include "playlist/playtimes.h"
 #include "sound/mediaplayer.h"
-#include "ui/application.h"
 #include "ui/controls/formcontrols.h"
 #include "ui/controls/listcontrols.h"
 #include "ui/controls/twips.h"

@@ -1,6 +1,6 @@
+#include "app/application.h"
 #include "base/timer.h"
 #include "sound/mediaplayer.h"
-#include "ui/application.h"
 #include "ui/controls/formcontrols.h"
 #include "ui/controls/listcontrols.h"
 #include "ui/controls/twips.h"

@@ -1,10 +1,10 @@
 // Opens the tag editor on one song the way the name tools window does: the player
-// starts as usual, SelectedSongPath names the song and the editor is shown. For trying
+// starts as usual, the song is chosen for the editor and the editor is shown. For trying
 // the window by hand:
 //
 //     build/bin/zelmp3-tagedit-driver "/path/to/a song.mp3"
 
-#include "ui/application.h"
+#include "app/application.h"
 #include "ui/skins/skins.h"
 #include "ui/windows/tagedit.h"
 
@@ -27,7 +27,7 @@ int main(int argc, char* argv[])
     zel::Application app(QStringList{QApplication::arguments().first()});
     if (!app.Start())
         return 0;
-    app.SelectedSongPath = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    app.ChooseSong(QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath());
     app.TagEditor().Get().show();
     return QApplication::exec();
 }

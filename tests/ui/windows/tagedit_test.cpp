@@ -1,12 +1,12 @@
 #include "ui/windows/tagedit.h"
 
+#include "app/application.h"
 #include "base/messages.h"
 #include "base/timer.h"
 #include "metadata/editortag.h"
 #include "metadata/mp3bytes.h"
 #include "metadata/mp3info.h"
 #include "sound/mediaplayer.h"
-#include "ui/application.h"
 #include "ui/controls/formcontrols.h"
 #include "ui/controls/formframe.h"
 #include "ui/desktop/tray.h"
@@ -69,11 +69,7 @@ protected:
     // Opens the editor on the song as the name tools window does.
     TagEdit& Open(const QString& path)
     {
-        app->SelectedSongPath = path;
-        if (app->TagEditor().Exists() && app->TagEditor().Get().isVisible()) {
-            app->TagEditor().Get().GetTagInf();
-            app->TagEditor().Get().GetMP3Inf();
-        }
+        app->ChooseSong(path);
         TagEdit& window = app->TagEditor().Get();
         window.show();
         return window;

@@ -1,7 +1,7 @@
 #include "ui/windows/toolbar.h"
 
+#include "app/application.h"
 #include "base/timer.h"
-#include "ui/application.h"
 #include "ui/controls/foldercontrols.h"
 #include "ui/controls/formcontrols.h"
 #include "ui/controls/inputcontrols.h"

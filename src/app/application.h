@@ -3,6 +3,7 @@
 #include "base/error.h"
 #include "metadata/mp3info.h"
 #include "player/instancelock.h"
+#include "player/playeroptions.h"
 #include "ui/windows/ondemandwindow.h"
 
 #include <QObject>
@@ -31,17 +32,12 @@ class ToolBar;
 class frmOptions;
 struct TrayRestoreHooks;
 
-// The two options the windows read live. The options window's check boxes are the
-// options in force and write these on every change (a greyed box counts as on).
-struct PlayerOptions {
-    bool ToolTipData = false;   // the song list's hover shows a song's details
-    bool Browse4Dialog = false; // "Mp3 Folder" opens the folder picker
-};
-
-// The composition root: owns the services (the playback component, the metadata
-// component, the options) and every window, creates the long-lived windows in their
-// order, wires them together and runs the start and exit sequences. It touches no
-// window's controls: windows talk through their intent methods and signals.
+// The composition root: owns the services (the engine, the player, the metadata
+// component, the options, the placement of the windows) and every window, creates the
+// long-lived windows in their order, gives each the services it uses and connects what one
+// announces to what another does, and runs the start and exit sequences. No window knows
+// another or this object: it is told its services when it is made and announces what it
+// does by signals, and this object touches no window's controls.
 class Application : public QObject {
     Q_OBJECT
 public:
@@ -76,14 +72,15 @@ public:
     MediaEngine& Sound() { return *sound_; }
     zel::Player& Controller() { return *controller_; }
     zel::Mp3Info& Metadata() { return metadata_; }
-    PlayerOptions& Options() { return options_; }
-    // The full path of the song the tag editor shows; the name tools window writes it.
-    QString SelectedSongPath;
-    // The folder chooser's animation frame shown last; it outlives the chooser.
-    std::int16_t& ChooserFrame() { return chooserFrame_; }
+    const PlayerOptions& Options() const { return options_; }
 
-    // Where the windows stand beside one another.
-    zel::Placement& WindowPlacement() { return *placement_; }
+    // The song the tag editor shows: the one the name tools chose last, "" before any.
+    const QString& ChosenSong() const { return chosenSong_; }
+    // Chooses the song for the tag editor: one that is open shows it at once, one made or
+    // shown later starts on it. The name tools' click does this, and opens the editor.
+    void ChooseSong(const QString& path);
+    // The folder chooser's animation frame shown last; it outlives the chooser.
+    std::int16_t ChooserFrame() const { return chooserFrame_; }
 
     // The windows made in the start sequence, which live to the end.
     Mp3Frm& PlayerWindow() { return *player_; }
@@ -100,19 +97,38 @@ public:
     OnDemandWindow<SongSearch>& SongSearchWindow() { return songSearch_; }
     OnDemandWindow<ToolBar>& FolderChooser() { return toolBar_; }
 
-    // What a left press on the tray icon hides around the player.
-    TrayRestoreHooks RestoreHooks();
     // Empties the song search's results and text after the music folder changed; a
     // search window not made yet has nothing to clear.
     void ClearSongSearch();
 
 private:
-    // Connects the windows that follow one another.
+    // The services and the long-lived windows, made in their order, each given its
+    // services and loaded, then connected.
+    void MakeWindows();
+    // The windows made on demand, each given its services and connected.
+    std::unique_ptr<Menus> MakeMenus();
+    std::unique_ptr<FormatMp3> MakeNameTools();
+    std::unique_ptr<TagEdit> MakeTagEditor();
+    std::unique_ptr<SongSearch> MakeSongSearch();
+    std::unique_ptr<ToolBar> MakeFolderChooser();
+    // The long-lived windows connected: what the player window, the play-list, the
+    // options and the about window announce, and what the player tells the play-list.
     void Wire();
+    // "Mp3 Name Tools" in the Song menu: the name tools take the player's place, on the
+    // player's folder and its entries.
+    void OpenNameTools();
+    // A click in the name tools chose a song: the tag editor shows it, opened beside the
+    // name tools when it was closed.
+    void FollowWithTagEditor(FormatMp3& tools, const QString& path);
+    // The name tools' "Done": the player's list takes in what changed there, the player
+    // comes back and the tag editor goes; each step runs even when one before failed.
+    void BringPlayerBack();
+    // What a left press on the tray icon hides around the player.
+    TrayRestoreHooks RestoreHooks();
     // Takes the instance lock and listens for later starts, or hands this start's song
     // to the player that holds the lock. False in the second case.
     bool BecomeRunningPlayer();
-    // Opens the song before any window exists, on a component of its own.
+    // Opens the song before any window exists, on an engine of its own.
     void StartEarly(const QString& song);
     // A later start's song ("" for none): it plays, and the player comes to the front.
     void TakeHandedSong(const QString& song);
@@ -129,6 +145,7 @@ private:
     std::optional<Error> songError_;
     zel::Mp3Info metadata_;
     PlayerOptions options_;
+    QString chosenSong_;
     std::int16_t chooserFrame_ = 0;
 
     std::unique_ptr<zel::Player> controller_;

@@ -1,4 +1,4 @@
-#include "ui/application.h"
+#include "app/application.h"
 
 #include "ui/dialogs/qtmessages.h"
 
@@ -16,9 +16,9 @@
 #include "player/songstart.h"
 #include "sound/mediaplayer.h"
 #include "ui/controls/centreform.h"
-#include "ui/controls/twips.h"
 #include "ui/desktop/placement.h"
 #include "ui/desktop/tray.h"
+#include "ui/skins/skinnedwindow.h"
 #include "ui/windows/about.h"
 #include "ui/windows/formatmp3.h"
 #include "ui/windows/frmoptions.h"
@@ -51,11 +51,10 @@ QString CommandLineSong(const QStringList& arguments)
 
 namespace {
 
-// A window made for the application and loaded.
+// The window, loaded.
 template <class Window>
-std::unique_ptr<Window> Loaded(Application& app)
+std::unique_ptr<Window> Loaded(std::unique_ptr<Window> window)
 {
-    auto window = std::make_unique<Window>(app);
     window->Load();
     return window;
 }
@@ -69,11 +68,11 @@ Application::Application(QStringList arguments)
         splash->SetVersion(VersionText());
         return splash;
     })
-    , menus_([this] { return std::make_unique<Menus>(*this); })
-    , nameTools_([this] { return Loaded<FormatMp3>(*this); })
-    , tagEdit_([this] { return Loaded<TagEdit>(*this); })
-    , songSearch_([this] { return std::make_unique<SongSearch>(*this); })
-    , toolBar_([this] { return Loaded<ToolBar>(*this); })
+    , menus_([this] { return MakeMenus(); })
+    , nameTools_([this] { return MakeNameTools(); })
+    , tagEdit_([this] { return MakeTagEditor(); })
+    , songSearch_([this] { return MakeSongSearch(); })
+    , toolBar_([this] { return MakeFolderChooser(); })
 {
     UseQtDialogs();
 }
@@ -113,19 +112,7 @@ bool Application::Start()
             return false;
     }
 
-    // The engine starts on a thread of its own while the windows are made.
-    if (!sound_)
-        sound_ = std::make_unique<MediaPlayer>();
-    controller_ = std::make_unique<Player>(*sound_);
-    player_ = std::make_unique<Mp3Frm>(*this, *controller_, *sound_, metadata_);
-    player_->Load();
-    placement_ = std::make_unique<Placement>(*player_);
-    toolBar_.Get();
-    nameTools_.Get();
-    playlist_ = Loaded<Playlist>(*this);
-    about_ = Loaded<About>(*this);
-    optionsWindow_ = Loaded<frmOptions>(*this);
-    Wire();
+    MakeWindows();
 
     if (song.isEmpty() && !BecomeRunningPlayer()) {
         TrayRemove(player_.get()); // the icon the player's load added
@@ -153,18 +140,181 @@ bool Application::Start()
     return true;
 }
 
+void Application::MakeWindows()
+{
+    // The engine starts on a thread of its own while the windows are made.
+    if (!sound_)
+        sound_ = std::make_unique<MediaPlayer>();
+    controller_ = std::make_unique<Player>(*sound_);
+    player_ = Loaded(
+        std::make_unique<Mp3Frm>(*controller_, *sound_, metadata_, options_, RestoreHooks()));
+    placement_ = std::make_unique<Placement>(*player_);
+    toolBar_.Get();
+    nameTools_.Get();
+    playlist_ = Loaded(std::make_unique<Playlist>(*controller_, *placement_));
+    about_ = Loaded(std::make_unique<About>());
+    optionsWindow_ = std::make_unique<frmOptions>(options_);
+    // Its load shows an option stored as on at once on the song list.
+    connect(optionsWindow_.get(), &frmOptions::ToolTipDataChanged, player_.get(),
+            &Mp3Frm::ShowToolTipHint);
+    optionsWindow_->Load();
+    Wire();
+}
+
 void Application::Wire()
 {
     Mp3Frm& player = *player_;
     Playlist& playlist = *playlist_;
-    connect(&player, &Mp3Frm::AddToPlayList, &playlist, &Playlist::AddSong);
+    connect(&player, &Mp3Frm::ExitRequested, this, &Application::Exit);
+    connect(&player, &Mp3Frm::Unloaded, this, &Application::Quit);
+    connect(&player, &Mp3Frm::SongMenuRequested, this,
+            [this](QPoint at) { menus_.Get().ShowSongMenu(at); });
+    connect(&player, &Mp3Frm::FolderChooserRequested, this, [this] { Present(toolBar_.Get()); });
+    connect(&player, &Mp3Frm::AddToPlayList, &playlist,
+            [this](const QString& entry) { playlist_->AddSong(entry, player_.get()); });
     // An open play-list plays its next entry when a song ends.
     connect(controller_.get(), &Player::SongEnded, &playlist, [&playlist] {
         if (playlist.IsOpen())
             playlist.PlayNextEntry();
     });
+    connect(&playlist, &Playlist::MenuRequested, this,
+            [this](QPoint at) { menus_.Get().ShowPlayListMenu(at); });
     if (!WindowsPlaceThemselves())
         placement_->DockBelowPlayer(playlist);
+    connect(about_.get(), &About::PlayerBackRequested, placement_.get(), &Placement::ShowPlayer);
+}
+
+std::unique_ptr<Menus> Application::MakeMenus()
+{
+    auto menus = std::make_unique<Menus>(*controller_);
+    Menus* made = menus.get();
+    Mp3Frm* player = player_.get();
+    Playlist* playlist = playlist_.get();
+    // The Song menu.
+    connect(made, &Menus::NameToolsChosen, this, &Application::OpenNameTools);
+    connect(made, &Menus::RefreshChosen, player, &Mp3Frm::RefreshCommand);
+    connect(made, &Menus::DeleteSongChosen, player, &Mp3Frm::DeleteSongCommand);
+    connect(made, &Menus::RepeatSongChosen, player, &Mp3Frm::SwitchRepeatSong);
+    connect(made, &Menus::OptionsChosen, this, [this] { Present(*optionsWindow_); });
+    connect(made, &Menus::PlayListChosen, playlist, [playlist] {
+        if (playlist->isVisible())
+            playlist->CloseBelowPlayer();
+        else
+            playlist->OpenBelowPlayer();
+    });
+    connect(made, &Menus::SongSearchChosen, this,
+            [this] { placement_->ShowAtTopLeft(songSearch_.Get()); });
+    connect(made, &Menus::AboutChosen, this, [this] { placement_->ShowInPlaceOfPlayer(*about_); });
+    // The name tools' menus, for a window that may have gone since.
+    const auto toNameTools = [this](void (FormatMp3::*command)()) {
+        return [this, command] {
+            if (nameTools_.Exists())
+                (nameTools_.Get().*command)();
+        };
+    };
+    connect(made, &Menus::MoveSongChosen, this, toNameTools(&FormatMp3::MoveCommand));
+    connect(made, &Menus::RefreshListChosen, this, toNameTools(&FormatMp3::RefreshCommand));
+    connect(made, &Menus::UseTagChosen, this, toNameTools(&FormatMp3::UseTag));
+    // The play-list menu, whose "Random" shows the play-list's order from the start.
+    connect(made, &Menus::PlayListClearChosen, playlist, &Playlist::ClearCommand);
+    connect(made, &Menus::PlayListLoadChosen, playlist, &Playlist::LoadCommand);
+    connect(made, &Menus::PlayListSaveChosen, playlist, &Playlist::SaveCommand);
+    connect(made, &Menus::PlayListRandomChosen, playlist, &Playlist::SwitchRandom);
+    made->ShowRandomPlay(playlist->PlaysAtRandom());
+    connect(playlist, &Playlist::RandomPlayChanged, made, &Menus::ShowRandomPlay);
+    return menus;
+}
+
+std::unique_ptr<FormatMp3> Application::MakeNameTools()
+{
+    auto tools = std::make_unique<FormatMp3>(*controller_, metadata_, options_);
+    FormatMp3* made = tools.get();
+    connect(made, &FormatMp3::SongChosen, this,
+            [this, made](const QString& path) { FollowWithTagEditor(*made, path); });
+    connect(made, &FormatMp3::ListPressed, this,
+            [this](const QString& entry) { menus_.Get().SetMoveCaption(entry); });
+    connect(made, &FormatMp3::ListMenuRequested, this,
+            [this](QPoint at) { menus_.Get().ShowTagEditMenu(at); });
+    connect(made, &FormatMp3::NameMenuRequested, this,
+            [this](QPoint at) { menus_.Get().ShowMp3NameMenu(at); });
+    connect(made, &FormatMp3::PlayerBackRequested, this, &Application::BringPlayerBack);
+    connect(made, &FormatMp3::Closed, this, [this, made] {
+        if (nameTools_.Holds(made))
+            nameTools_.Close();
+    });
+    return Loaded(std::move(tools));
+}
+
+std::unique_ptr<TagEdit> Application::MakeTagEditor()
+{
+    auto editor = std::make_unique<TagEdit>(*sound_, metadata_, chosenSong_);
+    TagEdit* made = editor.get();
+    connect(made, &TagEdit::Closed, this, [this, made] {
+        if (nameTools_.Visible())
+            placement_->CentreAgain(nameTools_.Get());
+        if (tagEdit_.Holds(made))
+            tagEdit_.Close();
+    });
+    return Loaded(std::move(editor));
+}
+
+std::unique_ptr<SongSearch> Application::MakeSongSearch()
+{
+    auto search = std::make_unique<SongSearch>(*controller_, player_->Songs());
+    connect(player_.get(), &Mp3Frm::SongsChanged, search.get(), &SongSearch::SongListChanged);
+    return search;
+}
+
+std::unique_ptr<ToolBar> Application::MakeFolderChooser()
+{
+    auto chooser = std::make_unique<ToolBar>(*controller_, chooserFrame_);
+    connect(chooser.get(), &ToolBar::FrameShown, this,
+            [this](std::int16_t frame) { chooserFrame_ = frame; });
+    connect(chooser.get(), &ToolBar::PathSet, this, [this] {
+        ClearSongSearch();
+        toolBar_.Close();
+    });
+    return Loaded(std::move(chooser));
+}
+
+void Application::OpenNameTools()
+{
+    placement_->MakeWayForNameTools(*playlist_);
+    nameTools_.Get().ShowFromPlayer(player_->MenuSong(), controller_->Folder(),
+                                    player_->SelectedIndex());
+}
+
+void Application::ChooseSong(const QString& path)
+{
+    chosenSong_ = path;
+    if (!tagEdit_.Exists())
+        return; // the editor made next starts on it
+    TagEdit& editor = tagEdit_.Get();
+    editor.ChooseSong(path);
+    if (editor.isVisible()) {
+        editor.GetTagInf();
+        editor.GetMP3Inf();
+    }
+}
+
+void Application::FollowWithTagEditor(FormatMp3& tools, const QString& path)
+{
+    const bool open = tagEdit_.Visible();
+    ChooseSong(path);
+    if (!open)
+        placement_->ShowAbove(tagEdit_.Get(), tools);
+}
+
+void Application::BringPlayerBack()
+{
+    // The player's list first takes in what was renamed, moved or deleted in the name
+    // tools, so that the name list is made from the folder as it now is.
+    Try([&] { player_->RefreshSongs(); });
+    Try([&] { placement_->ShowPlayer(); });
+    Try([&] {
+        if (tagEdit_.Exists())
+            tagEdit_.Get().close();
+    });
 }
 
 void Application::StartCommandLineSong()
