@@ -186,8 +186,6 @@ void Mp3Frm::Connect()
     connect(File1, &ListBox::KeyDown, this, &Mp3Frm::File1KeyDown);
     connect(File1, &ListBox::MouseDown, this, &Mp3Frm::File1MouseDown);
     connect(File1, &ListBox::MouseMove, this, &Mp3Frm::File1MouseMove);
-
-    connect(File1, &ListBox::MouseMove, this, &Mp3Frm::File1MouseMove);
     // Whatever changes the list's entries: another folder, a refresh, a deletion.
     const QAbstractItemModel* songs = File1->model();
     connect(songs, &QAbstractItemModel::modelReset, this, &Mp3Frm::SongsChanged);

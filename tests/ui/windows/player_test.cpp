@@ -39,6 +39,7 @@
 #include <utility>
 #include <vector>
 
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -646,6 +647,63 @@ TEST_F(PlayerTest, HoverFollowsThePointerUntilTheMenuFreezesIt)
     EXPECT_FALSE(PlayerForm().MenuOpen);
     emit list.MouseMove(0, 0, second);
     EXPECT_EQ(PlayerForm().PointedSong, QStringLiteral("B tone.mp3"));
+}
+
+// Counts the openings of a file from the moment it is made: each opening is told by
+// inotify, with its closing between two of them, so that two in a row are not folded into
+// one.
+class FileOpenings {
+public:
+    explicit FileOpenings(const QString& path)
+        : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (fd_ >= 0)
+            ::inotify_add_watch(fd_, QFile::encodeName(path).constData(),
+                                IN_OPEN | IN_CLOSE_NOWRITE);
+    }
+    ~FileOpenings()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileOpenings(const FileOpenings&) = delete;
+    FileOpenings& operator=(const FileOpenings&) = delete;
+
+    bool Watching() const { return fd_ >= 0; }
+    // The openings told since the last call.
+    int Count()
+    {
+        int openings = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->mask & IN_OPEN)
+                    ++openings;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return openings;
+    }
+
+private:
+    int fd_;
+};
+
+// The hover details cost a read of the song: one for each move of the pointer over it.
+TEST_F(PlayerTest, AHoverReadsTheSongOnce)
+{
+    Start();
+    test::Form(app->OptionsWindow()).Check2->SetValue(1); // "Tool Tip Data"
+    FileListBox& list = *PlayerForm().File1;
+    FileOpenings openings(Songs().File(QStringLiteral("B tone.mp3")));
+    ASSERT_TRUE(openings.Watching());
+    for (int move = 0; move < 2; ++move) {
+        emit list.MouseMove(0, 0, list.visualRect(list.model()->index(1, 0)).center());
+        EXPECT_TRUE(list.ToolTipText().startsWith(QStringLiteral("Name=B tone Time=0:")))
+            << list.ToolTipText().toStdString();
+        EXPECT_EQ(openings.Count(), 1) << "move " << move;
+    }
 }
 
 TEST_F(PlayerTest, CommandLineSongPlaysAtOnce)
