@@ -23,6 +23,7 @@
 #include "platform/events.h"
 #include "platform/filenames.h"
 #include "platform/helpers.h"
+#include "platform/pendingwrites.h"
 #include "platform/settings.h"
 #include "platform/twips.h"
 
@@ -93,6 +94,9 @@ Application::~Application()
 
 bool Application::Start()
 {
+    // A write of an earlier run (of either program) that was cut off is finished first:
+    // one look at a folder that is almost always empty.
+    FinishPendingWrites();
     // A song on the command line sounds before the windows are built: only the instance
     // lock, the engine and the stored volume come first (the program may have done that
     // before Qt started), and the windows follow while it starts to play. The lock comes

@@ -64,10 +64,14 @@ MusicFile::OpenResult MusicFile::Open(const QString& path, Access access)
         ++currentLog->opens;
     // A writer places bytes by the length, so it takes it, and the type, from the file
     // it has open rather than from the look-up a moment before.
-    if (access == Access::ReadWrite && (::fstat(fd_.Get(), &st) != 0 || !S_ISREG(st.st_mode))) {
-        error_ = EINVAL;
-        Close();
-        return OpenResult::Failed;
+    if (access == Access::ReadWrite) {
+        const struct stat looked = st;
+        if (::fstat(fd_.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != looked.st_dev ||
+            st.st_ino != looked.st_ino) {
+            error_ = S_ISREG(st.st_mode) ? ESTALE : EINVAL;
+            Close();
+            return OpenResult::Failed;
+        }
     }
     size_ = st.st_size;
     return OpenResult::Opened;
@@ -131,6 +135,11 @@ bool MusicFile::Truncate(qint64 length)
     return true;
 }
 
+bool MusicFile::Sync()
+{
+    return fd_.IsOpen() && ::fdatasync(fd_.Get()) == 0;
+}
+
 Error FileAccessError(int code)
 {
     const QString source = QStringLiteral("ZEL Mp3");
@@ -144,6 +153,10 @@ Error FileAccessError(int code)
         return Error(ErrorNumber::PermissionDenied, source, QStringLiteral("Permission denied"));
     case EIO:
         return Error(ErrorNumber::DeviceIo, source, QStringLiteral("Device I/O error"));
+    case ESTALE:
+        return Error(ErrorNumber::PathFileAccess, source,
+                     QStringLiteral("The song was swapped for another file while it was being "
+                                    "written; nothing was written"));
     default:
         return Error(ErrorNumber::PathFileAccess, source, QStringLiteral("Path/File access error"));
     }

@@ -489,6 +489,44 @@ bool ReadSongFacts(MusicFile& file, SongFacts& facts)
     return true;
 }
 
+bool TagPlaceFollowsAudio(MusicFile& file)
+{
+    const qint64 size = file.Size();
+    const qint64 end = size - TagSize;
+    if (end < 0)
+        return false;
+    // Another tag's block there is found only through the ID3v1 tag's marker, or at the
+    // end of the file: never blanked over.
+    char before[32];
+    if (end >= 32 && file.ReadAt(end - 32, before, 32) == 32 &&
+        (std::memcmp(before, "APETAGEX", 8) == 0 || std::memcmp(before + 23, "LYRICS200", 9) == 0 ||
+         std::memcmp(before + 23, "LYRICSEND", 9) == 0))
+        return false;
+    SongFacts facts;
+    if (!ReadSongFacts(file, facts))
+        return false;
+    switch (facts.Format) {
+    case SongFormat::Mpeg:
+        return FramesEndAt(file, facts, end);
+    case SongFormat::Wave: {
+        // The RIFF container says where it ends; a block behind it is no part of it. An
+        // RF64 file keeps that length in its ds64 chunk.
+        char riff[28];
+        if (file.ReadAt(0, riff, 28) != 28)
+            return false;
+        if (std::memcmp(riff, "RIFF", 4) == 0)
+            return 8 + qint64(Le32(riff + 4)) == end;
+        return std::memcmp(riff, "RF64", 4) == 0 && std::memcmp(riff + 12, "ds64", 4) == 0 &&
+               Le64(riff + 20) + 8 == quint64(end);
+    }
+    case SongFormat::Asf:
+        return facts.AudioEnd == end;
+    case SongFormat::Unknown:
+        break;
+    }
+    return false;
+}
+
 bool EndsWithBlankedTag(MusicFile& file)
 {
     const qint64 size = file.Size();
@@ -499,25 +537,7 @@ bool EndsWithBlankedTag(MusicFile& file)
         if (tail[i] != 0)
             return false;
     }
-    SongFacts facts;
-    if (!ReadSongFacts(file, facts))
-        return false;
-    const qint64 end = size - TagSize;
-    switch (facts.Format) {
-    case SongFormat::Mpeg:
-        return FramesEndAt(file, facts, end);
-    case SongFormat::Wave: {
-        // The RIFF container says where it ends; a block behind it is no part of it.
-        char riff[8];
-        return file.ReadAt(0, riff, 8) == 8 && std::memcmp(riff, "RIFF", 4) == 0 &&
-               8 + qint64(Le32(riff + 4)) == end;
-    }
-    case SongFormat::Asf:
-        return facts.AudioEnd == end;
-    case SongFormat::Unknown:
-        break;
-    }
-    return false;
+    return TagPlaceFollowsAudio(file);
 }
 
 } // namespace zel

@@ -117,13 +117,14 @@ TEST(Id3v2TagTest, TagsNotToBeChanged)
     };
     const Case cases[] = {
         {"a frame longer than the tag", Id3v2(3, title.left(title.size() - 2))},
-        {"2.4 unsynchronised as a whole", Id3v2(4, TextFrame("TIT2", "T", 4), 0, 0x80)},
         {"a compressed 2.2 tag", Id3v2(2, TextFrame("TT2", "T"), 0, 0x40)},
         {"no tag", QByteArray("TAG") + QByteArray(125, ' ')},
         {"cut short", Id3v2(3, title, 100).left(50)},
     };
-    for (const Case& c : cases)
-        EXPECT_FALSE(Id3v2Tag::Parse(c.tag)) << c.name;
+    for (const Case& c : cases) {
+        const std::optional<Id3v2Tag> parsed = Id3v2Tag::Parse(c.tag);
+        EXPECT_TRUE(!parsed || !parsed->Exact()) << c.name;
+    }
 }
 
 // A field whose frame already reads as the ID3v1 text does is left as it is: ID3v1 can

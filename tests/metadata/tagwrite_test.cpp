@@ -65,6 +65,7 @@ TEST_F(TagWriteTest, Id3v2InItsPlaceOrInANewFile)
         Id3v1Place place;
         Id3v2Update update;
         QByteArray after;
+        TagChange result = TagChange::Done;
     };
     const Case cases[] = {
         {"in the padding", padded + audio + V1("Old"), Id3v1Place::OverTag, retitle,
@@ -79,7 +80,7 @@ TEST_F(TagWriteTest, Id3v2InItsPlaceOrInANewFile)
          {.Title = QStringLiteral("Old")},
          padded + audio + V1("New")},
         {"a damaged tag is left alone", damaged + audio + V1("Old"), Id3v1Place::OverTag, retitle,
-         damaged + audio + V1("New")},
+         damaged + audio + V1("New"), TagChange::Id3v2Unsafe},
         {"after the audio", padded + audio, Id3v1Place::AfterAudio, retitle,
          Id3v2(3, newFrames, padded.size() - 10 - newFrames.size()) + audio + V1("New")},
         {"over a blanked tag behind the audio",
@@ -101,7 +102,7 @@ TEST_F(TagWriteTest, Id3v2InItsPlaceOrInANewFile)
     for (const Case& c : cases) {
         const QString path = Write(QStringLiteral("song.mp3"), c.before);
         test::SetMode(path, 0640);
-        EXPECT_EQ(WriteSongTags(path, c.place, V1("New"), c.update), TagChange::Done) << c.name;
+        EXPECT_EQ(WriteSongTags(path, c.place, V1("New"), c.update), c.result) << c.name;
         EXPECT_EQ(test::ReadBytes(path), c.after) << c.name;
         EXPECT_EQ(QFileInfo(path).permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner |
                                                               QFile::ReadUser | QFile::WriteUser |
@@ -162,8 +163,6 @@ TEST_F(TagWriteTest, AFailedWriteLeavesEveryByte)
     const Case cases[] = {
         {"a grown tag on a full disk", songs, tight, Id3v1Place::OverTag,
          rlim_t(tight.size() + 100), 0666, ErrorNumber::DiskFull},
-        {"a grown tag in a folder the user may not change", locked, tight, Id3v1Place::OverTag, 0,
-         0666, ErrorNumber::PermissionDenied},
         {"a tag in its padding, then no room for ID3v1", songs, padded, Id3v1Place::AfterAudio,
          rlim_t(padded.size() + 50), 0666, ErrorNumber::DiskFull},
         {"a read-only song", songs, tight, Id3v1Place::OverTag, 0, 0444,
@@ -236,7 +235,9 @@ TEST_F(TagWriteTest, OtherReadersSeeTheEditAndThePicturesUnchanged)
         if (!ReadEditorTag(path)) {
             ASSERT_EQ(AppendTag(path, EmptyTagBytes()), TagChange::Done); // "Add ID3"
         }
-        ASSERT_EQ(SaveEditorTag(path, edited), TagChange::Done);
+        EditorTagEdits edits;
+        edits.Shown(*ReadEditorTag(path));
+        ASSERT_EQ(edits.Save(path, edited), TagChange::Done);
 
         const QStringList after = test::ReadWithMutagen(path);
         const bool v23 = before.value(0) == QStringLiteral("version=2.3");

@@ -381,11 +381,13 @@ TEST_F(TagEditTest, TheId3v2TagIsKeptInStep)
         << frames.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(frames.contains(QStringLiteral("TPE1=Tagged Band")));
     EXPECT_TRUE(frames.contains(QStringLiteral("TCON=Jazz")));
-    EXPECT_TRUE(frames.contains(QStringLiteral("COMM::eng=Tagged With ZEL Mp3")));
+    // The proposed comment was not the user's edit: ID3v1 holds it, ID3v2 stays without.
+    EXPECT_TRUE(frames.filter(QStringLiteral("COMM:")).isEmpty());
     EXPECT_EQ(frames.filter(pictureLine).size(), 1);
     Mp3Info info;
     info.SetFileName(only);
     EXPECT_EQ(info.Title(), QStringLiteral("Tagged Title"));
+    EXPECT_EQ(info.Comments(), QStringLiteral("Tagged With ZEL Mp3"));
 }
 
 TEST_F(TagEditTest, CancelReadsTheSongAgain)
