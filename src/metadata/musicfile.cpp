@@ -49,14 +49,30 @@ MusicFile::OpenResult MusicFile::Open(const QString& path, Access access)
     }
     // O_NONBLOCK: a pipe swapped in after the look-up must not hang the player; it has
     // no effect on a regular file.
-    const int flags =
-        (access == Access::Read ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int flags = (access == Access::Read ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    if (access == Access::ReadWrite) {
+        // A writer follows a link only where the link is the writer's own or its file's
+        // owner's, as the kernel's protected links do in shared sticky folders: another
+        // user's link in a shared music folder must not lead a write into a private file.
+        // A name that is no link is opened as no link, so one swapped in meanwhile fails.
+        struct stat link {};
+        if (::lstat(native.constData(), &link) != 0) {
+            error_ = errno;
+            return OpenResult::NotPresent;
+        }
+        if (!S_ISLNK(link.st_mode))
+            flags |= O_NOFOLLOW;
+        else if (link.st_uid != ::geteuid() && link.st_uid != st.st_uid) {
+            error_ = EACCES;
+            return OpenResult::Failed;
+        }
+    }
     int fd;
     do {
         fd = ::open(native.constData(), flags);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        error_ = errno;
+        error_ = errno == ELOOP ? ESTALE : errno;
         return OpenResult::Failed;
     }
     fd_.Reset(fd);

@@ -218,46 +218,7 @@ int FileRewrite::KeepOwnerAndAttributes(const struct stat& old)
     // After the owner: a change of owner clears the set-id bits.
     if (::fchmod(fd_.Get(), old.st_mode & 07777) != 0)
         return InPlace;
-    const auto names = [](int fd, QByteArray& list) {
-        for (;;) {
-            const ssize_t length = ::flistxattr(fd, nullptr, 0);
-            if (length < 0)
-                return errno == ENOTSUP ? 0 : errno;
-            list.resize(length);
-            const ssize_t got = ::flistxattr(fd, list.data(), size_t(list.size()));
-            if (got >= 0) {
-                list.truncate(got);
-                return 0;
-            }
-            if (errno != ERANGE)
-                return errno;
-        }
-    };
-    QByteArray oldNames;
-    QByteArray newNames;
-    if (names(source_, oldNames) != 0 || names(fd_.Get(), newNames) != 0)
-        return InPlace;
-    // The folder's default ACL may have given the new file one the old file lacks.
-    const QList<QByteArray> kept = oldNames.split('\0');
-    for (const QByteArray& name : newNames.split('\0')) {
-        if (!name.isEmpty() && !kept.contains(name) &&
-            ::fremovexattr(fd_.Get(), name.constData()) != 0)
-            return InPlace;
-    }
-    for (const QByteArray& name : kept) {
-        if (name.isEmpty())
-            continue;
-        QByteArray value;
-        ssize_t length = ::fgetxattr(source_, name.constData(), nullptr, 0);
-        if (length >= 0) {
-            value.resize(length);
-            length = ::fgetxattr(source_, name.constData(), value.data(), size_t(value.size()));
-        }
-        if (length < 0 ||
-            ::fsetxattr(fd_.Get(), name.constData(), value.constData(), size_t(length), 0) != 0)
-            return InPlace;
-    }
-    return 0;
+    return posix::CopyExtendedAttributes(source_, fd_.Get()) == 0 ? 0 : InPlace;
 }
 
 int FileRewrite::Open()

@@ -3,6 +3,7 @@
 #include "desktop/shellops.h"
 #include "platform/helpers.h"
 #include "platform/messages.h"
+#include "platform/pendingwrites.h"
 #include "platform/posixfile.h"
 
 #include <QDir>
@@ -109,6 +110,8 @@ MoveOutcome MoveSong(const QString& folder, const QString& name, QWidget* owner)
                MsgButtons::Ok, QStringLiteral("Sorry,"), MsgIcon::Exclamation, owner);
         return MoveOutcome::CopiedNotRemoved;
     }
+    // Gone on disk too, so that a power cut leaves the song in one place, not in both.
+    SyncFolder(Native(folder));
     return MoveOutcome::Moved;
 }
 

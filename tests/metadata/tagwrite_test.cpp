@@ -2,6 +2,7 @@
 
 #include "metadata/editortag.h"
 #include "metadata/mp3bytes.h"
+#include "metadata/mp3info.h"
 #include "platform/error.h"
 #include "support/childprocess.h"
 #include "support/fixtures.h"
@@ -191,6 +192,216 @@ TEST_F(TagWriteTest, AFailedWriteLeavesEveryByte)
                   QStringList{QStringLiteral("song.mp3")})
             << c.name;
         QFile::remove(path);
+    }
+}
+
+// Frames whose names the program does not know, spelt as other taggers spell them, stay
+// byte for byte in their order, in the padding and when the tag outgrows it.
+TEST_F(TagWriteTest, EveryFrameIsKeptWhateverItsName)
+{
+    const QByteArray audio = Frames(6);
+    const QByteArray odd = test::Id3v2Frame(QByteArray("TCP\0", 4), QByteArray("\0"
+                                                                               "1",
+                                                                               2)) +
+                           test::TextFrame("tit1", "lower") + test::TextFrame("XSOP", "Sort") +
+                           test::Id3v2Frame("ZZZZ", QByteArray(40, '\x7f'));
+    const QByteArray rest = TextFrame("TALB", "Album") + TextFrame("TRCK", "3/9") + Picture;
+    const QByteArray frames = TextFrame("TIT2", "Old") + odd + rest;
+    const QByteArray newFrames = TextFrame("TIT2", "A new and longer title") + odd + rest;
+    for (const qsizetype padding : {qsizetype(400), qsizetype(0)}) {
+        const QString path =
+            Write(QStringLiteral("odd.mp3"), Id3v2(3, frames, padding) + audio + V1("Old"));
+        EXPECT_EQ(WriteSongTags(path, Id3v1Place::OverTag, V1("New"),
+                                {.Title = QStringLiteral("A new and longer title")}),
+                  TagChange::Done);
+        const qsizetype room =
+            padding > 0 ? 10 + frames.size() + padding - 10 - newFrames.size() : 2048;
+        EXPECT_EQ(test::ReadBytes(path), Id3v2(3, newFrames, room) + audio + V1("New")) << padding;
+    }
+}
+
+// A tag the writer cannot read with certainty stays byte for byte; the ID3v1 tag is
+// written and the answer says that ID3v2 was not. The audio is never touched.
+TEST_F(TagWriteTest, UncertainTagsAreLeftAsTheyAre)
+{
+    const QByteArray audio = Frames(6);
+    const QByteArray frames = TextFrame("TIT2", "Old") + TextFrame("TALB", "Album");
+    // The header says 500 bytes more than the frames: the audio starts inside the tag.
+    QByteArray tooLong = Id3v2(3, frames, 500);
+    tooLong = tooLong.left(10 + frames.size());
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"a damaged last frame",
+         Id3v2(3, frames.left(frames.size() - 4)) + frames.right(4) + audio},
+        {"a size larger than the tag", tooLong + audio},
+        {"bytes that are no frame",
+         Id3v2(3, frames + "\x01\x02junk" + QByteArray(20, '\0')) + audio},
+        {"padding that is not zero",
+         Id3v2(3, frames + QByteArray(10, '\0') + "x" + QByteArray(10, '\0')) + audio},
+        {"a size past the end of the file", Id3v2(3, frames, 100000).left(200) + audio},
+    };
+    for (const Case& c : cases) {
+        const QString path = Write(QStringLiteral("uncertain.mp3"), c.bytes + V1("Old"));
+        EXPECT_EQ(
+            WriteSongTags(path, Id3v1Place::OverTag, V1("New"), {.Title = QStringLiteral("New")}),
+            TagChange::Id3v2Unsafe)
+            << c.name;
+        EXPECT_EQ(test::ReadBytes(path), c.bytes + V1("New")) << c.name;
+    }
+}
+
+// A 2.4 tag unsynchronised as a whole is read frame by frame and takes a new frame
+// unsynchronised too: mutagen reads the new title and the other frames as before.
+TEST_F(TagWriteTest, A24TagUnsynchronisedAsAWholeIsWritten)
+{
+    const QByteArray picture = test::Id3v2Frame(
+        "APIC", QByteArray("\0image/png\0\3\0", 13) + QByteArray::fromHex("ffe0ff00ffd8"), 4);
+    const auto unsync = [](const QByteArray& frame) {
+        QByteArray body;
+        const QByteArray data = frame.mid(10);
+        for (qsizetype i = 0; i < data.size(); ++i) {
+            body += data[i];
+            if (quint8(data[i]) == 0xFF &&
+                (i + 1 == data.size() || data[i + 1] == 0 || (quint8(data[i + 1]) & 0xE0) == 0xE0))
+                body += '\0';
+        }
+        QByteArray header = frame.left(10);
+        for (int i = 0; i < 4; ++i)
+            header[4 + i] = char((body.size() >> (7 * (3 - i))) & 0x7F);
+        header[9] = char(header[9] | 0x02);
+        return header + body;
+    };
+    const QString path = folder.File(QStringLiteral("unsync.mp3"));
+    ASSERT_TRUE(test::MakeMp3(path, 1.0));
+    const QByteArray song = test::ReadBytes(path);
+    test::WriteBytes(
+        path, Id3v2(4, TextFrame("TIT2", "Old", 4) + unsync(picture) + TextFrame("TPE1", "Band", 4),
+                    200, 0x80) +
+                  song + V1("Old"));
+    const QStringList before = test::ReadWithMutagen(path);
+    ASSERT_TRUE(before.contains(QStringLiteral("TIT2=Old")))
+        << before.join(QLatin1Char('\n')).toStdString();
+    // A title with a letter that is 0xFF in Latin-1.
+    const QString title = QString::fromUtf8("Ma\u00ffa");
+    EXPECT_EQ(WriteSongTags(path, Id3v1Place::OverTag, V1("New"), {.Title = title}),
+              TagChange::Done);
+    QStringList expected = before;
+    expected.replace(expected.indexOf(QStringLiteral("TIT2=Old")), QStringLiteral("TIT2=") + title);
+    EXPECT_EQ(test::ReadWithMutagen(path), expected);
+    EXPECT_EQ(ReadId3v2Fields(path)->Title, title);
+}
+
+// ID3v1.1 keeps the track in the comment's last two bytes: a write keeps it unless the
+// new comment needs them.
+TEST_F(TagWriteTest, TheId3v1TrackStays)
+{
+    const QByteArray audio = Frames(4);
+    const auto withTrack = [](QByteArray tag, char track) {
+        tag[125] = '\0';
+        tag[126] = track;
+        return tag;
+    };
+    const QByteArray old = withTrack(Tag({.title = "Old", .comment = "Short"}), 7);
+    struct Case {
+        const char* name;
+        QByteArray written;
+        QByteArray expected;
+    };
+    const QByteArray longComment =
+        Tag({.title = "New", .comment = "A comment of 29 characters!!!"});
+    const Case cases[] = {
+        {"a short comment", Tag({.title = "New", .comment = "Other"}),
+         withTrack(Tag({.title = "New", .comment = "Other"}), 7)},
+        {"a comment of 28 characters",
+         Tag({.title = "New", .comment = "A comment of 28 characters!"}),
+         withTrack(Tag({.title = "New", .comment = "A comment of 28 characters!"}), 7)},
+        {"a comment that needs the bytes", longComment, longComment},
+    };
+    for (const Case& c : cases) {
+        const QString path = Write(QStringLiteral("track.mp3"), audio + old);
+        EXPECT_EQ(WriteSongTags(path, Id3v1Place::OverTag, c.written), TagChange::Done) << c.name;
+        EXPECT_EQ(test::ReadBytes(path), audio + c.expected) << c.name;
+    }
+    // The editor's Save of the title alone.
+    const QString path = Write(QStringLiteral("edited.mp3"), audio + old);
+    EditorTagEdits edits;
+    edits.Shown(*ReadEditorTag(path));
+    EditorTag edited = edits.Shown();
+    edited.Title = QStringLiteral("New");
+    ASSERT_EQ(edits.Save(path, edited), TagChange::Done);
+    EXPECT_EQ(test::ReadBytes(path).right(3).left(2), QByteArray("\0\7", 2));
+}
+
+// Other tags and containers whose end the writer cannot take for the audio's: rounds of
+// blanking and writing never grow the song, and an APEv2 or Lyrics3 block before the
+// ID3v1 tag stays where readers look for it.
+TEST_F(TagWriteTest, RoundsOfClearAndTagDoNotGrowTheSong)
+{
+    const auto le32 = [](quint32 v) {
+        QByteArray b(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            b[i] = char(v >> (8 * i));
+        return b;
+    };
+    const QByteArray apeItem = QByteArray("\5\0\0\0\0\0\0\0Title\0Words", 19);
+    const QByteArray ape = apeItem + "APETAGEX" + le32(2000) + le32(apeItem.size() + 32) + le32(1) +
+                           le32(0) + QByteArray(8, '\0');
+    const QByteArray lyrics = "LYRICSBEGININD0000210000" + QByteArray("000024LYRICS200");
+    const QByteArray pcm(4000, '\x11');
+    const QByteArray wave = "RIFF" + le32(36 + pcm.size()) + "WAVEfmt " + le32(16) +
+                            QByteArray::fromHex("0100020044ac000010b1020004001000") + "data" +
+                            le32(pcm.size()) + pcm;
+    QByteArray rf64 = "RF64" + le32(0xFFFFFFFF) + "WAVEds64" + le32(28);
+    for (const quint64 value : {quint64(72 + pcm.size()), quint64(pcm.size()), quint64(0)}) {
+        for (int i = 0; i < 8; ++i)
+            rf64 += char(value >> (8 * i));
+    }
+    rf64 += le32(0) + "fmt " + le32(16) + QByteArray::fromHex("0100020044ac000010b1020004001000") +
+            "data" + le32(0xFFFFFFFF) + pcm;
+    const QByteArray streamed =
+        "RIFF" + le32(0xFFFFFFFF) + wave.mid(8, 36) + le32(0xFFFFFFFF) + pcm;
+    // Free format: a bit rate index of 0, whose frames no header tells the length of.
+    const QByteArray freeFormat = Frames(8, QByteArray::fromHex("fffb0044"), 600);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QByteArray block; // stays in front of the ID3v1 tag, or at the end without one
+    };
+    const Case cases[] = {
+        {"APEv2", Frames(6) + ape, ape.right(32)},
+        {"Lyrics3v2", Frames(6) + lyrics, lyrics.right(9)},
+        {"RF64", rf64, {}},
+        {"a streamed WAV", streamed, {}},
+        {"free format", freeFormat, {}},
+        {"junk after the audio", Frames(6) + QByteArray(300, '\x55'), {}},
+    };
+    for (const Case& c : cases) {
+        const QString path = Write(QStringLiteral("rounds.mp3"), c.bytes + V1("Old"));
+        qint64 grown = 0;
+        for (int round = 0; round < 20; ++round) {
+            Mp3Info info;
+            info.SetFileName(path);
+            ASSERT_TRUE(info.ClearTag()) << c.name;
+            const QByteArray cleared = test::ReadBytes(path);
+            if (!c.block.isEmpty()) {
+                EXPECT_EQ(cleared.right(c.block.size()), c.block) << c.name << " round " << round;
+            }
+            info.SetFileName(path);
+            info.SetTitle(QStringLiteral("Round"));
+            ASSERT_TRUE(info.WriteTag()) << c.name;
+            const QByteArray tagged = test::ReadBytes(path);
+            EXPECT_EQ(tagged.right(128).left(3), "TAG") << c.name;
+            if (!c.block.isEmpty()) {
+                EXPECT_EQ(tagged.right(128 + c.block.size()).left(c.block.size()), c.block)
+                    << c.name;
+            }
+            grown = qMax(grown, qint64(tagged.size()) - qint64(c.bytes.size() + 128));
+        }
+        EXPECT_EQ(grown, 0) << c.name;
+        EXPECT_EQ(test::ReadBytes(path).left(c.bytes.size()), c.bytes) << c.name;
     }
 }
 

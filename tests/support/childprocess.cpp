@@ -207,8 +207,9 @@ QString DropToNobody()
     // The writes of songs keep their journals in the data folder: nobody gets one of its
     // own beside the test's, which it may reach but not read.
     const QByteArray home = qgetenv("ZELMP3_HOME");
-    if (!home.isEmpty()) {
-        const QByteArray base = home.left(home.lastIndexOf('/'));
+    struct stat within {};
+    if (const QByteArray base = home.left(home.lastIndexOf('/'));
+        !base.isEmpty() && ::stat(base.constData(), &within) == 0) {
         const QByteArray own = base + "/nobody";
         const QByteArray data = own + "/ZEL Mp3";
         if (::chmod(base.constData(), 0711) != 0 ||
