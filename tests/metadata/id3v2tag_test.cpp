@@ -237,12 +237,34 @@ TEST(Id3v2TagTest, RenderFillsTheOldPlaceOrLeavesRoom)
     EXPECT_EQ(tag->Render(20, 2048), Id3v2(4, frame, 2048, 0x20));
 }
 
+// A genre goes into ID3v2 under the name other players give its number, never the tag
+// editor's own spelling of it.
+TEST(Id3v2TagTest, AGenreGoesInByItsStandardName)
+{
+    struct Case {
+        quint8 number;
+        const char* name;
+    };
+    const Case cases[] = {{8, "Jazz"},       {30, "Fusion"},   {78, "Rock & Roll"},
+                          {115, "Folklore"}, {126, "Goa"},     {144, "Thrash Metal"},
+                          {147, "Synthpop"}, {148, "Abstract"}};
+    for (const Case& c : cases) {
+        std::optional<Id3v2Tag> tag = Id3v2Tag::Parse(Id3v2(3, TextFrame("TCON", "Rock")));
+        ASSERT_TRUE(tag);
+        ASSERT_TRUE(tag->Apply({.Genre = c.number})) << int(c.number);
+        EXPECT_EQ(tag->Render(0, 0), Id3v2(3, TextFrame("TCON", c.name))) << int(c.number);
+    }
+}
+
 TEST(GenreNumberOfNameTest, EitherListAnyCase)
 {
     EXPECT_EQ(GenreNumberOfName(QStringLiteral("Rock")), 17);
     EXPECT_EQ(GenreNumberOfName(QStringLiteral("jazz")), 8);
     EXPECT_EQ(GenreNumberOfName(QStringLiteral(" Other ")), 12);
     EXPECT_EQ(GenreNumberOfName(QStringLiteral("Synthpop")), 147);
+    // Tags written with the editor's spellings still read as their numbers.
+    EXPECT_EQ(GenreNumberOfName(QStringLiteral("Fussion")), 30);
+    EXPECT_EQ(GenreNumberOfName(QStringLiteral("Psychadelic")), 67);
     EXPECT_EQ(GenreNumberOfName(QStringLiteral("Progressive Metal")), 255);
     EXPECT_EQ(GenreNumberOfName(QString()), 255);
 }

@@ -4,6 +4,7 @@
 #include "metadata/mp3bytes.h"
 #include "metadata/mp3info.h"
 #include "platform/error.h"
+#include "platform/pendingwrites.h"
 #include "support/childprocess.h"
 #include "support/fixtures.h"
 
@@ -18,7 +19,16 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <ostream>
+
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 namespace zel {
 namespace {
@@ -403,6 +413,208 @@ TEST_F(TagWriteTest, RoundsOfClearAndTagDoNotGrowTheSong)
         EXPECT_EQ(grown, 0) << c.name;
         EXPECT_EQ(test::ReadBytes(path).left(c.bytes.size()), c.bytes) << c.name;
     }
+}
+
+// The ids of other users the song belongs to: none of them needs to exist.
+constexpr uid_t OwnerId = 4301;
+constexpr uid_t MemberId = 4302;
+constexpr gid_t SharedGroup = 4303;
+
+struct Ownership {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    mode_t mode = 0;
+    nlink_t links = 0;
+    QByteArray attribute;
+    QByteArray acl;
+
+    bool operator==(const Ownership&) const = default;
+};
+
+void PrintTo(const Ownership& o, std::ostream* out)
+{
+    *out << o.uid << ':' << o.gid << ' ' << std::oct << o.mode << std::dec << " links " << o.links
+         << " attribute " << o.attribute.toStdString() << " acl " << o.acl.toHex().toStdString();
+}
+
+QByteArray Attribute(const QString& path, const char* name)
+{
+    char value[256];
+    const ssize_t length =
+        ::getxattr(QFile::encodeName(path).constData(), name, value, sizeof value);
+    return length < 0 ? QByteArray() : QByteArray(value, length);
+}
+
+Ownership OwnershipOf(const QString& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    return {st.st_uid,
+            st.st_gid,
+            st.st_mode & 07777,
+            st.st_nlink,
+            Attribute(path, "user.origin"),
+            Attribute(path, "system.posix_acl_access")};
+}
+
+// In a child: becomes MemberId, a member of SharedGroup only, with a data folder of its own.
+QString BecomeGroupMember(const QString& home)
+{
+    QDir().mkpath(home);
+    const QByteArray native = QFile::encodeName(home);
+    const gid_t groups[] = {SharedGroup};
+    if (::chown(native.constData(), MemberId, MemberId) != 0 || ::setgroups(1, groups) != 0 ||
+        ::setresgid(MemberId, MemberId, MemberId) != 0 ||
+        ::setresuid(MemberId, MemberId, MemberId) != 0)
+        return QStringLiteral("cannot become the group member: ") +
+               QString::fromLocal8Bit(std::strerror(errno));
+    qputenv("ZELMP3_HOME", native);
+    return QString();
+}
+
+// A tag that outgrows its padding is written with the rest of the song anew; the song
+// stays its owner's, with its group, mode, ACL, extended attributes and every one of its
+// names, whoever writes it: root, a member of its group in a shared folder, or its owner
+// through one of two hard links.
+TEST_F(TagWriteTest, TheSongStaysTheUsers)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving songs to other users needs root";
+    test::OpenToEverybody(folder.Path());
+    const QString shared = folder.File(QStringLiteral("shared"));
+    QDir().mkpath(shared);
+    ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 0, SharedGroup), 0);
+    test::SetMode(shared, 02775);
+    const QByteArray audio = Frames(8);
+    const QByteArray tight = Id3v2(3, TextFrame("TIT2", "Old") + Picture) + audio + V1("Old");
+    const Id3v2Update retitle{.Title = QStringLiteral("A title that needs more room")};
+    struct Case {
+        const char* name;
+        bool member; // written by the group member, else by root
+        bool linked; // the song has a second name
+    };
+    const Case cases[] = {
+        {"root's write", false, false},
+        {"a group member's write", true, false},
+        {"a song with two names", false, true},
+    };
+    for (const Case& c : cases) {
+        const QString path = test::WriteBytes(shared + QStringLiteral("/song.mp3"), tight);
+        const QByteArray native = QFile::encodeName(path);
+        ASSERT_EQ(::chown(native.constData(), OwnerId, SharedGroup), 0);
+        test::SetMode(path, 0664);
+        ASSERT_EQ(::setxattr(native.constData(), "user.origin", "ripped", 6, 0), 0)
+            << std::strerror(errno);
+        ASSERT_EQ(test::RunProgram(QStringLiteral("setfacl"),
+                                   {QStringLiteral("-m"), QStringLiteral("u:4399:r"), path}),
+                  0);
+        const QString other = shared + QStringLiteral("/other name.mp3");
+        if (c.linked) {
+            ASSERT_EQ(::link(native.constData(), QFile::encodeName(other).constData()), 0);
+        }
+        const Ownership before = OwnershipOf(path);
+        ASSERT_FALSE(before.acl.isEmpty());
+
+        const auto write = [&] {
+            try {
+                return WriteSongTags(path, Id3v1Place::OverTag, V1("New"), retitle) ==
+                               TagChange::Done
+                           ? QString()
+                           : QStringLiteral("not done");
+            } catch (const Error& error) {
+                return error.Description();
+            }
+        };
+        if (c.member) {
+            const QString home = folder.File(QStringLiteral("member home"));
+            const test::ChildReport report =
+                test::RunInLimitedChild([&] { return BecomeGroupMember(home); },
+                                        [&] {
+                                            test::ChildReport out;
+                                            out.Add(QStringLiteral("problem"), write());
+                                            return out;
+                                        });
+            EXPECT_EQ(report.Value(QStringLiteral("problem")), QString()) << c.name;
+        } else {
+            EXPECT_EQ(write(), QString()) << c.name;
+        }
+        EXPECT_EQ(OwnershipOf(path), before) << c.name;
+        EXPECT_EQ(ReadId3v2Fields(path)->Title, *retitle.Title) << c.name;
+        const QByteArray after = test::ReadBytes(path);
+        EXPECT_EQ(after.mid(after.size() - 128 - audio.size(), audio.size()), audio) << c.name;
+        if (c.linked) {
+            EXPECT_EQ(test::ReadBytes(other), after) << c.name;
+            QFile::remove(other);
+        }
+        EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("song.mp3")})
+            << c.name;
+        EXPECT_EQ(QDir(PendingWritesFolder()).entryList(QDir::Files), QStringList()) << c.name;
+    }
+}
+
+// Another user of a shared music folder swaps the song for a link to a private file of
+// the writer's, again and again, while the writer tags it: no write ever reaches the
+// private file, and each write either is done on the song or is refused.
+TEST_F(TagWriteTest, ASwappedSongIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another local user needs root to be made";
+    test::OpenToEverybody(folder.Path());
+    const QString shared = folder.File(QStringLiteral("shared"));
+    const QString mine = folder.File(QStringLiteral("mine"));
+    QDir().mkpath(shared);
+    QDir().mkpath(mine);
+    test::SetMode(shared, 0777);
+    test::SetMode(mine, 0711);
+    const QByteArray secret = Frames(3) + V1("Private");
+    const QString victim = test::WriteBytes(mine + QStringLiteral("/secret.mp3"), secret);
+    test::SetMode(victim, 0644);
+    const QString song =
+        Write(QStringLiteral("shared/song.mp3"),
+              Id3v2(3, TextFrame("TIT2", "Old") + Picture) + Frames(6) + V1("Old"));
+    test::SetMode(song, 0666);
+
+    const QByteArray link = QFile::encodeName(song);
+    const QByteArray held = QFile::encodeName(shared + QStringLiteral("/.held"));
+    const QByteArray target = QFile::encodeName(victim);
+    const pid_t swapper = test::StartChild([&] {
+        if (!test::DropToNobody().isEmpty())
+            ::_exit(1);
+        for (;;) {
+            if (::rename(link.constData(), held.constData()) == 0) {
+                if (::symlink(target.constData(), link.constData()) == 0) {
+                    ::usleep(50);
+                    ::unlink(link.constData());
+                }
+                ::rename(held.constData(), link.constData());
+            }
+            ::usleep(300);
+        }
+    });
+    ASSERT_GT(swapper, 0);
+    int done = 0;
+    int refused = 0;
+    for (int round = 0; round < 400; ++round) {
+        // Every fourth title outgrows the padding, so that rewrites race the swaps too.
+        const QString title = round % 4 == 0 ? QString(40 + round, QLatin1Char('t'))
+                                             : QStringLiteral("Round %1").arg(round);
+        try {
+            WriteSongTags(song, Id3v1Place::Anywhere, V1("New"), {.Title = title});
+            ++done;
+        } catch (const Error&) {
+            ++refused;
+            ::usleep(200);
+        }
+    }
+    ::kill(swapper, SIGKILL);
+    test::WaitForChild(swapper);
+    ::rename(held.constData(), link.constData());
+    EXPECT_EQ(test::ReadBytes(victim), secret);
+    EXPECT_GT(done, 0);
+    std::cout << done << " writes done, " << refused << " refused while the song was swapped"
+              << std::endl;
+    EXPECT_EQ(test::ReadBytes(song).right(128), V1("New"));
 }
 
 QString Sha1(const QByteArray& bytes)
