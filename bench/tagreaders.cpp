@@ -10,6 +10,12 @@
 //                                               printing nothing: the floor
 //   zelmp3-bench-tagreaders taglib FILE...      a small TagLib reader printing the tag
 //                                               and the MPEG values, one Name=value a line
+//   zelmp3-bench-tagreaders write FILE TITLE    the floor of `zelmp3-tool tag FILE
+//                                               --title TITLE`: writes the bytes that
+//                                               changes (the ID3v1 tag, and the first
+//                                               kilobyte of an ID3v2 tag, where its title
+//                                               lies) in place and syncs the file, with no
+//                                               checks and no journal
 //
 // Every reader sees real frame headers, Xing and Info frame counts, and ID3v2 tags.
 
@@ -21,9 +27,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -86,6 +97,26 @@ int TagLibInfo(int count, char** paths)
     return 0;
 }
 
+int BareWrite(const char* path, const char* title)
+{
+    const int fd = ::open(path, O_RDWR | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_size < 128)
+        return 1;
+    char tag[128];
+    char head[1024];
+    bool ok = ::pread(fd, tag, 128, st.st_size - 128) == 128;
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    std::memset(tag + 3, ' ', 30);
+    std::memcpy(tag + 3, title, std::min<std::size_t>(30, std::strlen(title)));
+    ok = ok && ::pwrite(fd, tag, 128, st.st_size - 128) == 128;
+    if (got == ssize_t(sizeof head) && std::memcmp(head, "ID3", 3) == 0)
+        ok = ok && ::pwrite(fd, head, sizeof head, 0) == ssize_t(sizeof head);
+    ok = ok && ::fdatasync(fd) == 0;
+    ::close(fd);
+    return ok ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -97,6 +128,8 @@ int main(int argc, char** argv)
         return Bare(argc - 2, argv + 2);
     if (mode == "taglib")
         return TagLibInfo(argc - 2, argv + 2);
-    std::fprintf(stderr, "usage: %s make FOLDER COUNT | bare FILE... | taglib FILE...\n", argv[0]);
+    if (mode == "write" && argc == 4)
+        return BareWrite(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: %s make FOLDER COUNT | bare FILE... | taglib FILE... | write FILE TITLE\n", argv[0]);
     return 2;
 }

@@ -87,7 +87,7 @@ void WriteJournaled(MusicFile& file, const QString& path, const std::vector<Piec
                     qint64 length)
 {
     const qint64 size = file.Size();
-    std::vector<OldBytes> old;
+    std::vector<BytesAt> old;
     for (const Piece& piece : pieces) {
         const qint64 end = qMin(size, piece.at + piece.bytes.size());
         if (piece.at < end)
@@ -141,7 +141,7 @@ void GrowInPlace(MusicFile& file, const QString& path, const QByteArray& tag, qi
     const qint64 size = file.Size();
     const qint64 shift = tag.size() - audioFrom;
     PendingWrite record;
-    if (const int error = record.NoteRollbackFrom(FileNameBytes(path), file.Descriptor(), size, 0);
+    if (const int error = record.NoteRollbackOfFile(FileNameBytes(path), file.Descriptor(), size);
         error != 0)
         ThrowWrite(error);
     errno = 0;

@@ -2,12 +2,9 @@
 
 #include "platform/datapaths.h"
 
-#include <QRandomGenerator>
-
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <optional>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,15 +16,21 @@ namespace zel {
 
 namespace {
 
-// A record: the magic, its kind, the file's path; for a rollback the file's device, inode
-// and length and the old bytes by range; then an end mark and a checksum of all before
-// it. A record without a whole end was cut off while it was written, before its write
-// changed anything, and is simply removed.
-constexpr char Magic[] = "ZELPW01\n";
+// A slot holds at most one record: the magic, the record's length, its kind and the file's
+// path; for a rollback the file's device, inode and length and the old bytes by range;
+// then an end mark and a checksum of all before it. A cleared slot has zeros for its
+// magic. A record without its whole end was cut off while it was written, before its
+// write changed anything, and counts as none. Slots are reused, so that a write costs no
+// new name in the folder and no removal.
+constexpr char Magic[] = "ZELPW02\n";
 constexpr qsizetype MagicLength = 8;
+constexpr qsizetype HeadLength = MagicLength + 8 + 1;
 constexpr char EndMark[] = "END\n";
 constexpr qsizetype EndLength = 4;
-constexpr char RecordEnd[] = ".pending";
+constexpr char SlotEnd[] = ".pending";
+// More writes than this at once (from every process of the user) wait for none: the
+// one beyond fails, and its file is not touched.
+constexpr int MostSlots = 64;
 constexpr char Leftover = 'L';
 constexpr char Rollback = 'R';
 constexpr qint64 CopyChunk = qint64(1) << 20;
@@ -54,6 +57,13 @@ void PutNumber(QByteArray& out, quint64 value)
     out.append(bytes, 8);
 }
 
+quint64 NumberAt(const QByteArray& bytes, qsizetype at)
+{
+    quint64 value = 0;
+    std::memcpy(&value, bytes.constData() + at, 8);
+    return value;
+}
+
 // Reads the record's fields in order; any read past its end fails them all.
 class Reader {
 public:
@@ -61,18 +71,11 @@ public:
         : bytes_(bytes)
     {}
     bool Ok() const { return ok_; }
-    quint64 Number()
-    {
-        quint64 value = 0;
-        if (Take(8))
-            std::memcpy(&value, bytes_.constData() + at_ - 8, 8);
-        return value;
-    }
+    quint64 Number() { return Take(8) ? NumberAt(bytes_, at_ - 8) : 0; }
     QByteArray Bytes(quint64 length)
     {
         return Take(length) ? bytes_.mid(at_ - qsizetype(length), qsizetype(length)) : QByteArray();
     }
-    qsizetype At() const { return at_; }
 
 private:
     bool Take(quint64 length)
@@ -105,27 +108,6 @@ bool IsLeftoverName(const QByteArray& name)
     return name.startsWith(".zelcopy-") || (name.startsWith('.') && name.endsWith(".new"));
 }
 
-int ReadAll(int fd, QByteArray& out)
-{
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return errno;
-    out.resize(qsizetype(st.st_size));
-    qint64 done = 0;
-    while (done < out.size()) {
-        const ssize_t got = ::pread(fd, out.data() + done, size_t(out.size() - done), done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return errno;
-        if (got == 0)
-            break;
-        done += got;
-    }
-    out.truncate(qsizetype(done));
-    return 0;
-}
-
 int WriteAt(int fd, qint64 offset, const char* data, qint64 length)
 {
     while (length > 0) {
@@ -143,6 +125,45 @@ int WriteAt(int fd, qint64 offset, const char* data, qint64 length)
     return 0;
 }
 
+qint64 ReadAt(int fd, qint64 offset, char* data, qint64 length)
+{
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t got = ::pread(fd, data + done, size_t(length - done), off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+// The record a slot holds; empty for a cleared slot or one cut off while it was written.
+QByteArray RecordOf(int fd)
+{
+    char head[HeadLength];
+    if (ReadAt(fd, 0, head, HeadLength) != HeadLength || std::memcmp(head, Magic, MagicLength) != 0)
+        return {};
+    quint64 length = 0;
+    std::memcpy(&length, head + MagicLength, 8);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || length < quint64(HeadLength + EndLength + 8) ||
+        length > quint64(st.st_size))
+        return {};
+    QByteArray record(qsizetype(length), Qt::Uninitialized);
+    if (ReadAt(fd, 0, record.data(), record.size()) != record.size() ||
+        record.mid(record.size() - 8 - EndLength, EndLength) != EndMark)
+        return {};
+    Checksum sum;
+    sum.Add(record.constData(), record.size() - 8);
+    if (NumberAt(record, record.size() - 8) != sum.Value())
+        return {};
+    return record;
+}
+
 enum class Played { Done, Keep };
 
 // Puts a rollback's bytes back into its file, when that still is the file they came
@@ -153,7 +174,7 @@ Played PlayRollback(Reader& reader, const QByteArray& path)
     const quint64 inode = reader.Number();
     const quint64 size = reader.Number();
     const quint64 count = reader.Number();
-    std::vector<OldBytes> ranges;
+    std::vector<BytesAt> ranges;
     for (quint64 i = 0; i < count && reader.Ok(); ++i) {
         const qint64 offset = qint64(reader.Number());
         ranges.push_back({offset, reader.Bytes(reader.Number())});
@@ -179,7 +200,7 @@ Played PlayRollback(Reader& reader, const QByteArray& path)
     // Another file has the name now: the bytes are not its own.
     if (!S_ISREG(st.st_mode) || quint64(st.st_dev) != device || quint64(st.st_ino) != inode)
         return Played::Done;
-    for (const OldBytes& range : ranges) {
+    for (const BytesAt& range : ranges) {
         if (WriteAt(fd.Get(), range.offset, range.bytes.constData(), range.bytes.size()) != 0)
             return Played::Keep;
     }
@@ -188,26 +209,18 @@ Played PlayRollback(Reader& reader, const QByteArray& path)
     return Played::Done;
 }
 
+// Plays the record back; putting old bytes back twice, or removing a leftover that is
+// gone, does no harm, so a record whose clearing was lost is played again safely.
 Played Play(const QByteArray& record)
 {
-    const qsizetype tail = EndLength + 8;
-    if (record.size() < MagicLength + 1 + 8 + tail || !record.startsWith(Magic) ||
-        record.mid(record.size() - tail, EndLength) != EndMark)
-        return Played::Done;
-    Checksum sum;
-    sum.Add(record.constData(), record.size() - 8);
-    quint64 stored = 0;
-    std::memcpy(&stored, record.constData() + record.size() - 8, 8);
-    if (stored != sum.Value())
-        return Played::Done;
-    const QByteArray body = record.mid(MagicLength + 1, record.size() - MagicLength - 1 - tail);
+    const QByteArray body = record.mid(HeadLength, record.size() - HeadLength - EndLength - 8);
     Reader reader(body);
     const QByteArray path = reader.Bytes(reader.Number());
     if (!reader.Ok() || path.isEmpty())
         return Played::Done;
-    if (record[MagicLength] == Rollback)
+    if (record[HeadLength - 1] == Rollback)
         return PlayRollback(reader, path);
-    if (record[MagicLength] == Leftover) {
+    if (record[HeadLength - 1] == Leftover) {
         struct stat st {};
         if (IsLeftoverName(path.mid(path.lastIndexOf('/') + 1)) &&
             ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode))
@@ -216,9 +229,40 @@ Played Play(const QByteArray& record)
     return Played::Done;
 }
 
+void ClearSlot(int fd, bool durable)
+{
+    const char zeros[MagicLength] = {};
+    WriteAt(fd, 0, zeros, MagicLength);
+    if (durable)
+        ::fdatasync(fd);
+}
+
 QByteArray Folder()
 {
     return posix::Native(PendingWritesFolder());
+}
+
+// Each slot of the folder that no running write holds, locked, with its record.
+template <class Visit>
+void EachFreeSlot(Visit visit)
+{
+    const QByteArray folder = Folder();
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.constData()), &::closedir);
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const QByteArray name(entry->d_name);
+        if (!name.endsWith(SlotEnd))
+            continue;
+        const QByteArray path = folder + '/' + name;
+        posix::UniqueFd fd(::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        struct stat st {};
+        // A slot whose write still runs is locked by its process.
+        if (!fd.IsOpen() || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 ||
+            ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        visit(fd.Get(), RecordOf(fd.Get()));
+    }
 }
 
 } // namespace
@@ -238,7 +282,7 @@ int SyncFolder(const QByteArray& folder)
 
 PendingWrite::~PendingWrite()
 {
-    Drop(false);
+    Clear();
 }
 
 int PendingWrite::Begin()
@@ -248,144 +292,157 @@ int PendingWrite::Begin()
     const QByteArray folder = Folder();
     if (const int error = posix::MakeFolders(folder); error != 0)
         return error;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray path = folder + '/' +
-                                QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
-                                RecordEnd;
-        fd_.Reset(
-            ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (!fd_.IsOpen()) {
-            if (errno == EEXIST)
-                continue;
+    for (int slot = 0; slot < MostSlots; ++slot) {
+        const QByteArray path = folder + '/' + QByteArray::number(slot) + SlotEnd;
+        int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        created_ = fd >= 0;
+        if (!created_ && errno == EEXIST)
+            fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EACCES || errno == ELOOP)
+                continue; // not ours to use
             return errno;
         }
+        fd_.Reset(fd);
         struct stat st {};
-        // A sweep of another process may take the empty record between its making and its
-        // lock; it is then gone, and another one is made.
-        if (::flock(fd_.Get(), LOCK_EX) != 0 || ::fstat(fd_.Get(), &st) != 0 || st.st_nlink == 0) {
+        // Held by a running write, or holding a record the last start could not play
+        // back yet (a song on a disk that is away): another slot.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+            !RecordOf(fd).isEmpty()) {
             fd_.Reset();
             continue;
         }
-        path_ = path;
-        rollback_ = false;
         return 0;
     }
-    return EEXIST;
+    return EBUSY;
 }
 
-int PendingWrite::Seal(const QByteArray& head, qint64 count, int fd, qint64 from, qint64 size,
-                       const std::vector<OldBytes>* ranges)
+int PendingWrite::Seal(QByteArray head, const std::vector<BytesAt>* old, int fd, qint64 size)
 {
+    qint64 length = head.size() + EndLength + 8;
+    if (old) {
+        for (const BytesAt& range : *old)
+            length += 16 + range.bytes.size();
+    } else if (size > 0) {
+        length += 16 + size;
+    }
+    std::memcpy(head.data() + MagicLength, &length, 8);
     Checksum sum;
-    const auto put = [&](const char* data, qint64 length) {
-        sum.Add(data, length);
-        return posix::WriteAll(fd_.Get(), data, length);
-    };
-    QByteArray bytes = head;
-    PutNumber(bytes, quint64(count));
-    if (const int error = put(bytes.constData(), bytes.size()); error != 0)
+    qint64 at = 0;
+    // Small pieces gather in one buffer, so that a record costs a write or two.
+    QByteArray pending;
+    const auto flush = [&] {
+        const int error = WriteAt(fd_.Get(), at, pending.constData(), pending.size());
+        at += pending.size();
+        pending.clear();
         return error;
-    if (ranges) {
-        for (const OldBytes& range : *ranges) {
-            QByteArray place;
-            PutNumber(place, quint64(range.offset));
-            PutNumber(place, quint64(range.bytes.size()));
-            if (int error = put(place.constData(), place.size());
+    };
+    const auto put = [&](const char* data, qint64 count) {
+        sum.Add(data, count);
+        pending.append(data, qsizetype(count));
+        return pending.size() >= CopyChunk ? flush() : 0;
+    };
+    if (const int error = put(head.constData(), head.size()); error != 0)
+        return error;
+    const auto place = [&](qint64 offset, qint64 count) {
+        QByteArray bytes;
+        PutNumber(bytes, quint64(offset));
+        PutNumber(bytes, quint64(count));
+        return put(bytes.constData(), bytes.size());
+    };
+    if (old) {
+        for (const BytesAt& range : *old) {
+            if (int error = place(range.offset, range.bytes.size());
                 error != 0 || (error = put(range.bytes.constData(), range.bytes.size())) != 0)
                 return error;
         }
-    } else if (count > 0) {
-        QByteArray place;
-        PutNumber(place, quint64(from));
-        PutNumber(place, quint64(size - from));
-        if (const int error = put(place.constData(), place.size()); error != 0)
+    } else if (size > 0) {
+        if (const int error = place(0, size); error != 0)
             return error;
-        QByteArray buffer(qsizetype(qMin(CopyChunk, qMax<qint64>(size - from, 1))),
-                          Qt::Uninitialized);
-        for (qint64 at = from; at < size;) {
-            const qint64 length = qMin<qint64>(buffer.size(), size - at);
-            const ssize_t got = ::pread(fd, buffer.data(), size_t(length), off_t(at));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return got < 0 ? errno : EIO;
-            if (const int error = put(buffer.constData(), got); error != 0)
+        QByteArray buffer(qsizetype(qMin(CopyChunk, size)), Qt::Uninitialized);
+        for (qint64 from = 0; from < size;) {
+            const qint64 count = qMin<qint64>(buffer.size(), size - from);
+            if (ReadAt(fd, from, buffer.data(), count) != count)
+                return EIO;
+            if (const int error = put(buffer.constData(), count); error != 0)
                 return error;
-            at += got;
+            from += count;
         }
     }
     QByteArray end(EndMark, EndLength);
     sum.Add(end.constData(), end.size());
     PutNumber(end, sum.Value());
-    if (const int error = posix::WriteAll(fd_.Get(), end.constData(), end.size()); error != 0)
+    pending += end;
+    if (const int error = flush(); error != 0)
         return error;
-    // On disk, name and all, before the file's first byte changes.
+    if (!rollback_)
+        return 0; // a leftover that outlives a power cut costs room, never a song
+    // On disk, and a new slot's name too, before the file's first byte changes.
     if (::fdatasync(fd_.Get()) != 0)
         return errno;
-    return SyncFolder(Folder());
+    return created_ ? SyncFolder(Folder()) : 0;
 }
 
 int PendingWrite::NoteLeftover(const QByteArray& path)
 {
     if (const int error = Begin(); error != 0)
         return error;
-    QByteArray record(Magic, MagicLength);
-    record += Leftover;
-    PutNumber(record, quint64(path.size()));
-    record += path;
-    QByteArray end(EndMark, EndLength);
-    Checksum sum;
-    sum.Add(record.constData(), record.size());
-    sum.Add(end.constData(), end.size());
-    PutNumber(end, sum.Value());
-    record += end;
-    // No sync: a leftover that outlives a power cut costs room, never a song.
-    const int error = posix::WriteAll(fd_.Get(), record.constData(), record.size());
+    rollback_ = false;
+    QByteArray head(Magic, MagicLength);
+    head += QByteArray(8, '\0');
+    head += Leftover;
+    PutNumber(head, quint64(path.size()));
+    head += path;
+    const int error = Seal(head, nullptr, -1, 0);
     if (error != 0)
-        Drop(false);
+        Clear();
     return error;
 }
 
 int PendingWrite::NoteRollback(const QByteArray& path, int fd, qint64 size,
-                               const std::vector<OldBytes>& ranges)
+                               const std::vector<BytesAt>& old)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return errno;
     if (const int error = Begin(); error != 0)
         return error;
+    rollback_ = true;
     QByteArray head(Magic, MagicLength);
+    head += QByteArray(8, '\0');
     head += Rollback;
     PutNumber(head, quint64(path.size()));
     head += path;
     PutNumber(head, quint64(st.st_dev));
     PutNumber(head, quint64(st.st_ino));
     PutNumber(head, quint64(size));
-    rollback_ = true;
-    const int error = Seal(head, qint64(ranges.size()), fd, 0, size, &ranges);
+    PutNumber(head, quint64(old.size()));
+    const int error = Seal(head, &old, fd, size);
     if (error != 0)
-        Drop(false);
+        Clear();
     return error;
 }
 
-int PendingWrite::NoteRollbackFrom(const QByteArray& path, int fd, qint64 size, qint64 from)
+int PendingWrite::NoteRollbackOfFile(const QByteArray& path, int fd, qint64 size)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return errno;
     if (const int error = Begin(); error != 0)
         return error;
+    rollback_ = true;
     QByteArray head(Magic, MagicLength);
+    head += QByteArray(8, '\0');
     head += Rollback;
     PutNumber(head, quint64(path.size()));
     head += path;
     PutNumber(head, quint64(st.st_dev));
     PutNumber(head, quint64(st.st_ino));
     PutNumber(head, quint64(size));
-    rollback_ = true;
-    const int error = Seal(head, from < size ? 1 : 0, fd, from, size, nullptr);
+    PutNumber(head, size > 0 ? 1 : 0);
+    const int error = Seal(head, nullptr, fd, size);
     if (error != 0)
-        Drop(false);
+        Clear();
     return error;
 }
 
@@ -393,69 +450,60 @@ int PendingWrite::RollBack()
 {
     if (!fd_.IsOpen())
         return 0;
-    QByteArray record;
-    if (const int error = ReadAll(fd_.Get(), record); error != 0)
-        return error;
-    if (Play(record) == Played::Keep) {
+    const QByteArray record = RecordOf(fd_.Get());
+    if (!record.isEmpty() && Play(record) == Played::Keep) {
         // Kept for the next start, which tries again.
         fd_.Reset();
-        path_.clear();
         return EIO;
     }
-    Drop(true);
+    Clear();
     return 0;
 }
 
 int PendingWrite::Finish()
 {
-    if (!fd_.IsOpen())
-        return 0;
-    const QByteArray path = path_;
-    fd_.Reset();
-    path_.clear();
-    if (::unlink(path.constData()) != 0)
-        return errno;
-    // Gone on disk too: a rollback that came back after a power cut would undo the write.
-    return rollback_ ? SyncFolder(Folder()) : 0;
+    Clear();
+    return 0;
 }
 
-void PendingWrite::Drop(bool durable)
+void PendingWrite::Clear()
 {
     if (!fd_.IsOpen())
         return;
-    ::unlink(path_.constData());
+    // On disk before the record's write counts as done: a record that came back after a
+    // power cut would put old bytes over a later write of the song.
+    ClearSlot(fd_.Get(), rollback_);
     fd_.Reset();
-    path_.clear();
-    if (durable)
-        SyncFolder(Folder());
+    rollback_ = false;
 }
 
 void FinishPendingWrites()
 {
+    EachFreeSlot([](int fd, const QByteArray& record) {
+        if (!record.isEmpty() && Play(record) == Played::Done)
+            ClearSlot(fd, true);
+    });
+}
+
+int UnfinishedWrites()
+{
+    int count = 0;
     const QByteArray folder = Folder();
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.constData()), &::closedir);
     if (!dir)
-        return;
-    bool removed = false;
+        return 0;
     while (const dirent* entry = ::readdir(dir.get())) {
         const QByteArray name(entry->d_name);
-        if (!name.endsWith(RecordEnd))
+        if (name == "." || name == "..")
             continue;
         const QByteArray path = folder + '/' + name;
-        posix::UniqueFd fd(::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-        struct stat st {};
-        // A record whose write still runs is locked by its process.
-        if (!fd.IsOpen() || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 ||
-            ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink == 0)
-            continue;
-        QByteArray record;
-        if (ReadAll(fd.Get(), record) != 0 || Play(record) == Played::Keep)
-            continue;
-        ::unlink(path.constData());
-        removed = true;
+        posix::UniqueFd fd(
+            ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        // Anything in the folder that is no slot, or a slot with a record, counts.
+        if (!name.endsWith(SlotEnd) || !fd.IsOpen() || !RecordOf(fd.Get()).isEmpty())
+            ++count;
     }
-    if (removed)
-        SyncFolder(folder);
+    return count;
 }
 
 } // namespace zel

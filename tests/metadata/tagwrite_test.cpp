@@ -549,7 +549,7 @@ TEST_F(TagWriteTest, TheSongStaysTheUsers)
         EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::Hidden),
                   QStringList{QStringLiteral("song.mp3")})
             << c.name;
-        EXPECT_EQ(QDir(PendingWritesFolder()).entryList(QDir::Files), QStringList()) << c.name;
+        EXPECT_EQ(UnfinishedWrites(), 0) << c.name;
     }
 }
 

@@ -206,7 +206,7 @@ TEST_F(ReplaceFileTest, TheNextStartRemovesWhatAKilledRewriteLeft)
     ASSERT_EQ(running.Commit(), 0);
     EXPECT_EQ(FileNames(folder.Path()), QStringList{QStringLiteral("song.mp3")});
     EXPECT_EQ(ReadBytes(song), "new song");
-    EXPECT_EQ(QDir(PendingWritesFolder()).entryList(QDir::Files), QStringList());
+    EXPECT_EQ(UnfinishedWrites(), 0);
 }
 
 } // namespace

@@ -148,7 +148,7 @@ TEST_P(WriteKillTest, AKilledWriteLeavesTheOldSongOrTheNew)
             ASSERT_EQ(ReadBytes(other), now) << "round " << round;
         }
         ASSERT_EQ(test::EntryNames(folder), names) << "round " << round;
-        ASSERT_EQ(test::EntryNames(PendingWritesFolder()), QStringList()) << "round " << round;
+        ASSERT_EQ(UnfinishedWrites(), 0) << "round " << round;
         const QStringList copies = test::EntryNames(elsewhere);
         ASSERT_TRUE(copies.isEmpty() || (copies == QStringList{QStringLiteral("song.mp3")} &&
                                          ReadBytes(scenario.made) == made))
