@@ -33,6 +33,17 @@ constexpr qint64 CopyChunk = qint64(1) << 20;
     ThrowAccess(code);
 }
 
+// The write's record could not be made: nothing was written.
+[[noreturn]] void ThrowRecord(int code)
+{
+    if (code == ENOSPC || code == EFBIG || code == EDQUOT)
+        ThrowWrite(code);
+    throw Error(ErrorNumber::PathFileAccess, QStringLiteral("ZEL Mp3"),
+                QStringLiteral("Cannot keep the write's journal in \"%1\" (%2); nothing was "
+                               "written")
+                    .arg(PendingWritesFolder(), posix::ReasonText(code)));
+}
+
 void OpenForWriting(MusicFile& file, const QString& path)
 {
     // A write cut off earlier, of this song or another, is finished first.
@@ -98,7 +109,7 @@ void WriteJournaled(MusicFile& file, const QString& path, const std::vector<Piec
     PendingWrite record;
     if (const int error = record.NoteRollback(FileNameBytes(path), file.Descriptor(), size, old);
         error != 0)
-        ThrowWrite(error);
+        ThrowRecord(error);
     errno = 0;
     bool written = true;
     for (const Piece& piece : pieces) {
@@ -143,7 +154,7 @@ void GrowInPlace(MusicFile& file, const QString& path, const QByteArray& tag, qi
     PendingWrite record;
     if (const int error = record.NoteRollbackOfFile(FileNameBytes(path), file.Descriptor(), size);
         error != 0)
-        ThrowWrite(error);
+        ThrowRecord(error);
     errno = 0;
     bool written = true;
     QByteArray buffer(qsizetype(qMin(CopyChunk, qMax<qint64>(audioTo - audioFrom, 1))),

@@ -34,6 +34,7 @@ constexpr int MostSlots = 64;
 constexpr char Leftover = 'L';
 constexpr char Rollback = 'R';
 constexpr qint64 CopyChunk = qint64(1) << 20;
+constexpr qint64 LargeSlot = qint64(1) << 20;
 
 class Checksum {
 public:
@@ -473,6 +474,10 @@ void PendingWrite::Clear()
     // On disk before the record's write counts as done: a record that came back after a
     // power cut would put old bytes over a later write of the song.
     ClearSlot(fd_.Get(), rollback_);
+    // A slot that held a whole song gives its room back; it grows again when needed.
+    struct stat st {};
+    if (::fstat(fd_.Get(), &st) == 0 && st.st_size > LargeSlot)
+        ::ftruncate(fd_.Get(), 0);
     fd_.Reset();
     rollback_ = false;
 }

@@ -8,6 +8,7 @@
 #include "metadata/mp3bytes.h"
 #include "metadata/tagwrite.h"
 #include "platform/pendingwrites.h"
+#include "tools/toolcommand.h"
 
 #include "support/childprocess.h"
 #include "support/faults.h"
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTextStream>
 
 #include <gtest/gtest.h>
 
@@ -136,8 +138,17 @@ TEST_P(WriteKillTest, AKilledWriteLeavesTheOldSongOrTheNew)
         ::kill(child, SIGKILL);
         test::WaitForChild(child);
 
-        // The next start.
-        FinishPendingWrites();
+        // The next start: of the tool, or of the player, whose start finishes them the same
+        // way.
+        if (round % 2 == 0) {
+            QString out;
+            QString err;
+            QTextStream outStream(&out);
+            QTextStream errStream(&err);
+            RunToolCommand({QStringLiteral("--version")}, outStream, errStream);
+        } else {
+            FinishPendingWrites();
+        }
         const QByteArray now = ReadBytes(song);
         const bool isNew = now == after;
         ASSERT_TRUE(isNew || now == scenario.song)
