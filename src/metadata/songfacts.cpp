@@ -489,18 +489,24 @@ bool ReadSongFacts(MusicFile& file, SongFacts& facts)
     return true;
 }
 
+// Whether an APEv2 or Lyrics3 block ends at the place: readers find one only through the
+// ID3v1 tag's marker behind it, or at the end of the file.
+bool OtherTagEndsAt(MusicFile& file, qint64 end)
+{
+    char before[32];
+    return end >= 32 && file.ReadAt(end - 32, before, 32) == 32 &&
+           (std::memcmp(before, "APETAGEX", 8) == 0 ||
+            std::memcmp(before + 23, "LYRICS200", 9) == 0 ||
+            std::memcmp(before + 23, "LYRICSEND", 9) == 0);
+}
+
 bool TagPlaceFollowsAudio(MusicFile& file)
 {
     const qint64 size = file.Size();
     const qint64 end = size - TagSize;
     if (end < 0)
         return false;
-    // Another tag's block there is found only through the ID3v1 tag's marker, or at the
-    // end of the file: never blanked over.
-    char before[32];
-    if (end >= 32 && file.ReadAt(end - 32, before, 32) == 32 &&
-        (std::memcmp(before, "APETAGEX", 8) == 0 || std::memcmp(before + 23, "LYRICS200", 9) == 0 ||
-         std::memcmp(before + 23, "LYRICSEND", 9) == 0))
+    if (OtherTagEndsAt(file, end))
         return false;
     SongFacts facts;
     if (!ReadSongFacts(file, facts))
@@ -537,7 +543,9 @@ bool EndsWithBlankedTag(MusicFile& file)
         if (tail[i] != 0)
             return false;
     }
-    return TagPlaceFollowsAudio(file);
+    // Behind an APEv2 or Lyrics3 block a blanked tag hides the block from every reader: a
+    // write puts the tag back over it.
+    return OtherTagEndsAt(file, size - TagSize) || TagPlaceFollowsAudio(file);
 }
 
 } // namespace zel

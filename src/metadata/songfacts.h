@@ -72,8 +72,9 @@ qint64 Id3v2TagSize(const char* bytes, qsizetype size);
 bool TagPlaceFollowsAudio(MusicFile& file);
 
 // Whether the file's last 128 bytes are a blanked ID3v1 tag that stands after the audio:
-// zero bytes but for the last one, where TagPlaceFollowsAudio. Only then may a tag write
-// use the place again; bytes that may be audio are never written over.
+// zero bytes but for the last one, where TagPlaceFollowsAudio or right behind an APEv2 or
+// Lyrics3 block (as earlier versions blanked it). Only then may a tag write use the place
+// again; bytes that may be audio are never written over.
 bool EndsWithBlankedTag(MusicFile& file);
 
 } // namespace zel

@@ -41,6 +41,20 @@ using test::TextFrame;
 const QByteArray Picture =
     test::Id3v2Frame("APIC", QByteArray("\0image/png\0\3\0", 13) + QByteArray(4000, char(0xFF)));
 
+// An APEv2 tag without a header: its one item, then its footer.
+QByteArray ApeBlock()
+{
+    const auto le32 = [](quint32 v) {
+        QByteArray b(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            b[i] = char(v >> (8 * i));
+        return b;
+    };
+    const QByteArray item = QByteArray("\5\0\0\0\0\0\0\0Title\0Words", 19);
+    return item + "APETAGEX" + le32(2000) + le32(item.size() + 32) + le32(1) + le32(0) +
+           QByteArray(8, '\0');
+}
+
 QByteArray V1(const char* title)
 {
     return Tag({.title = title, .genre = 17});
@@ -104,6 +118,11 @@ TEST_F(TagWriteTest, Id3v2InItsPlaceOrInANewFile)
          Id3v1Place::Anywhere,
          {},
          audio + V1("New")},
+        {"over a blanked tag that hides an APEv2 block",
+         audio + ApeBlock() + QByteArray(127, '\0') + char(17),
+         Id3v1Place::AfterAudio,
+         {},
+         audio + ApeBlock() + V1("New")},
         {"after a frame the zeros may belong to",
          audio.left(audio.size() - 200) + QByteArray(200, '\0'),
          Id3v1Place::AfterAudio,
@@ -356,9 +375,7 @@ TEST_F(TagWriteTest, RoundsOfClearAndTagDoNotGrowTheSong)
             b[i] = char(v >> (8 * i));
         return b;
     };
-    const QByteArray apeItem = QByteArray("\5\0\0\0\0\0\0\0Title\0Words", 19);
-    const QByteArray ape = apeItem + "APETAGEX" + le32(2000) + le32(apeItem.size() + 32) + le32(1) +
-                           le32(0) + QByteArray(8, '\0');
+    const QByteArray ape = ApeBlock();
     const QByteArray lyrics = "LYRICSBEGININD0000210000" + QByteArray("000024LYRICS200");
     const QByteArray pcm(4000, '\x11');
     const QByteArray wave = "RIFF" + le32(36 + pcm.size()) + "WAVEfmt " + le32(16) +
