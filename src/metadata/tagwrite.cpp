@@ -295,7 +295,15 @@ TagChange BlankSongTag(const QString& path)
     if (!HasMarker(file))
         return TagChange::FileChanged;
     const qint64 at = file.Size() - Id3v1Length;
-    if (TagPlaceFollowsAudio(file))
+    // A cut that would bring an older tag to the end (a song tagged twice over) would
+    // leave the song tagged: that one is blanked in place, as every blank used to be.
+    char below[3] = {};
+    errno = 0;
+    const bool tagBelow =
+        at >= Id3v1Length && file.ReadAt(at - Id3v1Length, below, 3) == 3 && IsId3v1Marker(below);
+    if (errno != 0)
+        ThrowAccess(errno);
+    if (tagBelow || TagPlaceFollowsAudio(file))
         WriteJournaled(file, path, {{at, QByteArray(Id3v1Length - 1, '\0')}}, file.Size());
     else
         WriteJournaled(file, path, {}, at);

@@ -60,7 +60,8 @@ TagChange CutSongTag(const QString& path);
 // and the length stay, where the blanked place lies right behind the audio and a later
 // write finds it again. Behind anything else (an APEv2 or Lyrics3 block, which a blanked
 // tag would hide from every reader, or bytes whose end is not known to be the audio's)
-// the tag is cut off instead, so that blanking and writing again never grows the file.
+// the tag is cut off instead, so that blanking and writing again never grows the file;
+// unless that would bring an older tag beneath it to the end.
 // FileChanged when the file has no tag. Throws Error as WriteSongTags does.
 TagChange BlankSongTag(const QString& path);
 

@@ -634,6 +634,31 @@ TEST_F(TagWriteTest, ASwappedSongIsRefused)
     EXPECT_EQ(test::ReadBytes(song).right(128), V1("New"));
 }
 
+// Where blanking cannot be found again it cuts the tag off, but never so that an older
+// tag beneath it comes to the end: a song tagged twice over is blanked as before.
+TEST_F(TagWriteTest, ClearingBlanksOrCutsTheTag)
+{
+    const QByteArray junk(900, '\x55');
+    struct Case {
+        const char* name;
+        QByteArray before;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"behind whole frames", Frames(5) + V1("Old"),
+         Frames(5) + QByteArray(127, '\0') + char(17)},
+        {"behind bytes that are no audio", junk + V1("Old"), junk},
+        {"over an older tag", junk + V1("Older") + V1("Old"),
+         junk + V1("Older") + QByteArray(127, '\0') + char(17)},
+    };
+    for (const Case& c : cases) {
+        const QString path = Write(QStringLiteral("clear.mp3"), c.before);
+        EXPECT_EQ(BlankSongTag(path), TagChange::Done) << c.name;
+        EXPECT_EQ(test::ReadBytes(path), c.after) << c.name;
+    }
+    EXPECT_EQ(BlankSongTag(Write(QStringLiteral("bare.mp3"), junk)), TagChange::FileChanged);
+}
+
 QString Sha1(const QByteArray& bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
