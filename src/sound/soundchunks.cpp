@@ -124,8 +124,10 @@ gboolean SinkEvent(GstPad* pad, GstObject* parent, GstEvent* event)
         break;
     }
     default:
-        // The end, a new segment, a gap, tags: what came before goes first.
-        if (GST_EVENT_IS_SERIALIZED(event))
+        // The end, a new segment, a gap, tags: what came before goes first. Asked through
+        // the function: GST_EVENT_IS_SERIALIZED mixes two enumerations, which C++20
+        // deprecates.
+        if (gst_event_type_get_flags(GST_EVENT_TYPE(event)) & GST_EVENT_TYPE_SERIALIZED)
             Drain(self);
         break;
     }
