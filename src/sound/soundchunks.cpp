@@ -186,11 +186,11 @@ void zel_gatherer_init(ZelGatherer* self)
 
 namespace zel {
 
-GstElement* MakeSoundGatherer(int ms)
+GstPtr<GstElement> MakeSoundGatherer(int ms)
 {
-    auto* gatherer = static_cast<ZelGatherer*>(g_object_new(zel_gatherer_get_type(), nullptr));
-    gatherer->ms = std::max(ms, 1);
-    return GST_ELEMENT(gatherer);
+    GstPtr<GstElement> gatherer = Sunk(GST_ELEMENT(g_object_new(zel_gatherer_get_type(), nullptr)));
+    Self(GST_OBJECT(gatherer.get()))->ms = std::max(ms, 1);
+    return gatherer;
 }
 
 } // namespace zel
