@@ -2,7 +2,8 @@
 # Sets up the machine, checks the formatting, builds and runs every test: once in the
 # normal build (g++), once built with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer (every library, program, test and benchmark, warnings as
-# errors); then the fuzz targets, built with clang, replay their seed corpus.
+# errors); then the tests where threads meet under ThreadSanitizer, and the fuzz targets,
+# built with clang, replay their seed corpus.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -19,5 +20,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 (cd "$root/build-clang-sanitize" && ctest --output-on-failure --parallel "$(nproc)")
+
+"$root/scripts/tsan.sh"
 
 "$root/scripts/fuzz.sh" --replay
