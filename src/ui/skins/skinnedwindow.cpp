@@ -115,7 +115,7 @@ void Present(QWidget& window)
 void UseProgramIcon()
 {
     if (QGuiApplication::windowIcon().isNull())
-        QGuiApplication::setWindowIcon(ProgramIcon());
+        QGuiApplication::setWindowIcon(WindowIcon());
 }
 
 PictureBox* AddSkinSurface(QWidget& window, QPixmap (*skin)(qreal devicePixelRatio))

@@ -182,6 +182,19 @@ TEST(SkinsTest, ProgramIconComesInSmallAndLargeSizes)
         EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
 }
 
+TEST(SkinsTest, TheWindowIconFitsInOneRequestOfAnyXServer)
+{
+    const QList<QSize> sizes = WindowIcon().availableSizes();
+    for (int size : {16, 24, 32, 48, 64, 128})
+        EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
+    // Every picture goes into one property, a width and a height and a word per pixel;
+    // without big requests a request holds 65,535 words, six of them its own header.
+    qint64 words = 0;
+    for (const QSize& size : sizes)
+        words += 2 + qint64(size.width()) * size.height();
+    EXPECT_LE(words, 65535 - 6);
+}
+
 // The windows name these families; each must come out as an installed font of a width
 // that still fits the captions the windows give them.
 TEST(FontSubstitutesTest, WindowsFamiliesResolveToInstalledFontsThatFit)
