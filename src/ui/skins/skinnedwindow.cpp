@@ -39,6 +39,12 @@ public:
         if (picture.cacheKey() != pictureKey_) {
             outline_ = SkinOutline(picture);
             pictureKey_ = picture.cacheKey();
+            // The surface too: a Wayland compositor takes the window's cut for its clicks
+            // alone and shows every pixel painted, so the corners must stay unpainted.
+            if (outline_.isEmpty())
+                surface_.clearMask();
+            else
+                surface_.setMask(outline_);
         }
         return outline_.translated(surface_.mapTo(&top, QPoint(0, 0)));
     }

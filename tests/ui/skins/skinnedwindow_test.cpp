@@ -85,6 +85,7 @@ TEST(CutToSkinTest, AWindowShowsCutToItsSkinWithItsCornersClear)
     playlist.window.show();
     EXPECT_FALSE(playlist.Outline().isEmpty());
     EXPECT_EQ(playlist.window.mask(), playlist.Outline());
+    EXPECT_EQ(playlist.surface->mask(), playlist.Outline()); // it paints nothing outside
     EXPECT_FALSE(playlist.window.mask().contains(QPoint(0, 0)));
     EXPECT_TRUE(playlist.window.mask().contains(playlist.window.rect().center()));
 }
