@@ -59,10 +59,15 @@ protected:
             // Sent before the window is mapped, so it never shows uncut.
             Recut(*window_.window(), true);
             break;
+        case QEvent::Move:
+            // A window of its own keeps its cut wherever it is dragged; only a window
+            // docked in another moves within that one's.
+            if (!window_.isWindow())
+                Recut(*window_.window(), false);
+            break;
         case QEvent::ShowToParent:
         case QEvent::HideToParent:
         case QEvent::Resize:
-        case QEvent::Move:
         case QEvent::ParentChange:
             Recut(*window_.window(), false);
             break;
