@@ -272,11 +272,13 @@ bool InfoBlock(const QString& path, Output& out)
     info.SetFileName(path);
     out.Line(QLatin1StringView("Path"), path);
     out.Line(QLatin1StringView("FileName"), info.FileName());
-    out.Line(QLatin1StringView("Title"), info.Title());
-    out.Line(QLatin1StringView("Artist"), info.Artist());
-    out.Line(QLatin1StringView("Album"), info.Album());
-    out.Line(QLatin1StringView("Year"), info.Year());
-    out.Line(QLatin1StringView("Comments"), info.Comments());
+    // The texts as a person reads them: a script wants "Night Drone", not its padding.
+    out.Line(QLatin1StringView("Title"), WithoutTagPadding(info.Title()));
+    out.Line(QLatin1StringView("Artist"), WithoutTagPadding(info.Artist()));
+    out.Line(QLatin1StringView("Album"), WithoutTagPadding(info.Album()));
+    out.Line(QLatin1StringView("Year"), WithoutTagPadding(info.Year()));
+    out.Line(QLatin1StringView("Comments"), WithoutTagPadding(info.Comments()));
+    out.Line(QLatin1StringView("Track"), info.Track());
     out.Line(QLatin1StringView("Genre"), info.Genre());
     out.Line(QLatin1StringView("HasTag"),
              info.TagRead() ? QLatin1StringView("true") : QLatin1StringView("false"));

@@ -46,6 +46,16 @@ TagState FileTagState(MusicFile& file)
 
 } // namespace
 
+QString WithoutTagPadding(const QString& tagText)
+{
+    QString text = tagText.left(tagText.indexOf(QChar(0)));
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == QLatin1Char(' '))
+        --end;
+    text.truncate(end);
+    return text;
+}
+
 Mp3Info::Mp3Info()
 {
     ResetInfo();
@@ -177,6 +187,12 @@ QString Mp3Info::Comments() const
 quint8 Mp3Info::Genre() const
 {
     return static_cast<quint8>(tagRecord_[GenreAt]);
+}
+
+quint8 Mp3Info::Track() const
+{
+    const char* comment = tagRecord_.data() + CommentsAt;
+    return comment[TextWidth - 2] == '\0' ? static_cast<quint8>(comment[TextWidth - 1]) : 0;
 }
 
 void Mp3Info::SetTitle(const QString& text)

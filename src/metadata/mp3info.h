@@ -15,6 +15,11 @@ namespace zel {
 class MusicFile;
 struct SongFacts;
 
+// A tag text as a person reads it: the text before its first zero character, without
+// trailing spaces. Most taggers fill the rest of a field with zero bytes, which the
+// getters below keep, as does an ID3v1.1 comment's track number.
+QString WithoutTagPadding(const QString& tagText);
+
 // Answers questions about one music file: assigning FileName reads the file's ID3v1 tag
 // (its last 128 bytes) and what the song holds: its first MPEG audio frame header behind
 // any ID3v2 tag, its play length and rates (also of a WAV or WMA file); the held tag can
@@ -76,6 +81,9 @@ public:
     QString Year() const;
     QString Comments() const;
     quint8 Genre() const;
+    // The track number of an ID3v1.1 tag: the comment's last byte, where the byte before
+    // it is zero (the comment then ends at its 28th character). 0 for a tag without one.
+    quint8 Track() const;
 
     // Change the held tag only: the text in Windows-1252, cut to the field's width (30
     // characters, 4 for the year) or padded with spaces. A character the code page lacks

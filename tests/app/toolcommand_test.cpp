@@ -57,12 +57,13 @@ TEST(EscapeToolValueTest, ControlCharactersAndBackslashes)
 
 TEST_F(ToolCommandTest, InfoPrintsOneBlockPerFile)
 {
-    const QString tagged =
-        Write(QStringLiteral("tagged.mp3"), Frames(2) + Bytes(4000000 - 2 * 417) +
-                                                Tag({.title = "Ab\\c" + QByteArray(2, '\0'),
-                                                     .artist = "Caf\xe9",
-                                                     .year = "2001",
-                                                     .genre = 17}));
+    const QString tagged = Write(QStringLiteral("tagged.mp3"),
+                                 Frames(2) + Bytes(4000000 - 2 * 417) +
+                                     Tag({.title = "Ab\\c" + QByteArray(2, '\0'),
+                                          .artist = "Caf\xe9",
+                                          .year = "2001",
+                                          .comment = "Words" + QByteArray(24, '\0') + "\x04",
+                                          .genre = 17}));
     const QString missing = folder.File(QStringLiteral("missing.mp3"));
 
     const Result r = RunTool({QStringLiteral("info"), tagged, missing});
@@ -75,11 +76,12 @@ TEST_F(ToolCommandTest, InfoPrintsOneBlockPerFile)
                                             "FileName=") +
                              tagged +
                              QStringLiteral("\n"
-                                            "Title=Ab\\\\c\\x00\\x00\n"
+                                            "Title=Ab\\\\c\n"
                                             "Artist=Caf\u00e9\n"
                                             "Album=\n"
                                             "Year=2001\n"
-                                            "Comments=\n"
+                                            "Comments=Words\n"
+                                            "Track=4\n"
                                             "Genre=17\n"
                                             "HasTag=true\n"
                                             "FileBytes=4000128\n"

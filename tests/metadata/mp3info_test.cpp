@@ -174,6 +174,47 @@ TEST_F(Mp3InfoTest, FieldTextsKeepZerosAndLeadingSpacesAndReadWindows1252)
     EXPECT_EQ(info.Title(), QStringLiteral("abcd"));
 }
 
+TEST_F(Mp3InfoTest, TrackNumberOfAnId3v11Comment)
+{
+    const struct {
+        const char* name;
+        QByteArray comment;
+        quint8 track;
+        QString shown;
+    } cases[] = {
+        {"zero padded", "Words" + QByteArray(24, '\0') + "\x04", 4, QStringLiteral("Words")},
+        {"space padded", QByteArray("Words").leftJustified(28, ' ') + QByteArray("\0\x0c", 2), 12,
+         QStringLiteral("Words")},
+        {"28 characters", QByteArray(28, 'c') + QByteArray("\0\xff", 2), 255, QString(28, 'c')},
+        {"ID3v1.0, all text", QByteArray(30, 'c'), 0, QString(30, 'c')},
+        {"ID3v1.0, zeros to the end", "Words" + QByteArray(25, '\0'), 0, QStringLiteral("Words")},
+        {"a zero before text", QByteArray("Wo\0rds", 6).leftJustified(30, ' '), 0,
+         QStringLiteral("Wo")},
+    };
+    for (const auto& c : cases) {
+        const QString path = Write(QStringLiteral("track.mp3"),
+                                   Song() + Tag({.title = "T", .comment = c.comment, .pad = '\0'}));
+        Mp3Info info;
+        info.SetFileName(path);
+        EXPECT_EQ(info.Track(), c.track) << c.name;
+        EXPECT_EQ(WithoutTagPadding(info.Comments()), c.shown) << c.name;
+    }
+    Mp3Info untagged;
+    untagged.SetFileName(Write(QStringLiteral("untagged.mp3"), Song()));
+    EXPECT_EQ(untagged.Track(), 0);
+}
+
+TEST(WithoutTagPaddingTest, CutsAtTheFirstZeroAndDropsTrailingSpaces)
+{
+    EXPECT_EQ(WithoutTagPadding(QStringLiteral("Night Drone") + QString(19, QChar(0))),
+              QStringLiteral("Night Drone"));
+    EXPECT_EQ(WithoutTagPadding(QStringLiteral("Night Drone   ") + QString(2, QChar(0))),
+              QStringLiteral("Night Drone"));
+    EXPECT_EQ(WithoutTagPadding(QStringLiteral("  Leading")), QStringLiteral("  Leading"));
+    EXPECT_EQ(WithoutTagPadding(QString(30, QChar(0))), QString());
+    EXPECT_EQ(WithoutTagPadding(QString()), QString());
+}
+
 TEST_F(Mp3InfoTest, SettersCutOrPadAndLeaveTheFileAlone)
 {
     const QByteArray bytes = Song() + Tag({.title = "Old"});
