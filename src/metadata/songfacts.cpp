@@ -304,6 +304,13 @@ std::optional<FoundFrame> FindFirstFrame(ByteSource& source, qint64 start)
         return at == start ? FollowingRightBehindTheTags : FollowingAfterJunk;
     };
     const auto far = [](qint64) { return FollowingFarOff; };
+    // Most songs start right there: no scan needed.
+    char first[4];
+    if (source.Get(start, first, 4)) {
+        if (std::optional<MpegFrame> frame =
+                ConfirmedFrameAt(source, start, first, FollowingRightBehindTheTags))
+            return FoundFrame{start, *frame};
+    }
     const qint64 nearEnd = qMin(size, start + FrameSearchLength);
     if (std::optional<FoundFrame> found = ScanForFrame(source, start, nearEnd, near))
         return found;
