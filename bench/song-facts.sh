@@ -7,7 +7,8 @@
 # from each (zelmp3-tool info and the song details texts) beside ffprobe's, mediainfo's,
 # TagLib's and the length ffmpeg decodes (sox's where ffmpeg cannot). A song agrees when
 # both of ours show the same whole seconds and rate, within a second (2 % for songs over
-# 50 s) of the decoded length, and the sampling rate of ffprobe (sox's where it has none).
+# 50 s) of the decoded length (TagLib's length where nothing decodes the song), and the
+# sampling rate of ffprobe (sox's or mediainfo's where it has none).
 #
 #   bench/song-facts.sh [--build DIR] [--keep DIR] [--only GLOB]
 #
@@ -243,13 +244,19 @@ for song in "${songs[@]}"; do
         -of default=noprint_wrappers=1:nokey=1 "$song" || true)
     if [[ "$probe_hz" == 0 ]]; then
         probe_hz=$(soxi -r "$song") # ffprobe tells no rate of free format
+    elif [[ -z "$probe_hz" ]]; then
+        probe_hz=$(mediainfo --Inform='Audio;%SamplingRate%' "$song") # nor of that WAV
     fi
     media_length=$(mediainfo --Inform='General;%Duration%' "$song" |
         awk '{ printf "%.3f", $1 / 1000 }')
     media_rate=$(mediainfo --Inform='Audio;%BitRate%' "$song" | awk '{ printf "%d", $1 / 1000 }')
     read -r _ taglib_length taglib_rate _ <<<"$("$taglib" length "$song")"
     decoded_length=$(decoded "$song")
-    agree=$(awk -v s="$seconds" -v d="$decoded_length" -v h="$hz" -v ph="$probe_hz" \
+    # No decoder here plays a WAV whose odd chunk lacks its pad byte: TagLib's length
+    # stands in.
+    reference=$decoded_length
+    [[ "$reference" == none ]] && reference=$taglib_length
+    agree=$(awk -v s="$seconds" -v d="$reference" -v h="$hz" -v ph="$probe_hz" \
         -v lt="$length_text" -v ft="$frequency_text" -v k="$kbits" -v bt="$bit_rate_text" '
         BEGIN {
             diff = s - d; if (diff < 0) diff = -diff
