@@ -1,5 +1,5 @@
-#include "platform/filenames.h"
-#include "tools/toolcommand.h"
+#include "app/toolcommand.h"
+#include "base/filenames.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

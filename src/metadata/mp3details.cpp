@@ -1,8 +1,8 @@
 #include "metadata/mp3details.h"
 
+#include "base/helpers.h"
 #include "metadata/musicfile.h"
 #include "metadata/songfacts.h"
-#include "platform/helpers.h"
 
 #include <array>
 #include <cerrno>

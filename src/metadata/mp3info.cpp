@@ -1,12 +1,12 @@
 #include "metadata/mp3info.h"
 
+#include "base/dirsearch.h"
+#include "base/helpers.h"
 #include "metadata/cp1252.h"
 #include "metadata/genres.h"
 #include "metadata/musicfile.h"
 #include "metadata/songfacts.h"
 #include "metadata/tagwrite.h"
-#include "platform/dirsearch.h"
-#include "platform/helpers.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/error.h"
+#include "base/listitems.h"
 #include "metadata/id3v2tag.h"
 #include "metadata/mpegheader.h"
-#include "platform/error.h"
-#include "platform/listitems.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "metadata/tagwrite.h"
 
+#include "base/replacefile.h"
 #include "metadata/musicfile.h"
 #include "metadata/songfacts.h"
-#include "platform/replacefile.h"
 
 #include <cerrno>
 #include <optional>

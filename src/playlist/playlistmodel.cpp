@@ -1,8 +1,8 @@
 #include "playlist/playlistmodel.h"
 
-#include "platform/error.h"
-#include "platform/helpers.h"
-#include "platform/listitems.h"
+#include "base/error.h"
+#include "base/helpers.h"
+#include "base/listitems.h"
 #include "playlist/liststore.h"
 #include "playlist/playtimes.h"
 

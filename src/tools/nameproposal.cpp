@@ -1,8 +1,8 @@
 #include "tools/nameproposal.h"
 
+#include "base/error.h"
+#include "base/filenames.h"
 #include "metadata/cp1252.h"
-#include "platform/error.h"
-#include "platform/filenames.h"
 #include "tools/namerules.h"
 
 namespace zel {

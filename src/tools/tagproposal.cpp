@@ -1,8 +1,8 @@
 #include "tools/tagproposal.h"
 
+#include "base/error.h"
+#include "base/helpers.h"
 #include "metadata/id3v2tag.h"
-#include "platform/error.h"
-#include "platform/helpers.h"
 #include "tools/nameproposal.h"
 #include "tools/namerules.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/error.h"
 #include "metadata/editortag.h"
-#include "platform/error.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #include "metadata/mp3details.h"
 
+#include "base/messages.h"
 #include "metadata/mp3bytes.h"
 #include "metadata/mp3info.h"
 #include "metadata/musicfile.h"
-#include "platform/messages.h"
 #include "support/childprocess.h"
 #include "support/fixtures.h"
 

@@ -1,8 +1,8 @@
 #include "metadata/tagwrite.h"
 
+#include "base/error.h"
 #include "metadata/editortag.h"
 #include "metadata/mp3bytes.h"
-#include "platform/error.h"
 #include "support/childprocess.h"
 #include "support/fixtures.h"
 

@@ -1,7 +1,7 @@
 #include "playlist/playlistmodel.h"
 
-#include "platform/datapaths.h"
-#include "platform/error.h"
+#include "base/datapaths.h"
+#include "base/error.h"
 #include "support/fixtures.h"
 
 #include <QDir>

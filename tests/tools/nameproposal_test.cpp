@@ -1,5 +1,5 @@
-#include "platform/error.h"
-#include "platform/filenames.h"
+#include "base/error.h"
+#include "base/filenames.h"
 #include "tools/nameproposal.h"
 
 #include "tools/nameproposals.h"

@@ -1,8 +1,8 @@
 #include "tools/tagproposal.h"
 
+#include "base/error.h"
+#include "base/filenames.h"
 #include "metadata/mp3bytes.h"
-#include "platform/error.h"
-#include "platform/filenames.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
