@@ -53,7 +53,8 @@ Mp3Info::Mp3Info()
 
 bool Mp3Info::FilePresent(MusicFile& file, const QString& path, bool forWriting)
 {
-    if (path.isEmpty() || !IsVisibleName(FileNameOf(path)))
+    // The name as a view: the name tools and zelmp3-tool assign thousands of paths.
+    if (path.isEmpty() || !IsVisibleName(QStringView(path).sliced(path.lastIndexOf(u'/') + 1)))
         return false;
     const auto access = forWriting ? MusicFile::Access::ReadWrite : MusicFile::Access::Read;
     return file.Open(path, access) != MusicFile::OpenResult::NotPresent;
