@@ -188,12 +188,16 @@ private:
         const char16_t* in = reinterpret_cast<const char16_t*>(value.constData());
         const char16_t* const end = in + value.size();
         while (in < end) {
+            // Most of every value: a run of printable ASCII, found first and then copied a
+            // character a byte in a loop the compiler turns into vector moves.
+            const char16_t* run = in;
+            while (run < end && *run >= 0x20 && *run < 0x80 && *run != u'\\')
+                ++run;
+            for (; in < run; ++in)
+                *out++ = static_cast<char>(*in);
+            if (in == end)
+                break;
             const char32_t u = *in++;
-            // Most of every value: printable ASCII, copied as it is.
-            if (u >= 0x20 && u < 0x80 && u != u'\\') {
-                *out++ = static_cast<char>(u);
-                continue;
-            }
             // The second half of a pair never gets here: the pair's branch takes it.
             const int stray = StrayByte(char16_t(u));
             if (u == u'\\') {
