@@ -17,6 +17,7 @@
 #include <charconv>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -133,15 +134,15 @@ public:
     // The text so far goes out in UTF-8: straight to the stream's file when it has one.
     void Flush()
     {
-        if (bytes_.isEmpty())
+        if (bytes_.empty())
             return;
         if (QIODevice* device = out_.device()) {
             out_.flush();
-            device->write(bytes_);
+            device->write(bytes_.data(), qint64(bytes_.size()));
         } else {
-            out_ << QString::fromUtf8(bytes_);
+            out_ << QString::fromUtf8(bytes_.data(), qsizetype(bytes_.size()));
         }
-        bytes_.resize(0); // keeps its room
+        bytes_.clear(); // keeps its room
     }
 
     // A value for one line: a character below U+0020, and a byte of a file name that is
@@ -167,13 +168,10 @@ public:
 private:
     static constexpr qsizetype FlushAt = 1 << 18;
 
-    // The buffer keeps its room between flushes, so this is a copy and nothing more.
-    void Put(const char* data, qsizetype size)
-    {
-        const qsizetype at = bytes_.size();
-        bytes_.resize(at + size);
-        std::memcpy(bytes_.data() + at, data, size);
-    }
+    // The buffer keeps its room between flushes, so this is a copy and nothing more: a
+    // std::string's append is inline, where QByteArray's resize costs a call and checks
+    // for sharing on each of a song's 26 lines.
+    void Put(const char* data, qsizetype size) { bytes_.append(data, std::size_t(size)); }
     void Name(QLatin1StringView name)
     {
         Put(name.data(), name.size());
@@ -184,12 +182,21 @@ private:
     void AppendEscaped(const QString& value)
     {
         static const char hex[] = "0123456789ABCDEF";
-        const qsizetype start = bytes_.size();
-        bytes_.resize(start + 4 * value.size());
+        const std::size_t start = bytes_.size();
+        bytes_.resize(start + 4 * std::size_t(value.size()));
         char* out = bytes_.data() + start;
         const char16_t* in = reinterpret_cast<const char16_t*>(value.constData());
         const char16_t* const end = in + value.size();
         while (in < end) {
+            // Most of every value: a run of printable ASCII, found first and then copied a
+            // character a byte in a loop the compiler turns into vector moves.
+            const char16_t* run = in;
+            while (run < end && *run >= 0x20 && *run < 0x80 && *run != u'\\')
+                ++run;
+            for (; in < run; ++in)
+                *out++ = static_cast<char>(*in);
+            if (in == end)
+                break;
             const char32_t u = *in++;
             // The second half of a pair never gets here: the pair's branch takes it.
             const int stray = StrayByte(char16_t(u));
@@ -221,17 +228,17 @@ private:
                 *out++ = static_cast<char>(0x80 | (c & 0x3F));
             }
         }
-        bytes_.truncate(out - bytes_.data());
+        bytes_.resize(std::size_t(out - bytes_.data()));
     }
     void End()
     {
         Put("\n", 1);
-        if (bytes_.size() >= FlushAt)
+        if (qsizetype(bytes_.size()) >= FlushAt)
             Flush();
     }
 
     QTextStream& out_;
-    QByteArray bytes_;
+    std::string bytes_;
 };
 
 QString Message(const QString& text)

@@ -63,7 +63,8 @@ Mp3Info::Mp3Info()
 
 bool Mp3Info::FilePresent(MusicFile& file, const QString& path, bool forWriting)
 {
-    if (path.isEmpty() || !IsVisibleName(FileNameOf(path)))
+    // The name as a view: the name tools and zelmp3-tool assign thousands of paths.
+    if (path.isEmpty() || !IsVisibleName(QStringView(path).sliced(path.lastIndexOf(u'/') + 1)))
         return false;
     const auto access = forWriting ? MusicFile::Access::ReadWrite : MusicFile::Access::Read;
     return file.Open(path, access) != MusicFile::OpenResult::NotPresent;
@@ -129,11 +130,13 @@ void Mp3Info::ReadMpegHeader(const SongFacts& facts)
         mpeg_.Seconds = seconds();
         mpeg_.kbits = rate(facts.BitRate);
         mpeg_.Hz = facts.SampleRate;
-        mpeg_.CHANNELS = qint16(qBound(0, facts.Channels, 2));
+        mpeg_.CHANNELS = qint16(qBound<int>(0, facts.Channels, std::numeric_limits<qint16>::max()));
         if (facts.Channels == 1)
             mpeg_.Mode = QStringLiteral("Single Channel");
         else if (facts.Channels == 2)
             mpeg_.Mode = QStringLiteral("Stereo");
+        else if (facts.Channels > 2)
+            mpeg_.Mode = QStringLiteral("%1 channels").arg(mpeg_.CHANNELS);
         break;
     case SongFormat::Unknown:
         // Without a frame nothing would describe the file, so the values stay reset.
@@ -143,12 +146,13 @@ void Mp3Info::ReadMpegHeader(const SongFacts& facts)
 
 QString Mp3Info::TagText(qsizetype offset, qsizetype width) const
 {
-    QString text = FromCp1252(tagRecord_.data() + offset, width);
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1] == QLatin1Char(' '))
+    // Only the space byte stands for a space in the code page, so the bytes are trimmed
+    // before the rest is converted.
+    const char* field = tagRecord_.data() + offset;
+    qsizetype end = width;
+    while (end > 0 && field[end - 1] == ' ')
         --end;
-    text.truncate(end);
-    return text;
+    return FromCp1252(field, end);
 }
 
 void Mp3Info::SetTagText(qsizetype offset, qsizetype width, const QString& text)

@@ -57,13 +57,13 @@ TEST(EscapeToolValueTest, ControlCharactersAndBackslashes)
 
 TEST_F(ToolCommandTest, InfoPrintsOneBlockPerFile)
 {
-    const QString tagged = Write(QStringLiteral("tagged.mp3"),
-                                 Frames(2) + Bytes(4000000 - 2 * 417) +
-                                     Tag({.title = "Ab\\c" + QByteArray(2, '\0'),
-                                          .artist = "Caf\xe9",
-                                          .year = "2001",
-                                          .comment = "Words" + QByteArray(24, '\0') + "\x04",
-                                          .genre = 17}));
+    const QString tagged =
+        Write(QStringLiteral("tagged.mp3"),
+              test::CbrSong(4000000) + Tag({.title = "Ab\\c" + QByteArray(2, '\0'),
+                                            .artist = "Caf\xe9",
+                                            .year = "2001",
+                                            .comment = "Words" + QByteArray(24, '\0') + "\x04",
+                                            .genre = 17}));
     const QString missing = folder.File(QStringLiteral("missing.mp3"));
 
     const Result r = RunTool({QStringLiteral("info"), tagged, missing});
@@ -112,7 +112,7 @@ TEST_F(ToolCommandTest, InfoPrintsOneBlockPerFile)
 
 TEST_F(ToolCommandTest, DetailsBlocksAndTheReadersFailure)
 {
-    const QString good = Write(QStringLiteral("good.mp3"), Frames(2) + Bytes(100000 - 2 * 417));
+    const QString good = Write(QStringLiteral("good.mp3"), test::CbrSong(100000));
     test::OpenToEverybody(folder.Path());
     const QString locked = Write(QStringLiteral("locked.mp3"), Frames(2));
     test::SetMode(locked, 0200);

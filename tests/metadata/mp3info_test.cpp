@@ -332,30 +332,36 @@ TEST_F(Mp3InfoTest, AssigningTheSamePathTwiceGivesTheSameValues)
     EXPECT_EQ(info.FileBytes(), 4128);
 }
 
-// A frame count times the song; the bit rate is then its average.
+// A frame count times the song; the bit rate is then its average. A count the song's size
+// cannot hold is damage: its frames are counted instead.
 TEST_F(Mp3InfoTest, XingFrameCount)
 {
     struct Case {
         const char* name;
-        QByteArray bytes;
+        QByteArray start; // then frames of 128 kbit/s up to the size
+        qint64 size;
         qint32 frames;
-        qint32 seconds; // of a 3000000-byte file
+        qint32 seconds;
         qint16 kbits;
     };
-    QByteArray mono = XingSong(8000, 2, "Xing", 21);
+    QByteArray mono = XingSong(8000, 0, "Xing", 21);
     mono.replace(0, 4, QByteArray::fromHex("fffb90c4"));
+    mono += Frames(2, QByteArray::fromHex("fffb90c4"));
+    constexpr qint64 Gigabyte = 1024 * 1024 * 1024;
     const Case cases[] = {
-        {"count 8000", XingSong(8000, 2), 8000, 208, 115},
-        {"whole four bytes", XingSong(0x01000000, 2), 0x01000000, 438261, 0},
-        {"single channel: at 21", mono, 8000, 208, 115},
-        {"letter case counts", XingSong(8000, 2, "xing"), 0, 187, 128},
-        {"a count of years: damaged", XingSong(0x80000000, 2), 0, 187, 128},
-        {"Info of a constant rate", XingSong(8000, 2, "Info"), 8000, 208, 128},
-        {"behind a leading byte", Bytes(1) + XingSong(77, 2), 77, 2, 11932},
+        {"count 8000", XingSong(8000, 0), 3000000, 8000, 208, 115},
+        {"whole four bytes", XingSong(0x01000000, 2), Gigabyte, 0x01000000, 438261, 20},
+        {"single channel: at 21", mono, 3000000, 8000, 208, 115},
+        {"letter case counts", XingSong(8000, 0, "xing"), 3000000, 0, 187, 128},
+        {"a count of years: damaged", XingSong(0x80000000, 0), 3000000, 0, 187, 128},
+        {"Info of a constant rate", XingSong(8000, 0, "Info"), 3000000, 8000, 208, 128},
+        {"a count the bytes cannot hold", Bytes(1) + XingSong(77, 0), 3000000, 77, 187, 128},
     };
     for (const Case& c : cases) {
-        const QString path = Write(QStringLiteral("xing.mp3"), c.bytes);
-        ASSERT_TRUE(QFile(path).resize(3000000));
+        // Beyond 3 MB the song is sparse; its count alone times it.
+        const QString path = Write(QStringLiteral("xing.mp3"),
+                                   test::CbrSong(qMin<qint64>(c.size, 3000000), c.start));
+        ASSERT_TRUE(QFile(path).resize(c.size));
         Mp3Info info;
         info.SetFileName(path);
         EXPECT_EQ(info.Frames(), c.frames) << c.name;
@@ -418,11 +424,14 @@ TEST_F(Mp3InfoTest, AFrameAcrossTheFirstChunkReadsItsXingCountBehindIt)
 
 TEST_F(Mp3InfoTest, SizesAndLengthsAbove2GB)
 {
-    const QString path = Write(QStringLiteral("huge.mp3"), Frames(2));
-    ASSERT_TRUE(QFile(path).resize(qint64(3) * 1024 * 1024 * 1024)); // sparse
+    // Sparse, with frames at its start and halfway through, where a song without a count
+    // is looked at.
+    constexpr qint64 Size = qint64(3) * 1024 * 1024 * 1024;
+    const QString path = test::WriteSparse(folder.File(QStringLiteral("huge.mp3")), Size,
+                                           {{0, Frames(2)}, {Size / 2, Frames(3)}});
     Mp3Info info;
     info.SetFileName(path);
-    EXPECT_EQ(info.FileBytes(), qint64(3) * 1024 * 1024 * 1024);
+    EXPECT_EQ(info.FileBytes(), Size);
     EXPECT_EQ(info.Seconds(), 201326);
     EXPECT_EQ(info.kbits(), 128);
     EXPECT_TRUE(info.InfoString().startsWith(
