@@ -316,34 +316,41 @@ row_stall() {
 }
 
 # Whole processes over 3,000 tagged songs, their output to a file; medians of 7.
+# `zelmp3-tool info` over 3,000 songs as whole processes, against the floor (the same
+# bytes read with bare system calls) and TagLib: once over songs with an ID3v1 tag and no
+# other, once over songs behind ID3v2 tags with cover art.
 row_tool() {
-    local folder="$work/songs" list=() i
-    mkdir -p "$folder"
-    mapfile -t list < <("$bin/zelmp3-bench-tagreaders" make "$folder" 3000)
-    local -a ours bare taglib
-    for ((i = 0; i < 8; ++i)); do
-        local t0 t1 t2 t3
-        t0=$(now_ns)
-        "$bin/zelmp3-tool" info "${list[@]}" >"$work/info.out"
-        t1=$(now_ns)
-        "$bin/zelmp3-bench-tagreaders" bare "${list[@]}" >"$work/bare.out"
-        t2=$(now_ns)
-        "$bin/zelmp3-bench-tagreaders" taglib "${list[@]}" >"$work/taglib.out"
-        t3=$(now_ns)
-        ((i == 0)) && continue # warms the caches
-        ours+=("$(calc "($t1 - $t0) / 1e6")")
-        bare+=("$(calc "($t2 - $t1) / 1e6")")
-        taglib+=("$(calc "($t3 - $t2) / 1e6")")
+    local kind
+    for kind in plain covers; do
+        local folder="$work/songs-$kind" list=() i
+        mkdir -p "$folder"
+        mapfile -t list < <("$bin/zelmp3-bench-tagreaders" make "$folder" 3000 "$kind")
+        local -a ours=() bare=() taglib=()
+        for ((i = 0; i < 10; ++i)); do
+            local t0 t1 t2 t3
+            t0=$(now_ns)
+            "$bin/zelmp3-tool" info "${list[@]}" >"$work/info.out"
+            t1=$(now_ns)
+            "$bin/zelmp3-bench-tagreaders" bare "${list[@]}" >"$work/bare.out"
+            t2=$(now_ns)
+            "$bin/zelmp3-bench-tagreaders" taglib "${list[@]}" >"$work/taglib.out"
+            t3=$(now_ns)
+            ((i == 0)) && continue # warms the caches
+            ours+=("$(calc "($t1 - $t0) / 1e6")")
+            bare+=("$(calc "($t2 - $t1) / 1e6")")
+            taglib+=("$(calc "($t3 - $t2) / 1e6")")
+        done
+        local o b t figure
+        o=$(printf '%s\n' "${ours[@]}" | median)
+        b=$(printf '%s\n' "${bare[@]}" | median)
+        t=$(printf '%s\n' "${taglib[@]}" | median)
+        figure="zelmp3-tool info, 3,000 songs, $kind (ms)"
+        emit "$figure" "$o" "bare reads" "$b" "$(calc "$o / $b")" "<= 1.5x" \
+            "$(yes_no "$o <= 1.5 * $b")"
+        emit "$figure" "$o" "TagLib reader (TagLib/ours)" "$t" "$(calc "$t / $o")" ">= 2x" \
+            "$(yes_no "$t >= 2 * $o")"
+        rm -rf "$folder"
     done
-    local o b t
-    o=$(printf '%s\n' "${ours[@]}" | median)
-    b=$(printf '%s\n' "${bare[@]}" | median)
-    t=$(printf '%s\n' "${taglib[@]}" | median)
-    emit "zelmp3-tool info, 3,000 songs (ms)" "$o" "bare reads" "$b" "$(calc "$o / $b")" \
-        "<= 2x" "$(yes_no "$o <= 2 * $b")"
-    emit "zelmp3-tool info, 3,000 songs (ms)" "$o" "TagLib reader (TagLib/ours)" "$t" \
-        "$(calc "$t / $o")" ">= 2x" "$(yes_no "$t >= 2 * $o")"
-    rm -rf "$folder"
 }
 
 # `zelmp3-tool tag` on 200 songs, one process a song as a script runs it, each write synced

@@ -7,21 +7,21 @@
 // Usage: idle_bench [--seconds=N] [--rows]. Without a display it runs offscreen; under X
 // (bench/bench.sh gives it its private display) it runs on the real window system.
 
+#include "base/events.h"
+#include "base/messages.h"
+#include "base/timer.h"
 #include "benchsupport.h"
-#include "core/application.h"
-#include "core/windows/about.h"
-#include "core/windows/formatmp3.h"
-#include "core/windows/frmoptions.h"
-#include "core/windows/menus.h"
-#include "core/windows/mp3frm.h"
-#include "core/windows/playlist.h"
-#include "core/windows/songsearch.h"
-#include "core/windows/tagedit.h"
-#include "core/windows/toolbar.h"
-#include "platform/events.h"
-#include "platform/listcontrols.h"
-#include "platform/messages.h"
-#include "platform/timer.h"
+#include "ui/application.h"
+#include "ui/controls/listcontrols.h"
+#include "ui/windows/about.h"
+#include "ui/windows/formatmp3.h"
+#include "ui/windows/frmoptions.h"
+#include "ui/windows/menus.h"
+#include "ui/windows/mp3frm.h"
+#include "ui/windows/playlist.h"
+#include "ui/windows/songsearch.h"
+#include "ui/windows/tagedit.h"
+#include "ui/windows/toolbar.h"
 
 #include <QApplication>
 #include <QDir>

@@ -13,16 +13,16 @@
 // Usage: playlist_bench [--rows] [benchmark options]. It runs offscreen with its own data
 // folder. --rows adds one line per comparison for bench/bench.sh.
 
+#include "base/datapaths.h"
+#include "base/events.h"
+#include "base/messages.h"
+#include "base/replacefile.h"
 #include "benchsupport.h"
-#include "core/application.h"
-#include "core/windows/mp3frm.h"
-#include "core/windows/playlist.h"
-#include "platform/datapaths.h"
-#include "platform/events.h"
-#include "platform/listcontrols.h"
-#include "platform/messages.h"
-#include "platform/replacefile.h"
 #include "playlist/playtimes.h"
+#include "ui/application.h"
+#include "ui/controls/listcontrols.h"
+#include "ui/windows/mp3frm.h"
+#include "ui/windows/playlist.h"
 
 #include <QApplication>
 #include <QDir>

@@ -12,13 +12,13 @@
 // line per comparison for bench/bench.sh.
 
 #include "benchsupport.h"
-#include "core/application.h"
-#include "core/windows/formatmp3.h"
-#include "core/windows/menus.h"
-#include "core/windows/mp3frm.h"
-#include "core/windows/songsearch.h"
-#include "platform/formcontrols.h"
-#include "platform/listcontrols.h"
+#include "ui/application.h"
+#include "ui/controls/formcontrols.h"
+#include "ui/controls/listcontrols.h"
+#include "ui/windows/formatmp3.h"
+#include "ui/windows/menus.h"
+#include "ui/windows/mp3frm.h"
+#include "ui/windows/songsearch.h"
 
 #include <QApplication>
 #include <QDir>

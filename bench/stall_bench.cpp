@@ -8,12 +8,12 @@
 // sound output; bench/bench.sh gives it its private sound server and display and the
 // server's process id, without which the hung-server figure is left out.
 
+#include "base/messages.h"
 #include "benchsupport.h"
-#include "core/application.h"
-#include "core/mediaplayer.h"
-#include "core/windows/mp3frm.h"
-#include "platform/listcontrols.h"
-#include "platform/messages.h"
+#include "sound/mediaplayer.h"
+#include "ui/application.h"
+#include "ui/controls/listcontrols.h"
+#include "ui/windows/mp3frm.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,9 +1,12 @@
 // The floor and the peer for `zelmp3-tool info` as whole processes, and the songs they
 // read:
 //
-//   zelmp3-bench-tagreaders make FOLDER COUNT   COUNT songs as MakeSongSet makes them
+//   zelmp3-bench-tagreaders make FOLDER COUNT [plain|covers]
+//                                               COUNT songs as MakeSongSet makes them
 //                                               (half of them behind ID3v2 tags with
-//                                               cover art), their paths on stdout
+//                                               cover art; or all with an ID3v1 tag and
+//                                               none; or all behind a cover's tag), their
+//                                               paths on stdout
 //   zelmp3-bench-tagreaders bare FILE...        opens each file and reads the bytes
 //                                               zelmp3-tool reads (the first 4096, 4096
 //                                               behind an ID3v2 tag, the last 128),
@@ -16,19 +19,24 @@
 //                                               kilobyte of an ID3v2 tag, where its title
 //                                               lies) in place and syncs the file, with no
 //                                               checks and no journal
+//   zelmp3-bench-tagreaders length FILE...      TagLib's accurate reading of any format
+//                                               it knows: seconds (to the millisecond),
+//                                               kbit/s, Hz and channels, a line a file
 //
 // Every reader sees real frame headers, Xing and Info frame counts, and ID3v2 tags.
 
 #include "songset.h"
 
+#include <taglib/audioproperties.h>
+#include <taglib/fileref.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/mpegproperties.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,9 +46,12 @@
 
 namespace {
 
-int Make(const std::string& folder, int count)
+int Make(const std::string& folder, int count, const std::string& kind)
 {
-    const std::vector<std::string> paths = zel::bench::MakeSongSet(folder, count);
+    const zel::bench::SongTags tags = kind == "plain"    ? zel::bench::SongTags::Plain
+                                      : kind == "covers" ? zel::bench::SongTags::Covers
+                                                         : zel::bench::SongTags::Mixed;
+    const std::vector<std::string> paths = zel::bench::MakeSongSet(folder, count, tags);
     if (paths.empty()) {
         std::fprintf(stderr, "cannot make the songs (is lame installed?)\n");
         return 1;
@@ -117,19 +128,39 @@ int BareWrite(const char* path, const char* title)
     return ok ? 0 : 1;
 }
 
+int TagLibLength(int count, char** paths)
+{
+    for (int i = 0; i < count; ++i) {
+        const TagLib::FileRef file(paths[i], true, TagLib::AudioProperties::Accurate);
+        const TagLib::AudioProperties* properties = file.audioProperties();
+        if (!properties) {
+            std::printf("%s\t-\n", paths[i]);
+            continue;
+        }
+        std::printf("%s\t%.3f\t%d\t%d\t%d\n", paths[i], properties->lengthInMilliseconds() / 1000.0,
+                    properties->bitrate(), properties->sampleRate(), properties->channels());
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "make" && argc == 4)
-        return Make(argv[2], std::atoi(argv[3]));
+    if (mode == "make" && (argc == 4 || argc == 5))
+        return Make(argv[2], std::atoi(argv[3]), argc == 5 ? argv[4] : "");
     if (mode == "bare")
         return Bare(argc - 2, argv + 2);
     if (mode == "taglib")
         return TagLibInfo(argc - 2, argv + 2);
     if (mode == "write" && argc == 4)
         return BareWrite(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: %s make FOLDER COUNT | bare FILE... | taglib FILE... | write FILE TITLE\n", argv[0]);
+    if (mode == "length")
+        return TagLibLength(argc - 2, argv + 2);
+    std::fprintf(stderr,
+                 "usage: %s make FOLDER COUNT [plain|covers] | bare FILE... | taglib FILE... | "
+                 "length FILE... | write FILE TITLE\n",
+                 argv[0]);
     return 2;
 }

@@ -1,18 +1,15 @@
 #include "desktop/shellops.h"
 
+#include "base/filenames.h"
+#include "base/helpers.h"
+#include "base/messages.h"
+#include "base/pendingwrites.h"
+#include "base/posixfile.h"
 #include "desktop/trash.h"
-#include "platform/filenames.h"
-#include "platform/helpers.h"
-#include "platform/messages.h"
-#include "platform/pendingwrites.h"
-#include "platform/posixfile.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QPointer>
-#include <QProgressDialog>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
@@ -79,26 +76,19 @@ public:
     {
         clock_.start();
     }
-    ~CopyProgress()
-    {
-        if (dialog_)
-            dialog_->close();
-    }
-    CopyProgress(const CopyProgress&) = delete;
-    CopyProgress& operator=(const CopyProgress&) = delete;
 
     // Shows how far the copy is and lets the window system run; false when the user has
     // cancelled.
     bool Step(qint64 done)
     {
-        if (!dialog_ && !opened_ && clock_.elapsed() >= DelayMs)
-            Open();
-        if (!dialog_)
-            return !cancelled_;
-        dialog_->setValue(total_ > 0 ? static_cast<int>(done * Steps / total_) : Steps);
-        QCoreApplication::processEvents();
-        // Cancel, Escape and closing the window all end the copy.
-        if (!dialog_ || dialog_->wasCanceled() || dialog_->isHidden())
+        if (!view_ && !opened_ && clock_.elapsed() >= DelayMs) {
+            opened_ = true;
+            view_ = Messages().OpenProgress(
+                owner_, QStringLiteral("Copying..."),
+                QStringLiteral("Copying ") + Quoted(name_) + QStringLiteral("..."), Steps);
+        }
+        if (view_ && !cancelled_ &&
+            !view_->Update(total_ > 0 ? static_cast<int>(done * Steps / total_) : Steps))
             cancelled_ = true;
         return !cancelled_;
     }
@@ -107,28 +97,11 @@ private:
     static constexpr int DelayMs = 500;
     static constexpr int Steps = 1000;
 
-    void Open()
-    {
-        opened_ = true;
-        // Owned by the window; deletes itself when closed, or goes with its owner.
-        dialog_ = new QProgressDialog(QStringLiteral("Copying ") + Quoted(DisplayName(name_)) +
-                                          QStringLiteral("..."),
-                                      QStringLiteral("Cancel"), 0, Steps, owner_);
-        dialog_->setAttribute(Qt::WA_DeleteOnClose);
-        dialog_->setWindowTitle(QStringLiteral("Copying..."));
-        // Nothing else may change the files while they are being copied.
-        dialog_->setWindowModality(Qt::ApplicationModal);
-        dialog_->setAutoClose(false);
-        dialog_->setAutoReset(false);
-        dialog_->setMinimumDuration(0);
-        dialog_->show();
-    }
-
-    QPointer<QWidget> owner_;
+    QWidget* owner_;
     QString name_;
     qint64 total_;
     QElapsedTimer clock_;
-    QPointer<QProgressDialog> dialog_;
+    std::unique_ptr<ProgressView> view_;
     bool opened_ = false;
     bool cancelled_ = false;
 };

@@ -1,8 +1,8 @@
 #include "desktop/trash.h"
 
-#include "platform/filenames.h"
-#include "platform/helpers.h"
-#include "platform/posixfile.h"
+#include "base/filenames.h"
+#include "base/helpers.h"
+#include "base/posixfile.h"
 
 #include <QDateTime>
 #include <QStandardPaths>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/error.h"
 #include "metadata/tagwrite.h"
-#include "platform/error.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,12 +1,12 @@
 #include "metadata/mp3info.h"
 
+#include "base/dirsearch.h"
+#include "base/helpers.h"
 #include "metadata/cp1252.h"
 #include "metadata/genres.h"
 #include "metadata/musicfile.h"
 #include "metadata/songfacts.h"
 #include "metadata/tagwrite.h"
-#include "platform/dirsearch.h"
-#include "platform/helpers.h"
 
 #include <cerrno>
 #include <cmath>
@@ -46,6 +46,16 @@ TagState FileTagState(MusicFile& file)
 
 } // namespace
 
+QString WithoutTagPadding(const QString& tagText)
+{
+    QString text = tagText.left(tagText.indexOf(QChar(0)));
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == QLatin1Char(' '))
+        --end;
+    text.truncate(end);
+    return text;
+}
+
 Mp3Info::Mp3Info()
 {
     ResetInfo();
@@ -53,7 +63,8 @@ Mp3Info::Mp3Info()
 
 bool Mp3Info::FilePresent(MusicFile& file, const QString& path, bool forWriting)
 {
-    if (path.isEmpty() || !IsVisibleName(FileNameOf(path)))
+    // The name as a view: the name tools and zelmp3-tool assign thousands of paths.
+    if (path.isEmpty() || !IsVisibleName(QStringView(path).sliced(path.lastIndexOf(u'/') + 1)))
         return false;
     const auto access = forWriting ? MusicFile::Access::ReadWrite : MusicFile::Access::Read;
     return file.Open(path, access) != MusicFile::OpenResult::NotPresent;
@@ -119,11 +130,13 @@ void Mp3Info::ReadMpegHeader(const SongFacts& facts)
         mpeg_.Seconds = seconds();
         mpeg_.kbits = rate(facts.BitRate);
         mpeg_.Hz = facts.SampleRate;
-        mpeg_.CHANNELS = qint16(qBound(0, facts.Channels, 2));
+        mpeg_.CHANNELS = qint16(qBound<int>(0, facts.Channels, std::numeric_limits<qint16>::max()));
         if (facts.Channels == 1)
             mpeg_.Mode = QStringLiteral("Single Channel");
         else if (facts.Channels == 2)
             mpeg_.Mode = QStringLiteral("Stereo");
+        else if (facts.Channels > 2)
+            mpeg_.Mode = QStringLiteral("%1 channels").arg(mpeg_.CHANNELS);
         break;
     case SongFormat::Unknown:
         // Without a frame nothing would describe the file, so the values stay reset.
@@ -133,12 +146,13 @@ void Mp3Info::ReadMpegHeader(const SongFacts& facts)
 
 QString Mp3Info::TagText(qsizetype offset, qsizetype width) const
 {
-    QString text = FromCp1252(tagRecord_.data() + offset, width);
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1] == QLatin1Char(' '))
+    // Only the space byte stands for a space in the code page, so the bytes are trimmed
+    // before the rest is converted.
+    const char* field = tagRecord_.data() + offset;
+    qsizetype end = width;
+    while (end > 0 && field[end - 1] == ' ')
         --end;
-    text.truncate(end);
-    return text;
+    return FromCp1252(field, end);
 }
 
 void Mp3Info::SetTagText(qsizetype offset, qsizetype width, const QString& text)
@@ -177,6 +191,12 @@ QString Mp3Info::Comments() const
 quint8 Mp3Info::Genre() const
 {
     return static_cast<quint8>(tagRecord_[GenreAt]);
+}
+
+quint8 Mp3Info::Track() const
+{
+    const char* comment = tagRecord_.data() + CommentsAt;
+    return comment[TextWidth - 2] == '\0' ? static_cast<quint8>(comment[TextWidth - 1]) : 0;
 }
 
 void Mp3Info::SetTitle(const QString& text)

@@ -1,6 +1,6 @@
 #include "metadata/musicfile.h"
 
-#include "platform/filenames.h"
+#include "base/filenames.h"
 
 #include <cerrno>
 #include <fcntl.h>

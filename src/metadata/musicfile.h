@@ -2,8 +2,8 @@
 
 // Internal to the metadata library: not part of its interface, open to its tests.
 
-#include "platform/error.h"
-#include "platform/posixfile.h"
+#include "base/error.h"
+#include "base/posixfile.h"
 
 #include <QString>
 

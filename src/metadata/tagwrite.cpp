@@ -1,9 +1,9 @@
 #include "metadata/tagwrite.h"
 
+#include "base/pendingwrites.h"
+#include "base/replacefile.h"
 #include "metadata/musicfile.h"
 #include "metadata/songfacts.h"
-#include "platform/pendingwrites.h"
-#include "platform/replacefile.h"
 
 #include <cerrno>
 #include <optional>

@@ -1,19 +1,16 @@
 #include "desktop/shellops.h"
 
-#include "platform/messages.h"
+#include "base/messages.h"
 #include "support/childprocess.h"
 #include "support/faults.h"
 #include "support/fixtures.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QProgressDialog>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -336,27 +333,28 @@ TEST_F(CopyTest, ALongCopyShowsItsProgressAndCanBeCancelled)
         ASSERT_TRUE(file.resize(qint64(2) << 30));
     }
     const QString target = folder.File(QStringLiteral("copy.wav"));
+    recorder.cancelProgress = true;
     QElapsedTimer clock;
-    qint64 shownAfterMs = -1;
-    QTimer watch;
-    watch.setInterval(20);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<QProgressDialog*>(window);
-            if (dialog && dialog->isVisible() && shownAfterMs < 0) {
-                shownAfterMs = clock.elapsed();
-                dialog->cancel();
-            }
-        }
-    });
-    watch.start();
     clock.start();
 
     EXPECT_FALSE(ShellCopyFile(source, target));
 
-    EXPECT_GE(shownAfterMs, 450);
+    // The window opens only after half a second, and the cancel at its first update ends
+    // the copy.
+    EXPECT_GE(clock.elapsed(), 450);
+    ASSERT_EQ(recorder.progressRequests.size(), 1u);
+    EXPECT_EQ(recorder.progressRequests[0].title, QStringLiteral("Copying..."));
+    EXPECT_EQ(recorder.progressRequests[0].text, QStringLiteral("Copying \"long.wav\"..."));
     EXPECT_TRUE(recorder.boxes.empty()); // the user's own cancel needs no box
     EXPECT_EQ(EntryNames(folder.Path()), QStringList{QStringLiteral("long.wav")});
+}
+
+TEST_F(CopyTest, AShortCopyShowsNoProgress)
+{
+    const QString source = folder.File(QStringLiteral("short.mp3"));
+    test::WriteBytes(source, QByteArray(4096, 'x'));
+    EXPECT_TRUE(ShellCopyFile(source, folder.File(QStringLiteral("copy.mp3"))));
+    EXPECT_TRUE(recorder.progressRequests.empty());
 }
 
 TEST_F(CopyTest, AnExistingTargetIsReplacedOnlyOnYes)

@@ -5,10 +5,10 @@
 
 #include "fuzzfile.h"
 
+#include "base/error.h"
 #include "metadata/editortag.h"
 #include "metadata/musicfile.h"
 #include "metadata/songfacts.h"
-#include "platform/error.h"
 
 #include <optional>
 

@@ -51,7 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(tagged || info.Genre() == 12);
     FUZZ_CHECK(info.Seconds() >= 0);
     FUZZ_CHECK(info.InfoString().isEmpty() || info.InfoString().count(QStringLiteral("\r\n")) == 9);
-    FUZZ_CHECK(info.CHANNELS() == 0 || info.CHANNELS() == 1 || info.CHANNELS() == 2);
+    // A frame has one or two channels; a WAV or WMA header any count it holds.
+    FUZZ_CHECK(info.CHANNELS() >= 0);
+    FUZZ_CHECK(info.MpegVersion() == 0 || info.CHANNELS() == 1 || info.CHANNELS() == 2);
+    FUZZ_CHECK(info.kbits() >= 0);
 
     // The held record goes back unchanged behind a fresh marker.
     QByteArray expectedTag = "TAG";

@@ -1,10 +1,10 @@
 #include "metadata/tagwrite.h"
 
+#include "base/error.h"
+#include "base/pendingwrites.h"
 #include "metadata/editortag.h"
 #include "metadata/mp3bytes.h"
 #include "metadata/mp3info.h"
-#include "platform/error.h"
-#include "platform/pendingwrites.h"
 #include "support/childprocess.h"
 #include "support/fixtures.h"
 

@@ -2,9 +2,9 @@
 // server hangs: the event loop, which also answers MPRIS, never goes 100 ms without
 // running.
 
-#include "core/mediaplayer.h"
-#include "core/windows/mp3frm.h"
-#include "platform/listcontrols.h"
+#include "sound/mediaplayer.h"
+#include "ui/controls/listcontrols.h"
+#include "ui/windows/mp3frm.h"
 
 #include "support/playerfixture.h"
 #include "support/soundserver.h"

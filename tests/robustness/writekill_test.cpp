@@ -4,11 +4,11 @@
 // after round, once the next start has finished what the kill left, the song is the old one
 // or the new one, byte for byte, and no file of the write is left anywhere.
 
+#include "app/toolcommand.h"
+#include "base/pendingwrites.h"
 #include "desktop/shellops.h"
 #include "metadata/mp3bytes.h"
 #include "metadata/tagwrite.h"
-#include "platform/pendingwrites.h"
-#include "tools/toolcommand.h"
 
 #include "support/childprocess.h"
 #include "support/faults.h"

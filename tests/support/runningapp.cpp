@@ -1,12 +1,12 @@
 #include "support/runningapp.h"
 
-#include "core/application.h"
-#include "core/mediaplayer.h"
-#include "core/soundengine.h"
-#include "core/windows/mp3frm.h"
-#include "platform/datapaths.h"
-#include "platform/helpers.h"
-#include "platform/settings.h"
+#include "base/datapaths.h"
+#include "base/helpers.h"
+#include "base/settings.h"
+#include "sound/mediaplayer.h"
+#include "sound/soundengine.h"
+#include "ui/application.h"
+#include "ui/windows/mp3frm.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 // folder, the process's current folder on a song folder the test fills, and every message
 // box answered by a recorder.
 
-#include "platform/messages.h"
+#include "base/messages.h"
 
 #include "support/fixtures.h"
 
