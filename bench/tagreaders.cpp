@@ -13,6 +13,12 @@
 //                                               printing nothing: the floor
 //   zelmp3-bench-tagreaders taglib FILE...      a small TagLib reader printing the tag
 //                                               and the MPEG values, one Name=value a line
+//   zelmp3-bench-tagreaders write FILE TITLE    the floor of `zelmp3-tool tag FILE
+//                                               --title TITLE`: writes the bytes that
+//                                               changes (the ID3v1 tag, and the first
+//                                               kilobyte of an ID3v2 tag, where its title
+//                                               lies) in place and syncs the file, with no
+//                                               checks and no journal
 //   zelmp3-bench-tagreaders length FILE...      TagLib's accurate reading of any format
 //                                               it knows: seconds (to the millisecond),
 //                                               kbit/s, Hz and channels, a line a file
@@ -30,8 +36,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -97,6 +108,26 @@ int TagLibInfo(int count, char** paths)
     return 0;
 }
 
+int BareWrite(const char* path, const char* title)
+{
+    const int fd = ::open(path, O_RDWR | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_size < 128)
+        return 1;
+    char tag[128];
+    char head[1024];
+    bool ok = ::pread(fd, tag, 128, st.st_size - 128) == 128;
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    std::memset(tag + 3, ' ', 30);
+    std::memcpy(tag + 3, title, std::min<std::size_t>(30, std::strlen(title)));
+    ok = ok && ::pwrite(fd, tag, 128, st.st_size - 128) == 128;
+    if (got == ssize_t(sizeof head) && std::memcmp(head, "ID3", 3) == 0)
+        ok = ok && ::pwrite(fd, head, sizeof head, 0) == ssize_t(sizeof head);
+    ok = ok && ::fdatasync(fd) == 0;
+    ::close(fd);
+    return ok ? 0 : 1;
+}
+
 int TagLibLength(int count, char** paths)
 {
     for (int i = 0; i < count; ++i) {
@@ -123,11 +154,13 @@ int main(int argc, char** argv)
         return Bare(argc - 2, argv + 2);
     if (mode == "taglib")
         return TagLibInfo(argc - 2, argv + 2);
+    if (mode == "write" && argc == 4)
+        return BareWrite(argv[2], argv[3]);
     if (mode == "length")
         return TagLibLength(argc - 2, argv + 2);
     std::fprintf(stderr,
                  "usage: %s make FOLDER COUNT [plain|covers] | bare FILE... | taglib FILE... | "
-                 "length FILE...\n",
+                 "length FILE... | write FILE TITLE\n",
                  argv[0]);
     return 2;
 }

@@ -2,12 +2,14 @@
 
 #include "base/dirsearch.h"
 #include "base/filenames.h"
+#include "base/pendingwrites.h"
 #include "base/posixfile.h"
 #include "metadata/editortag.h"
 #include "metadata/genres.h"
 #include "metadata/id3v2tag.h"
 #include "metadata/mp3details.h"
 #include "metadata/mp3info.h"
+#include "metadata/tagwrite.h"
 #include "tools/nameproposal.h"
 #include "tools/namerules.h"
 
@@ -412,6 +414,11 @@ int Tag(const QString& path, const QMap<QString, QString>& values, QTextStream& 
                        Because(info.LastError()));
         return StatusFileFailed;
     }
+    if (info.Id3v2Unsafe()) {
+        err << Message(EscapeToolValue(path) + QStringLiteral(": ") +
+                       QString::fromLatin1(Id3v2UnsafeText));
+        return StatusFileFailed;
+    }
     return StatusOk;
 }
 
@@ -460,6 +467,8 @@ QString EscapeToolValue(const QString& value)
 
 int RunToolCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
+    // A write of an earlier run that was cut off is finished before anything is read.
+    FinishPendingWrites();
     if (args.isEmpty())
         return Usage(err, QStringLiteral("no command given"));
     const QString& command = args.first();

@@ -244,13 +244,15 @@ bool Mp3Info::Failed(const Error& error)
 bool Mp3Info::WriteTag(const Id3v2Update& update)
 {
     lastError_.reset();
+    id3v2Unsafe_ = false;
     if (fileName_.isEmpty() || !IsVisibleName(FileNameOf(fileName_)))
         return false;
     QByteArray tag(TagSize, '\0');
     std::memcpy(tag.data(), "TAG", 3);
     std::memcpy(tag.data() + 3, tagRecord_.data(), tagRecord_.size());
     try {
-        WriteSongTags(fileName_, Id3v1Place::Anywhere, tag, update);
+        id3v2Unsafe_ =
+            WriteSongTags(fileName_, Id3v1Place::Anywhere, tag, update) == TagChange::Id3v2Unsafe;
         return true;
     } catch (const Error& error) {
         return Failed(error);
@@ -260,23 +262,14 @@ bool Mp3Info::WriteTag(const Id3v2Update& update)
 bool Mp3Info::ClearTag()
 {
     lastError_.reset();
-    MusicFile file;
-    if (fileName_.isEmpty())
+    id3v2Unsafe_ = false;
+    if (fileName_.isEmpty() || !IsVisibleName(FileNameOf(fileName_)))
         return false;
-    if (!FilePresent(file, fileName_, true))
-        return file.Error() != 0 ? Failed(FileAccessError(file.Error())) : false;
-    if (!file.IsOpen())
-        return Failed(FileAccessError(file.Error()));
-    errno = 0;
-    const TagState state = FileTagState(file);
-    if (state == TagState::Unreadable)
-        return Failed(FileAccessError(errno != 0 ? errno : EIO));
-    if (state == TagState::Absent)
-        return false;
-    const std::array<char, TagSize - 1> zeros{};
-    errno = 0;
-    return file.WriteAt(file.Size() - TagSize, zeros.data(), zeros.size()) ||
-           Failed(FileAccessError(errno != 0 ? errno : EIO));
+    try {
+        return BlankSongTag(fileName_) == TagChange::Done;
+    } catch (const Error& error) {
+        return Failed(error);
+    }
 }
 
 QString Mp3Info::GenreText(qint16 position) const

@@ -114,9 +114,14 @@ public:
     // changes. False when nothing or not everything was written, and then the file is as
     // it was.
     bool WriteTag(const Id3v2Update& update = {});
+    // Whether the last WriteTag wrote the ID3v1 tag only, leaving an ID3v2 tag it could
+    // not read with certainty as it was (see TagChange::Id3v2Unsafe).
+    bool Id3v2Unsafe() const { return id3v2Unsafe_; }
 
     // Zeroes the marker and the five texts of the file's tag, keeping the genre byte and
-    // the length. False when there is no file or no tag, or on a failure.
+    // the length; a tag whose blanked place a later write could not find again (behind an
+    // APEv2 or Lyrics3 block, or bytes not known to be the audio's end) is cut off
+    // instead (see BlankSongTag). False when there is no file or no tag, or on a failure.
     bool ClearTag();
 
     // Why the last WriteTag or ClearTag answered false, for a caller that says why; none
@@ -156,6 +161,7 @@ private:
     std::optional<Error> lastError_;
     TagRecord tagRecord_{};
     bool tagRead_ = false;
+    bool id3v2Unsafe_ = false;
     MpegInfo mpeg_;
 };
 

@@ -66,6 +66,7 @@ public:
         : file_(file)
     {}
 
+    MusicFile& File() const { return file_; }
     qint64 Size() const { return file_.Size(); }
     bool Failed() const { return failed_; }
 
@@ -816,17 +817,20 @@ qint64 Id3v2TagSize(const char* bytes, qsizetype size)
     return 10 + length + (footer ? 10 : 0);
 }
 
-bool ReadSongFacts(MusicFile& file, SongFacts& facts)
+namespace {
+
+// What the file is and where its audio starts and ends, without the MPEG timing: what a
+// tag write needs to know of the song, at the cost of its first bytes alone.
+bool ReadSongLayout(ByteSource& source, SongFacts& facts, MpegStream& stream)
 {
+    MusicFile& file = source.File();
     facts = SongFacts();
     facts.FileBytes = file.Size();
-    ByteSource source(file);
     char magic[16] = {};
     const bool probed = source.Get(0, magic, qsizetype(qMin<qint64>(16, file.Size())));
     if (source.Failed())
         return false;
     bool read = true;
-    MpegStream stream;
     if (probed && file.Size() >= 12 &&
         (std::memcmp(magic, "RIFF", 4) == 0 || std::memcmp(magic, "RF64", 4) == 0) &&
         std::memcmp(magic + 8, "WAVE", 4) == 0)
@@ -843,11 +847,68 @@ bool ReadSongFacts(MusicFile& file, SongFacts& facts)
             return false;
         facts.TailSize = TagSize;
     }
+    return true;
+}
+
+} // namespace
+
+bool ReadSongFacts(MusicFile& file, SongFacts& facts)
+{
+    ByteSource source(file);
+    MpegStream stream;
+    if (!ReadSongLayout(source, facts, stream))
+        return false;
     if (facts.Format == SongFormat::Mpeg && !TimeMpeg(source, facts, stream))
         return false;
     // Mp3Info holds the rate in 16 bits; the details show what it shows.
     facts.BitRate = qMin(facts.BitRate, qint32(std::numeric_limits<qint16>::max()));
     return true;
+}
+
+// Whether an APEv2 or Lyrics3 block ends at the place: readers find one only through the
+// ID3v1 tag's marker behind it, or at the end of the file.
+bool OtherTagEndsAt(MusicFile& file, qint64 end)
+{
+    char before[32];
+    return end >= 32 && file.ReadAt(end - 32, before, 32) == 32 &&
+           (std::memcmp(before, "APETAGEX", 8) == 0 ||
+            std::memcmp(before + 23, "LYRICS200", 9) == 0 ||
+            std::memcmp(before + 23, "LYRICSEND", 9) == 0);
+}
+
+bool TagPlaceFollowsAudio(MusicFile& file)
+{
+    const qint64 size = file.Size();
+    const qint64 end = size - TagSize;
+    if (end < 0)
+        return false;
+    if (OtherTagEndsAt(file, end))
+        return false;
+    SongFacts facts;
+    ByteSource source(file);
+    MpegStream stream;
+    if (!ReadSongLayout(source, facts, stream))
+        return false;
+    switch (facts.Format) {
+    case SongFormat::Mpeg:
+        return FramesEndAt(file, facts, end);
+    case SongFormat::Wave: {
+        // The RIFF container says where it ends; a block behind it is no part of it. An
+        // RF64 file keeps that length in its ds64 chunk.
+        char riff[28];
+        if (file.ReadAt(0, riff, 28) != 28)
+            return false;
+        if (std::memcmp(riff, "RIFF", 4) == 0)
+            return 8 + qint64(Le32(riff + 4)) == end;
+        return std::memcmp(riff, "RF64", 4) == 0 && std::memcmp(riff + 12, "ds64", 4) == 0 &&
+               Le64(riff + 20) + 8 == quint64(end);
+    }
+    case SongFormat::Asf:
+        return facts.AudioEnd == end;
+    case SongFormat::Unknown:
+        break;
+    }
+    return false;
 }
 
 bool EndsWithBlankedTag(MusicFile& file)
@@ -860,25 +921,9 @@ bool EndsWithBlankedTag(MusicFile& file)
         if (tail[i] != 0)
             return false;
     }
-    SongFacts facts;
-    if (!ReadSongFacts(file, facts))
-        return false;
-    const qint64 end = size - TagSize;
-    switch (facts.Format) {
-    case SongFormat::Mpeg:
-        return FramesEndAt(file, facts, end);
-    case SongFormat::Wave: {
-        // The RIFF container says where it ends; a block behind it is no part of it.
-        char riff[8];
-        return file.ReadAt(0, riff, 8) == 8 && std::memcmp(riff, "RIFF", 4) == 0 &&
-               8 + qint64(Le32(riff + 4)) == end;
-    }
-    case SongFormat::Asf:
-        return facts.AudioEnd == end;
-    case SongFormat::Unknown:
-        break;
-    }
-    return false;
+    // Behind an APEv2 or Lyrics3 block a blanked tag hides the block from every reader: a
+    // write puts the tag back over it.
+    return OtherTagEndsAt(file, size - TagSize) || TagPlaceFollowsAudio(file);
 }
 
 } // namespace zel

@@ -73,10 +73,15 @@ bool ReadSongFacts(MusicFile& file, SongFacts& facts);
 // when they begin none: "ID3", version 2 to 4, and a size of four 7-bit bytes.
 qint64 Id3v2TagSize(const char* bytes, qsizetype size);
 
+// Whether the file's last 128 bytes stand right behind its audio: behind the end of the
+// last whole MPEG frame, of a WAV's RIFF or RF64 container or of an ASF file, with no
+// APEv2 or Lyrics3 block between.
+bool TagPlaceFollowsAudio(MusicFile& file);
+
 // Whether the file's last 128 bytes are a blanked ID3v1 tag that stands after the audio:
-// zero bytes but for the last one, behind the end of the last whole MPEG frame or the end
-// of a WAV data chunk or an ASF file. Only then may a tag write use the place again; bytes
-// that may be audio are never written over.
+// zero bytes but for the last one, where TagPlaceFollowsAudio or right behind an APEv2 or
+// Lyrics3 block (as earlier versions blanked it). Only then may a tag write use the place
+// again; bytes that may be audio are never written over.
 bool EndsWithBlankedTag(MusicFile& file);
 
 } // namespace zel

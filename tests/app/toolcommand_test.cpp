@@ -221,10 +221,10 @@ TEST_F(ToolCommandTest, TagChangesOnlyTheGivenFields)
 
 TEST_F(ToolCommandTest, ClearTag)
 {
-    const QByteArray audio = Bytes(2000, {{0, Cbr128}});
+    const QByteArray audio = Frames(5);
     const QString path = Write(QStringLiteral("clear.mp3"), audio + Tag({.title = "x"}));
     EXPECT_EQ(RunTool({QStringLiteral("clear-tag"), path}).status, 0);
-    EXPECT_EQ(test::ReadBytes(path).left(2003), audio + QByteArray(3, '\0'));
+    EXPECT_EQ(test::ReadBytes(path).left(audio.size() + 3), audio + QByteArray(3, '\0'));
 
     const Result again = RunTool({QStringLiteral("clear-tag"), path});
     EXPECT_EQ(again.status, 1);

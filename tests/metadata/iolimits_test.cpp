@@ -177,14 +177,17 @@ TEST_F(IoLimitsTest, TagOperationsTouchOnlyTheTagsBytes)
         EXPECT_TRUE(info.WriteTag());
         EXPECT_TRUE(info.ClearTag());
     }
-    EXPECT_LE(BytesReadByProcess() - before, 9 + 128 + CounterSlack);
+    // The write keeps the old tag's bytes for its journal; the clear looks at the song's
+    // first bytes and at the frames before the tag, to know whether a blanked tag there
+    // would be found again. Here the bytes before it are no frames: it is cut off.
+    EXPECT_LE(BytesReadByProcess() - before, 9 + 3 * 128 + 32 + 4096 + 8192 + CounterSlack);
     EXPECT_EQ(log.opens, 3);
     EXPECT_EQ(log.closes, 3);
-    // The write keeps the old tag's bytes to put them back should it fail.
-    EXPECT_EQ(
-        log.reads,
-        (Ranges{{BigSize - 128, 3}, {BigSize - 128, 3}, {BigSize - 128, 128}, {BigSize - 128, 3}}));
-    EXPECT_EQ(log.writes, (Ranges{{BigSize - 128, 128}, {BigSize - 128, 127}}));
+    for (const FileAccessLog::Range& range : log.reads)
+        EXPECT_TRUE(range.offset + range.length <= 4096 || range.offset >= BigSize - 128 - 8192)
+            << range.offset;
+    EXPECT_EQ(log.writes, (Ranges{{BigSize - 128, 128}}));
+    EXPECT_EQ(QFileInfo(path).size(), BigSize - 128);
 
     // An untagged song whose end is audio gets the tag after it: one look at the end
     // tells that it is no blanked tag.

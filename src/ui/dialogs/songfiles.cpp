@@ -2,6 +2,7 @@
 
 #include "base/helpers.h"
 #include "base/messages.h"
+#include "base/pendingwrites.h"
 #include "base/posixfile.h"
 #include "desktop/shellops.h"
 
@@ -117,6 +118,8 @@ MoveOutcome MoveSong(const QString& folder, const QString& name, QWidget* owner)
                MsgButtons::Ok, QStringLiteral("Sorry,"), MsgIcon::Exclamation, owner);
         return MoveOutcome::CopiedNotRemoved;
     }
+    // Gone on disk too, so that a power cut leaves the song in one place, not in both.
+    SyncFolder(Native(folder));
     return MoveOutcome::Moved;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "metadata/editortag.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -119,9 +121,12 @@ private:
     void ReportFailure(const Error& error);
     // The file no longer is as shown: says so and reads it again.
     void ReportChangedOnDisk();
+    // The fields as the boxes hold them.
+    EditorTag ShownFields() const;
 
     Application& app_;
     QString songPath_;
+    EditorTagEdits edits_; // the fields as shown, so that Save writes what was changed
 };
 
 } // namespace zel
