@@ -7,6 +7,7 @@
 #include "base/events.h"
 #include "base/filenames.h"
 #include "base/helpers.h"
+#include "base/pendingwrites.h"
 #include "base/settings.h"
 #include "base/version.h"
 #include "desktop/windowsystem.h"
@@ -100,6 +101,9 @@ Application::~Application()
 
 bool Application::Start()
 {
+    // A write of an earlier run (of either program) that was cut off is finished first:
+    // one look at a folder that is almost always empty.
+    FinishPendingWrites();
     // A song on the command line sounds before the windows are built: only the instance
     // lock, the engine and the stored volume come first (the program may have done that
     // before Qt started), and the windows follow while it starts to play. The lock comes

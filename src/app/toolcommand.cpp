@@ -2,12 +2,14 @@
 
 #include "base/dirsearch.h"
 #include "base/filenames.h"
+#include "base/pendingwrites.h"
 #include "base/posixfile.h"
 #include "metadata/editortag.h"
 #include "metadata/genres.h"
 #include "metadata/id3v2tag.h"
 #include "metadata/mp3details.h"
 #include "metadata/mp3info.h"
+#include "metadata/tagwrite.h"
 #include "tools/nameproposal.h"
 #include "tools/namerules.h"
 
@@ -17,6 +19,7 @@
 #include <charconv>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -133,15 +136,15 @@ public:
     // The text so far goes out in UTF-8: straight to the stream's file when it has one.
     void Flush()
     {
-        if (bytes_.isEmpty())
+        if (bytes_.empty())
             return;
         if (QIODevice* device = out_.device()) {
             out_.flush();
-            device->write(bytes_);
+            device->write(bytes_.data(), qint64(bytes_.size()));
         } else {
-            out_ << QString::fromUtf8(bytes_);
+            out_ << QString::fromUtf8(bytes_.data(), qsizetype(bytes_.size()));
         }
-        bytes_.resize(0); // keeps its room
+        bytes_.clear(); // keeps its room
     }
 
     // A value for one line: a character below U+0020, and a byte of a file name that is
@@ -167,13 +170,10 @@ public:
 private:
     static constexpr qsizetype FlushAt = 1 << 18;
 
-    // The buffer keeps its room between flushes, so this is a copy and nothing more.
-    void Put(const char* data, qsizetype size)
-    {
-        const qsizetype at = bytes_.size();
-        bytes_.resize(at + size);
-        std::memcpy(bytes_.data() + at, data, size);
-    }
+    // The buffer keeps its room between flushes, so this is a copy and nothing more: a
+    // std::string's append is inline, where QByteArray's resize costs a call and checks
+    // for sharing on each of a song's 26 lines.
+    void Put(const char* data, qsizetype size) { bytes_.append(data, std::size_t(size)); }
     void Name(QLatin1StringView name)
     {
         Put(name.data(), name.size());
@@ -184,12 +184,21 @@ private:
     void AppendEscaped(const QString& value)
     {
         static const char hex[] = "0123456789ABCDEF";
-        const qsizetype start = bytes_.size();
-        bytes_.resize(start + 4 * value.size());
+        const std::size_t start = bytes_.size();
+        bytes_.resize(start + 4 * std::size_t(value.size()));
         char* out = bytes_.data() + start;
         const char16_t* in = reinterpret_cast<const char16_t*>(value.constData());
         const char16_t* const end = in + value.size();
         while (in < end) {
+            // Most of every value: a run of printable ASCII, found first and then copied a
+            // character a byte in a loop the compiler turns into vector moves.
+            const char16_t* run = in;
+            while (run < end && *run >= 0x20 && *run < 0x80 && *run != u'\\')
+                ++run;
+            for (; in < run; ++in)
+                *out++ = static_cast<char>(*in);
+            if (in == end)
+                break;
             const char32_t u = *in++;
             // The second half of a pair never gets here: the pair's branch takes it.
             const int stray = StrayByte(char16_t(u));
@@ -221,17 +230,17 @@ private:
                 *out++ = static_cast<char>(0x80 | (c & 0x3F));
             }
         }
-        bytes_.truncate(out - bytes_.data());
+        bytes_.resize(std::size_t(out - bytes_.data()));
     }
     void End()
     {
         Put("\n", 1);
-        if (bytes_.size() >= FlushAt)
+        if (qsizetype(bytes_.size()) >= FlushAt)
             Flush();
     }
 
     QTextStream& out_;
-    QByteArray bytes_;
+    std::string bytes_;
 };
 
 QString Message(const QString& text)
@@ -272,11 +281,13 @@ bool InfoBlock(const QString& path, Output& out)
     info.SetFileName(path);
     out.Line(QLatin1StringView("Path"), path);
     out.Line(QLatin1StringView("FileName"), info.FileName());
-    out.Line(QLatin1StringView("Title"), info.Title());
-    out.Line(QLatin1StringView("Artist"), info.Artist());
-    out.Line(QLatin1StringView("Album"), info.Album());
-    out.Line(QLatin1StringView("Year"), info.Year());
-    out.Line(QLatin1StringView("Comments"), info.Comments());
+    // The texts as a person reads them: a script wants "Night Drone", not its padding.
+    out.Line(QLatin1StringView("Title"), WithoutTagPadding(info.Title()));
+    out.Line(QLatin1StringView("Artist"), WithoutTagPadding(info.Artist()));
+    out.Line(QLatin1StringView("Album"), WithoutTagPadding(info.Album()));
+    out.Line(QLatin1StringView("Year"), WithoutTagPadding(info.Year()));
+    out.Line(QLatin1StringView("Comments"), WithoutTagPadding(info.Comments()));
+    out.Line(QLatin1StringView("Track"), info.Track());
     out.Line(QLatin1StringView("Genre"), info.Genre());
     out.Line(QLatin1StringView("HasTag"),
              info.TagRead() ? QLatin1StringView("true") : QLatin1StringView("false"));
@@ -403,6 +414,11 @@ int Tag(const QString& path, const QMap<QString, QString>& values, QTextStream& 
                        Because(info.LastError()));
         return StatusFileFailed;
     }
+    if (info.Id3v2Unsafe()) {
+        err << Message(EscapeToolValue(path) + QStringLiteral(": ") +
+                       QString::fromLatin1(Id3v2UnsafeText));
+        return StatusFileFailed;
+    }
     return StatusOk;
 }
 
@@ -451,6 +467,8 @@ QString EscapeToolValue(const QString& value)
 
 int RunToolCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
+    // A write of an earlier run that was cut off is finished before anything is read.
+    FinishPendingWrites();
     if (args.isEmpty())
         return Usage(err, QStringLiteral("no command given"));
     const QString& command = args.first();

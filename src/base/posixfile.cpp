@@ -1,11 +1,14 @@
 #include "base/posixfile.h"
 
+#include <QList>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace zel::posix {
@@ -107,6 +110,57 @@ std::optional<QByteArray> ReadRegularFile(const QString& path)
             return bytes;
         bytes.append(buffer, got);
     }
+}
+
+namespace {
+
+// The names of a file's extended attributes, each ended by a zero byte.
+int AttributeNames(int fd, QByteArray& list)
+{
+    for (;;) {
+        const ssize_t length = ::flistxattr(fd, nullptr, 0);
+        if (length < 0)
+            return errno == ENOTSUP ? (list.clear(), 0) : errno;
+        list.resize(length);
+        const ssize_t got = ::flistxattr(fd, list.data(), size_t(list.size()));
+        if (got >= 0) {
+            list.truncate(got);
+            return 0;
+        }
+        if (errno != ERANGE)
+            return errno;
+    }
+}
+
+} // namespace
+
+int CopyExtendedAttributes(int from, int to)
+{
+    QByteArray oldNames;
+    QByteArray newNames;
+    if (const int error = AttributeNames(from, oldNames); error != 0)
+        return error;
+    if (const int error = AttributeNames(to, newNames); error != 0)
+        return error;
+    const QList<QByteArray> kept = oldNames.split('\0');
+    for (const QByteArray& name : newNames.split('\0')) {
+        if (!name.isEmpty() && !kept.contains(name) && ::fremovexattr(to, name.constData()) != 0)
+            return errno;
+    }
+    for (const QByteArray& name : kept) {
+        if (name.isEmpty())
+            continue;
+        QByteArray value;
+        ssize_t length = ::fgetxattr(from, name.constData(), nullptr, 0);
+        if (length >= 0) {
+            value.resize(length);
+            length = ::fgetxattr(from, name.constData(), value.data(), size_t(value.size()));
+        }
+        if (length < 0 ||
+            ::fsetxattr(to, name.constData(), value.constData(), size_t(length), 0) != 0)
+            return errno;
+    }
+    return 0;
 }
 
 QString ReasonText(int error)

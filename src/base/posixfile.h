@@ -59,6 +59,11 @@ int WriteAll(int fd, const char* data, qint64 size);
 // file's place between the look-up and the open), and nothing on a failure.
 std::optional<QByteArray> ReadRegularFile(const QString& path);
 
+// Gives the file `to` the extended attributes of `from` (ACLs among them), and only
+// those: one the new file got from its folder's default ACL goes. Returns 0 or an errno
+// value; a file system without attributes has none to copy.
+int CopyExtendedAttributes(int from, int to);
+
 // The reason of an errno value, as the error boxes show it.
 QString ReasonText(int error);
 

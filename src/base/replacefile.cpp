@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace zel {
@@ -168,13 +169,6 @@ QByteArray WriteNew(const QByteArray& target, const QByteArray& bytes, std::opti
     return path;
 }
 
-void SyncFolder(const QByteArray& folder)
-{
-    posix::UniqueFd fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.IsOpen())
-        ::fsync(fd.Get());
-}
-
 struct Replacement {
     QByteArray target;  // the file that is replaced
     QByteArray newFile; // its new content, beside it
@@ -199,8 +193,9 @@ std::optional<Replacement> Prepare(const QString& path, const QByteArray& bytes)
 
 } // namespace
 
-FileRewrite::FileRewrite(const QString& path)
+FileRewrite::FileRewrite(const QString& path, int source)
     : target_(posix::Native(path))
+    , source_(source)
 {}
 
 FileRewrite::~FileRewrite()
@@ -210,16 +205,71 @@ FileRewrite::~FileRewrite()
         ::unlink(newFile_.constData());
 }
 
+int FileRewrite::KeepOwnerAndAttributes(const struct stat& old)
+{
+    struct stat made {};
+    if (::fstat(fd_.Get(), &made) != 0)
+        return errno;
+    // Only root may give a file away, and only a member may give it the group: a group
+    // member's write in a shared folder is done in place instead.
+    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+        ::fchown(fd_.Get(), old.st_uid, old.st_gid) != 0)
+        return InPlace;
+    // After the owner: a change of owner clears the set-id bits.
+    if (::fchmod(fd_.Get(), old.st_mode & 07777) != 0)
+        return InPlace;
+    return posix::CopyExtendedAttributes(source_, fd_.Get()) == 0 ? 0 : InPlace;
+}
+
 int FileRewrite::Open()
 {
     if (target_.isEmpty() || target_.contains('\0'))
         return EINVAL;
+    struct stat source {};
+    if (::fstat(source_, &source) != 0)
+        return errno;
+    device_ = source.st_dev;
+    inode_ = source.st_ino;
     target_ = Resolved(target_);
+    struct stat st {};
+    if (::stat(target_.constData(), &st) != 0)
+        return errno == ENOENT ? Swapped : errno;
+    if (st.st_dev != device_ || st.st_ino != inode_)
+        return Swapped;
     std::optional<mode_t> mode;
     errno = 0;
     if (!MayReplace(target_, &mode))
         return errno == 0 || errno == ENOENT ? EACCES : errno;
-    return CreateNew(target_, mode, newFile_, fd_);
+    if (st.st_nlink > 1)
+        return InPlace;
+    // The name is noted before the file exists, so that a kill leaves nothing unnoted.
+    const QByteArray prefix = Join(ParentOf(target_), "." + NameOf(target_) + '.');
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray path = prefix + RandomLetters() + NewEnd;
+        if (const int error = pending_.NoteLeftover(path); error != 0)
+            return error;
+        fd_.Reset(
+            ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (!fd_.IsOpen()) {
+            const int error = errno;
+            pending_.Finish();
+            if (error == EEXIST)
+                continue;
+            return error == EACCES || error == EPERM ? InPlace : error;
+        }
+        newFile_ = path;
+        break;
+    }
+    if (!fd_.IsOpen())
+        return EEXIST;
+    if (const int kept = KeepOwnerAndAttributes(st); kept != 0) {
+        fd_.Reset();
+        ::unlink(newFile_.constData());
+        newFile_.clear();
+        pending_.Finish();
+        return kept;
+    }
+    return 0;
 }
 
 int FileRewrite::Write(const char* data, qint64 size)
@@ -233,10 +283,15 @@ int FileRewrite::Commit()
         return EBADF;
     if (const int error = Finish(fd_); error != 0)
         return error;
+    // Once more just before the name changes hands: a file swapped in meanwhile stays.
+    struct stat st {};
+    if (::lstat(target_.constData(), &st) != 0 || st.st_dev != device_ || st.st_ino != inode_)
+        return Swapped;
     if (::rename(newFile_.constData(), target_.constData()) != 0)
         return errno;
     newFile_.clear();
-    return 0;
+    pending_.Finish();
+    return SyncFolder(ParentOf(target_));
 }
 
 void SetReplaceStepProbe(ReplaceStepProbe probe)
@@ -253,6 +308,7 @@ bool ReplaceFile(const QString& path, const QByteArray& bytes)
         ::unlink(replacement->newFile.constData());
         return false;
     }
+    SyncFolder(ParentOf(replacement->target));
     return true;
 }
 
@@ -308,8 +364,13 @@ bool ReplaceFiles(const std::vector<std::pair<QString, QByteArray>>& files)
             all = false;
         }
     }
+    for (const Replacement& replacement : replacements) {
+        if (const QByteArray folder = ParentOf(replacement.target); folder != noteFolder)
+            SyncFolder(folder);
+    }
     Step(++step);
     ::unlink(note.constData());
+    SyncFolder(noteFolder);
     return all;
 }
 

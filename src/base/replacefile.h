@@ -1,12 +1,17 @@
 #pragma once
 
+#include "base/pendingwrites.h"
 #include "base/posixfile.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <cerrno>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
+#include <sys/types.h>
 
 namespace zel {
 
@@ -19,24 +24,43 @@ bool ReplaceFile(const QString& path, const QByteArray& bytes);
 
 // A file's new content written piece by piece, as a song is written anew behind a larger
 // tag: it goes into a new hidden file beside the file, which takes the file's place on
-// Commit, once every byte is on disk. Ended any other way, it is removed and the file stays
-// as it was. The rules of ReplaceFile hold; the name is used byte for byte.
+// Commit, once every byte is on disk, and the folder is synced. Ended any other way, it is
+// removed and the file stays as it was; a process killed meanwhile leaves a note that the
+// next start removes it by (see PendingWrite). The rules of ReplaceFile hold; the name is
+// used byte for byte. The file replaced is the one open as `source`: the name must lead
+// to it (same device and inode) when the new file is made and again just before it takes
+// the name, so a file swapped in meanwhile, a link among them, is never replaced. The new
+// file gets the old one's owner, group, mode and extended attributes (ACLs among them).
 class FileRewrite {
 public:
-    explicit FileRewrite(const QString& path);
+    FileRewrite(const QString& path, int source);
     ~FileRewrite();
     FileRewrite(const FileRewrite&) = delete;
     FileRewrite& operator=(const FileRewrite&) = delete;
 
-    // Each returns 0 or an errno value.
+    // Open's answer when the file cannot stay the user's file through a new one: it has
+    // other names (hard links), its owner, group or attributes cannot be given to a new
+    // file by this process, or its folder takes no new file. It is then to be written in
+    // place.
+    static constexpr int InPlace = -1;
+    // Open's and Commit's answer when the name no longer leads to the source.
+    static constexpr int Swapped = ESTALE;
+
+    // Each returns 0, InPlace or an errno value.
     int Open();
     int Write(const char* data, qint64 size);
     int Commit();
 
 private:
+    int KeepOwnerAndAttributes(const struct stat& old);
+
     QByteArray target_;
     QByteArray newFile_;
+    int source_;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
     posix::UniqueFd fd_;
+    PendingWrite pending_;
 };
 
 // Replaces several files that belong together (path, bytes) as one step that a killed

@@ -6,8 +6,6 @@
 #include <QMetaObject>
 #include <QPointer>
 
-#include <gst/gst.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,9 +99,7 @@ void MediaPlayer::RequireEngine()
             engineError_ = Error(PlayerErrorNumber::EngineUnavailable, Source(), why);
         } else if (!sink_.isEmpty()) {
             QString why;
-            if (GstElement* output = MakeDescribedOutput(sink_, why))
-                gst_object_unref(gst_object_ref_sink(output));
-            else
+            if (!MakeDescribedOutput(sink_, why))
                 engineError_ = Error(PlayerErrorNumber::EngineUnavailable, Source(), why);
         }
     }

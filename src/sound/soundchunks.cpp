@@ -124,8 +124,10 @@ gboolean SinkEvent(GstPad* pad, GstObject* parent, GstEvent* event)
         break;
     }
     default:
-        // The end, a new segment, a gap, tags: what came before goes first.
-        if (GST_EVENT_IS_SERIALIZED(event))
+        // The end, a new segment, a gap, tags: what came before goes first. Asked through
+        // the function: GST_EVENT_IS_SERIALIZED mixes two enumerations, which C++20
+        // deprecates.
+        if (gst_event_type_get_flags(GST_EVENT_TYPE(event)) & GST_EVENT_TYPE_SERIALIZED)
             Drain(self);
         break;
     }
@@ -184,11 +186,11 @@ void zel_gatherer_init(ZelGatherer* self)
 
 namespace zel {
 
-GstElement* MakeSoundGatherer(int ms)
+GstPtr<GstElement> MakeSoundGatherer(int ms)
 {
-    auto* gatherer = static_cast<ZelGatherer*>(g_object_new(zel_gatherer_get_type(), nullptr));
-    gatherer->ms = std::max(ms, 1);
-    return GST_ELEMENT(gatherer);
+    GstPtr<GstElement> gatherer = Sunk(GST_ELEMENT(g_object_new(zel_gatherer_get_type(), nullptr)));
+    Self(GST_OBJECT(gatherer.get()))->ms = std::max(ms, 1);
+    return gatherer;
 }
 
 } // namespace zel

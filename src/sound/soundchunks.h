@@ -1,6 +1,6 @@
 #pragma once
 
-typedef struct _GstElement GstElement;
+#include "sound/gstholders.h"
 
 namespace zel {
 
@@ -10,6 +10,6 @@ namespace zel {
 // sound server, waking two threads each time; a tenth of a second at a time costs a
 // quarter of that.
 // Timestamps, moves (flushes), format changes and the end pass through as they come.
-GstElement* MakeSoundGatherer(int ms);
+GstPtr<GstElement> MakeSoundGatherer(int ms);
 
 } // namespace zel

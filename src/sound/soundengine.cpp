@@ -38,25 +38,22 @@ constexpr const char* EarlyPlugins[] = {
 void RankMpg123First()
 {
     GstRegistry* registry = gst_registry_get();
-    GstPluginFeature* mpg123 = gst_registry_lookup_feature(registry, "mpg123audiodec");
+    const GstPtr<GstPluginFeature> mpg123(gst_registry_lookup_feature(registry, "mpg123audiodec"));
     if (!mpg123)
         return;
-    GstCaps* mp3 = gst_caps_from_string("audio/mpeg, mpegversion=(int)1, layer=(int)3");
-    GList* decoders = gst_element_factory_list_get_elements(
-        GST_ELEMENT_FACTORY_TYPE_DECODER | GST_ELEMENT_FACTORY_TYPE_MEDIA_AUDIO, GST_RANK_NONE);
-    GList* mp3Decoders = gst_element_factory_list_filter(decoders, mp3, GST_PAD_SINK, FALSE);
+    const GstPtr<GstCaps> mp3(gst_caps_from_string("audio/mpeg, mpegversion=(int)1, layer=(int)3"));
+    const FeatureList decoders(gst_element_factory_list_get_elements(
+        GST_ELEMENT_FACTORY_TYPE_DECODER | GST_ELEMENT_FACTORY_TYPE_MEDIA_AUDIO, GST_RANK_NONE));
+    const FeatureList mp3Decoders(
+        gst_element_factory_list_filter(decoders.get(), mp3.get(), GST_PAD_SINK, FALSE));
     guint top = GST_RANK_PRIMARY;
-    for (GList* item = mp3Decoders; item; item = item->next) {
+    for (GList* item = mp3Decoders.get(); item; item = item->next) {
         auto* feature = static_cast<GstPluginFeature*>(item->data);
-        if (feature != mpg123)
+        if (feature != mpg123.get())
             top = std::max(top, gst_plugin_feature_get_rank(feature) + 1);
     }
-    if (gst_plugin_feature_get_rank(mpg123) < top)
-        gst_plugin_feature_set_rank(mpg123, top);
-    gst_plugin_feature_list_free(mp3Decoders);
-    gst_plugin_feature_list_free(decoders);
-    gst_caps_unref(mp3);
-    gst_object_unref(mpg123);
+    if (gst_plugin_feature_get_rank(mpg123.get()) < top)
+        gst_plugin_feature_set_rank(mpg123.get(), top);
 }
 
 // Looking for a song's format runs every format finder that its name does not settle,
@@ -65,36 +62,31 @@ void RankMpg123First()
 void DropTypeFindersOf(const char* plugin)
 {
     GstRegistry* registry = gst_registry_get();
-    GList* features = gst_registry_get_feature_list_by_plugin(registry, plugin);
-    for (GList* item = features; item; item = item->next) {
+    const FeatureList features(gst_registry_get_feature_list_by_plugin(registry, plugin));
+    for (GList* item = features.get(); item; item = item->next) {
         if (GST_IS_TYPE_FIND_FACTORY(item->data))
             gst_registry_remove_feature(registry, GST_PLUGIN_FEATURE(item->data));
     }
-    gst_plugin_feature_list_free(features);
 }
 
 QString Start()
 {
-    GError* error = nullptr;
-    if (!gst_init_check(nullptr, nullptr, &error)) {
-        const QString why = QString::fromUtf8(error ? error->message : "gst_init failed");
-        g_clear_error(&error);
-        return QStringLiteral("The sound engine could not be started: ") + why;
-    }
+    g_autoptr(GError) error = nullptr;
+    if (!gst_init_check(nullptr, nullptr, &error))
+        return QStringLiteral("The sound engine could not be started: ") +
+               QString::fromUtf8(error ? error->message : "gst_init failed");
     // The sound server lists the program under this name.
     g_set_application_name("ZEL Mp3");
     for (const Needed& needed : NeededElements) {
-        GstElementFactory* factory = gst_element_factory_find(needed.element);
-        if (!factory)
+        if (!GstPtr<GstElementFactory>(gst_element_factory_find(needed.element)))
             return QStringLiteral("The sound engine has no element \"%1\" (install %2)")
                 .arg(QLatin1String(needed.element), QLatin1String(needed.package));
-        gst_object_unref(factory);
     }
     RankMpg123First();
     DropTypeFindersOf("libav");
     for (const char* name : EarlyPlugins) {
-        if (GstPlugin* plugin = gst_plugin_load_by_name(name))
-            gst_object_unref(plugin);
+        // The registry keeps the plug-in loaded; the reference handed out is ours to drop.
+        const GstPtr<GstPlugin> plugin(gst_plugin_load_by_name(name));
     }
     return QString();
 }
@@ -153,18 +145,15 @@ QString SoundEngineError()
     return engine.error;
 }
 
-GstElement* MakeDescribedOutput(const QString& description, QString& why)
+GstPtr<GstElement> MakeDescribedOutput(const QString& description, QString& why)
 {
-    GError* error = nullptr;
-    GstElement* output =
-        gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
+    g_autoptr(GError) error = nullptr;
+    GstPtr<GstElement> output =
+        Sunk(gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error));
     if (!error)
         return output;
     why = QStringLiteral("The sound output \"%1\" (ZELMP3_AUDIO_SINK) cannot be made: %2")
               .arg(description, QString::fromUtf8(error->message));
-    g_clear_error(&error);
-    if (output)
-        gst_object_unref(gst_object_ref_sink(output));
     return nullptr;
 }
 

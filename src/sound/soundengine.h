@@ -3,9 +3,9 @@
 // The sound engine (GStreamer) of the process: started once, on a thread of its own, so
 // that its start-up runs while the program sets itself up.
 
-#include <QString>
+#include "sound/gstholders.h"
 
-typedef struct _GstElement GstElement;
+#include <QString>
 
 namespace zel {
 
@@ -21,7 +21,7 @@ QString SoundEngineError();
 // The sound output a GStreamer description names (ZELMP3_AUDIO_SINK), as one element
 // with the description's unlinked input as its own; null with `why` set when the
 // description cannot be made. The engine must be running.
-GstElement* MakeDescribedOutput(const QString& description, QString& why);
+GstPtr<GstElement> MakeDescribedOutput(const QString& description, QString& why);
 
 // Whether the start has finished (well or not) within `waitMs`, without starting it.
 bool SoundEngineReady(int waitMs);

@@ -29,8 +29,8 @@ QString Text(const gchar* text)
 
 QString ErrorText(GstMessage* message)
 {
-    GError* error = nullptr;
-    gchar* debug = nullptr;
+    g_autoptr(GError) error = nullptr;
+    g_autofree gchar* debug = nullptr;
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
         gst_message_parse_error(message, &error, &debug);
     else
@@ -38,8 +38,6 @@ QString ErrorText(GstMessage* message)
     QString text = Text(error ? error->message : nullptr).trimmed();
     if (text.endsWith(QLatin1Char('.')))
         text.chop(1);
-    g_clear_error(&error);
-    g_free(debug);
     return text;
 }
 
@@ -55,18 +53,15 @@ QString FactoryName(GstElement* element)
 }
 
 // The element inside the automatic sound output that it picked.
-GstElement* ChosenOutput(GstElement* automatic)
+GstPtr<GstElement> ChosenOutput(GstElement* automatic)
 {
     if (!GST_IS_BIN(automatic))
         return nullptr;
-    GstIterator* children = gst_bin_iterate_elements(GST_BIN(automatic));
-    GValue item = G_VALUE_INIT;
-    GstElement* chosen = nullptr;
-    if (gst_iterator_next(children, &item) == GST_ITERATOR_OK)
-        chosen = GST_ELEMENT(gst_object_ref(g_value_get_object(&item)));
-    g_value_unset(&item);
-    gst_iterator_free(children);
-    return chosen;
+    const GstPtr<GstIterator> children(gst_bin_iterate_elements(GST_BIN(automatic)));
+    g_auto(GValue) item = G_VALUE_INIT;
+    if (gst_iterator_next(children.get(), &item) != GST_ITERATOR_OK)
+        return nullptr;
+    return GstPtr<GstElement>(GST_ELEMENT(gst_object_ref(g_value_get_object(&item))));
 }
 
 } // namespace
@@ -83,13 +78,7 @@ SoundStream::SoundStream(Token, const Setup& setup, std::function<void()> wake)
     , wake_(std::move(wake))
 {}
 
-SoundStream::~SoundStream()
-{
-    for (Item& item : items_) {
-        if (item.message)
-            gst_message_unref(item.message);
-    }
-}
+SoundStream::~SoundStream() = default;
 
 void SoundStream::Play(std::uint64_t serial)
 {
@@ -158,7 +147,7 @@ bool SoundStream::WaitFinished(int ms) const
 void SoundStream::Push(Item item)
 {
     const std::lock_guard lock(mutex_);
-    items_.push_back(item);
+    items_.push_back(std::move(item));
     changed_.notify_all();
 }
 
@@ -166,7 +155,7 @@ SoundStream::Item SoundStream::Pop()
 {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return !items_.empty(); });
-    Item item = items_.front();
+    Item item = std::move(items_.front());
     items_.pop_front();
     return item;
 }
@@ -190,12 +179,8 @@ void SoundStream::Post(const Report& report)
 void SoundStream::Run()
 {
     if (Open()) {
-        while (!done_) {
-            const Item item = Pop();
-            Handle(item);
-            if (item.message)
-                gst_message_unref(item.message);
-        }
+        while (!done_)
+            Handle(Pop());
     }
     TearDown();
     const std::lock_guard lock(mutex_);
@@ -219,12 +204,10 @@ bool SoundStream::Open()
     if (!ConnectOutput())
         return false;
     stage_ = Stage::File;
-    if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+    if (gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
         // The failing element has posted why.
-        if (GstMessage* error = TakeQueued(GST_MESSAGE_ERROR)) {
-            HandleMessage(error);
-            gst_message_unref(error);
-        }
+        if (const GstPtr<GstMessage> error = TakeQueued(GST_MESSAGE_ERROR))
+            HandleMessage(error.get());
         if (!done_)
             FailOpen(PlayerErrorNumber::NotPlayable, QStringLiteral("it cannot be read"));
         return false;
@@ -234,62 +217,67 @@ bool SoundStream::Open()
 
 bool SoundStream::Build()
 {
+    // A failure returns at once: the locals give back their references, and TearDown
+    // what the stream holds, with whatever has come into the pipeline by then.
     const auto fail = [this](const QString& why) {
         FailOpen(PlayerErrorNumber::EngineUnavailable, why);
         return false;
     };
-    pipeline_ = gst_pipeline_new("song");
-    GstBus* bus = gst_element_get_bus(pipeline_);
-    gst_bus_set_sync_handler(bus, reinterpret_cast<GstBusSyncHandler>(&SoundStream::OnBusMessage),
-                             this, nullptr);
-    gst_object_unref(bus);
+    const auto make = [](const char* factory) {
+        return Sunk(gst_element_factory_make(factory, nullptr));
+    };
+    pipeline_ = Sunk(gst_pipeline_new("song"));
+    {
+        const GstPtr<GstBus> bus(gst_element_get_bus(pipeline_.get()));
+        gst_bus_set_sync_handler(bus.get(),
+                                 reinterpret_cast<GstBusSyncHandler>(&SoundStream::OnBusMessage),
+                                 this, nullptr);
+        connections_.push_back(GstConnection::SyncHandler(bus.get()));
+    }
 
-    GstElement* source = gst_element_factory_make("filesrc", nullptr);
-    GstElement* decoder = gst_element_factory_make("decodebin", nullptr);
-    input_ = gst_element_factory_make("audioconvert", nullptr);
+    const GstPtr<GstElement> source = make("filesrc");
+    const GstPtr<GstElement> decoder = make("decodebin");
+    input_ = make("audioconvert");
     // Gathered as soon as the sound is interleaved (decoders may hand on each channel
     // apart), so that the elements after it handle a quarter of the buffers.
-    GstElement* gatherer = MakeSoundGatherer(OutputPieceMs);
-    GstElement* resample = gst_element_factory_make("audioresample", nullptr);
-    volume_ = gst_element_factory_make("volume", nullptr);
+    const GstPtr<GstElement> gatherer = MakeSoundGatherer(OutputPieceMs);
+    const GstPtr<GstElement> resample = make("audioresample");
+    volume_ = make("volume");
     if (setup_.sink.isEmpty()) {
-        sink_ = gst_element_factory_make("autoaudiosink", nullptr);
+        sink_ = make("autoaudiosink");
     } else {
         QString why;
         sink_ = MakeDescribedOutput(setup_.sink, why);
-        if (!sink_) {
-            for (GstElement* element : {source, decoder, input_, gatherer, resample, volume_}) {
-                if (element)
-                    gst_object_unref(gst_object_ref_sink(element));
-            }
-            input_ = volume_ = nullptr;
+        if (!sink_)
             return fail(why);
-        }
-    }
-    for (GstElement* element : {source, decoder, input_, gatherer, resample, volume_, sink_}) {
-        if (element)
-            gst_bin_add(GST_BIN(pipeline_), element);
     }
     if (!source || !decoder || !input_ || !resample || !volume_ || !sink_)
         return fail(QStringLiteral("The sound engine lacks an element every song needs"));
-    g_object_set(source, "location", setup_.location.constData(), nullptr);
-    if (!gst_element_link(source, decoder) ||
-        !gst_element_link_many(input_, gatherer, resample, volume_, nullptr))
+    for (GstElement* element : {source.get(), decoder.get(), input_.get(), gatherer.get(),
+                                resample.get(), volume_.get(), sink_.get()})
+        gst_bin_add(GST_BIN(pipeline_.get()), element);
+    g_object_set(source.get(), "location", setup_.location.constData(), nullptr);
+    if (!gst_element_link(source.get(), decoder.get()) ||
+        !gst_element_link_many(input_.get(), gatherer.get(), resample.get(), volume_.get(),
+                               nullptr))
         return fail(QStringLiteral("The sound engine's elements do not fit together"));
-    if (!gst_element_link(volume_, sink_))
+    if (!gst_element_link(volume_.get(), sink_.get()))
         return fail(QStringLiteral("The sound output \"%1\" takes no sound").arg(setup_.sink));
 
-    g_signal_connect(decoder, "pad-added", G_CALLBACK(&SoundStream::OnPadAdded), this);
-    g_signal_connect(decoder, "no-more-pads", G_CALLBACK(&SoundStream::OnNoMorePads), this);
-    g_signal_connect(decoder, "autoplug-continue", G_CALLBACK(&SoundStream::OnAutoplugContinue),
-                     this);
-    if (GstPad* input = gst_element_get_static_pad(sink_, "sink")) {
-        gst_pad_add_probe(input,
-                          static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
-                                                       GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM),
-                          reinterpret_cast<GstPadProbeCallback>(&SoundStream::OnOutputEvent), this,
-                          nullptr);
-        gst_object_unref(input);
+    const auto connect = [&](const char* signal, GCallback handler) {
+        connections_.push_back(GstConnection::Signal(
+            decoder.get(), g_signal_connect(decoder.get(), signal, handler, this)));
+    };
+    connect("pad-added", G_CALLBACK(&SoundStream::OnPadAdded));
+    connect("no-more-pads", G_CALLBACK(&SoundStream::OnNoMorePads));
+    connect("autoplug-continue", G_CALLBACK(&SoundStream::OnAutoplugContinue));
+    if (const GstPtr<GstPad> input{gst_element_get_static_pad(sink_.get(), "sink")}) {
+        const gulong probe = gst_pad_add_probe(
+            input.get(),
+            static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
+                                         GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM),
+            reinterpret_cast<GstPadProbeCallback>(&SoundStream::OnOutputEvent), this, nullptr);
+        connections_.push_back(GstConnection::Probe(input.get(), probe));
     }
     return true;
 }
@@ -299,14 +287,10 @@ bool SoundStream::Build()
 bool SoundStream::ConnectOutput()
 {
     const auto queuedText = [this](GstMessageType type) {
-        GstMessage* message = TakeQueued(type);
-        if (!message)
-            return QString();
-        const QString text = ErrorText(message);
-        gst_message_unref(message);
-        return text;
+        const GstPtr<GstMessage> message = TakeQueued(type);
+        return message ? ErrorText(message.get()) : QString();
     };
-    if (gst_element_set_state(sink_, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
+    if (gst_element_set_state(sink_.get(), GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
         QString why = queuedText(GST_MESSAGE_ERROR);
         FailOpen(PlayerErrorNumber::NoSoundOutput,
                  QStringLiteral("no sound output: ") +
@@ -316,10 +300,8 @@ bool SoundStream::ConnectOutput()
     if (setup_.sink.isEmpty()) {
         // Without a sound server or card the automatic output falls back to none at all
         // and plays silently; that is a failure here.
-        GstElement* chosen = ChosenOutput(sink_);
-        if (!chosen || FactoryName(chosen) == QLatin1String("fakesink")) {
-            if (chosen)
-                gst_object_unref(chosen);
+        GstPtr<GstElement> chosen = ChosenOutput(sink_.get());
+        if (!chosen || FactoryName(chosen.get()) == QLatin1String("fakesink")) {
             const QString why = queuedText(GST_MESSAGE_WARNING);
             FailOpen(PlayerErrorNumber::NoSoundOutput,
                      QStringLiteral("no sound output: ") +
@@ -327,21 +309,18 @@ bool SoundStream::ConnectOutput()
                                         : why));
             return false;
         }
-        if (HasProperty(chosen, "buffer-time") && HasProperty(chosen, "latency-time"))
-            g_object_set(chosen, "buffer-time", OutputBufferUs, "latency-time", OutputPeriodUs,
-                         nullptr);
-        if (HasProperty(chosen, "stream-properties")) {
-            GstStructure* properties =
-                gst_structure_new("properties", "media.role", G_TYPE_STRING, "music", nullptr);
-            g_object_set(chosen, "stream-properties", properties, nullptr);
-            gst_structure_free(properties);
+        if (HasProperty(chosen.get(), "buffer-time") && HasProperty(chosen.get(), "latency-time"))
+            g_object_set(chosen.get(), "buffer-time", OutputBufferUs, "latency-time",
+                         OutputPeriodUs, nullptr);
+        if (HasProperty(chosen.get(), "stream-properties")) {
+            const GstPtr<GstStructure> properties(
+                gst_structure_new("properties", "media.role", G_TYPE_STRING, "music", nullptr));
+            g_object_set(chosen.get(), "stream-properties", properties.get(), nullptr);
         }
-        if (GST_IS_STREAM_VOLUME(chosen))
-            streamVolume_ = chosen;
-        else
-            gst_object_unref(chosen);
-    } else if (GST_IS_BIN(sink_)) {
-        streamVolume_ = gst_bin_get_by_interface(GST_BIN(sink_), GST_TYPE_STREAM_VOLUME);
+        if (GST_IS_STREAM_VOLUME(chosen.get()))
+            streamVolume_ = std::move(chosen);
+    } else if (GST_IS_BIN(sink_.get())) {
+        streamVolume_.reset(gst_bin_get_by_interface(GST_BIN(sink_.get()), GST_TYPE_STREAM_VOLUME));
     }
     ApplyGain(gain_);
     return true;
@@ -359,7 +338,7 @@ void SoundStream::Handle(const Item& item)
     case Item::Kind::Pause:
         wantPlaying_ = false;
         if (stage_ == Stage::Open)
-            gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+            gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
         break;
     case Item::Kind::MoveTo:
         if (stage_ == Stage::Open) {
@@ -382,7 +361,7 @@ void SoundStream::Handle(const Item& item)
             FailOpen(PlayerErrorNumber::NotPlayable, NoSoundReason());
         break;
     case Item::Kind::Message:
-        HandleMessage(item.message);
+        HandleMessage(item.message.get());
         break;
     }
 }
@@ -435,34 +414,30 @@ void SoundStream::HandleMessage(GstMessage* message)
         }
         break;
     case GST_MESSAGE_LATENCY:
-        gst_bin_recalculate_latency(GST_BIN(pipeline_));
+        gst_bin_recalculate_latency(GST_BIN(pipeline_.get()));
         break;
     case GST_MESSAGE_CLOCK_LOST:
         // The sound output that gave the clock is gone; a new one is chosen on the way
         // back to playing.
         if (wantPlaying_) {
-            gst_element_set_state(pipeline_, GST_STATE_PAUSED);
-            gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+            gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
+            gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
         }
         break;
     case GST_MESSAGE_ELEMENT:
         if (gst_is_missing_plugin_message(message)) {
-            gchar* description = gst_missing_plugin_message_get_description(message);
+            g_autofree gchar* description = gst_missing_plugin_message_get_description(message);
             const GstStructure* details = gst_message_get_structure(message);
-            GstCaps* caps = nullptr;
-            bool audio = false;
-            if (gst_structure_get(details, "detail", GST_TYPE_CAPS, &caps, nullptr) && caps) {
-                audio = !gst_caps_is_empty(caps) &&
-                        g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)),
-                                         "audio/");
-                gst_caps_unref(caps);
-            }
+            g_autoptr(GstCaps) caps = nullptr;
+            const bool audio =
+                gst_structure_get(details, "detail", GST_TYPE_CAPS, &caps, nullptr) && caps &&
+                !gst_caps_is_empty(caps) &&
+                g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)), "audio/");
             const std::lock_guard lock(mutex_);
             if (missingDecoder_.isEmpty()) {
                 missingDecoder_ = Text(description);
                 missingAudioDecoder_ = audio;
             }
-            g_free(description);
         }
         break;
     default:
@@ -480,7 +455,7 @@ void SoundStream::Opened()
     stage_ = Stage::Open;
     {
         const std::lock_guard lock(queryMutex_);
-        queryable_ = pipeline_;
+        queryable_ = pipeline_.get();
     }
     Post({Report::Kind::Opened, length_});
     if (movePending_) {
@@ -493,7 +468,7 @@ void SoundStream::Opened()
 
 void SoundStream::StartPlaying()
 {
-    gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+    gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
 }
 
 void SoundStream::Seek(double seconds, std::uint64_t serial)
@@ -503,7 +478,7 @@ void SoundStream::Seek(double seconds, std::uint64_t serial)
     const double target = length_ > 0 ? std::min(seconds, length_) : seconds;
     const auto at = static_cast<gint64>(std::llround(std::max(target, 0.0) * GST_SECOND));
     if (!gst_element_seek_simple(
-            pipeline_, GST_FORMAT_TIME,
+            pipeline_.get(), GST_FORMAT_TIME,
             static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), at))
         Post({Report::Kind::MoveLanded, 0, serial}); // refused: the place stays
 }
@@ -511,10 +486,10 @@ void SoundStream::Seek(double seconds, std::uint64_t serial)
 void SoundStream::ApplyGain(double amplitude)
 {
     if (streamVolume_)
-        gst_stream_volume_set_volume(GST_STREAM_VOLUME(streamVolume_),
+        gst_stream_volume_set_volume(GST_STREAM_VOLUME(streamVolume_.get()),
                                      GST_STREAM_VOLUME_FORMAT_LINEAR, amplitude);
     else if (volume_)
-        g_object_set(volume_, "volume", amplitude, nullptr);
+        g_object_set(volume_.get(), "volume", amplitude, nullptr);
 }
 
 void SoundStream::FailOpen(int number, const QString& reason)
@@ -542,17 +517,16 @@ void SoundStream::TearDown()
         const std::lock_guard lock(queryMutex_);
         queryable_ = nullptr;
     }
-    if (!pipeline_)
-        return;
-    gst_element_set_state(pipeline_, GST_STATE_NULL);
-    GstBus* bus = gst_element_get_bus(pipeline_);
-    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
-    gst_object_unref(bus);
-    if (streamVolume_)
-        gst_object_unref(streamVolume_);
-    streamVolume_ = nullptr;
-    gst_object_unref(pipeline_);
-    pipeline_ = nullptr;
+    // At rest first: the pipeline's threads have ended then, so none is inside one of our
+    // handlers as they are undone.
+    if (pipeline_)
+        gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
+    connections_.clear();
+    streamVolume_.reset();
+    sink_.reset();
+    volume_.reset();
+    input_.reset();
+    pipeline_.reset();
 }
 
 QString SoundStream::FileReason(GstMessage* error) const
@@ -571,8 +545,8 @@ QString SoundStream::FileReason(GstMessage* error) const
         if (const QString reason = NoSoundReason(); reason != QLatin1String("it holds no sound"))
             return reason;
     }
-    GError* gerror = nullptr;
-    gchar* debug = nullptr;
+    g_autoptr(GError) gerror = nullptr;
+    g_autofree gchar* debug = nullptr;
     gst_message_parse_error(error, &gerror, &debug);
     QString reason;
     if (gerror && gerror->domain == GST_STREAM_ERROR &&
@@ -586,8 +560,6 @@ QString SoundStream::FileReason(GstMessage* error) const
         reason = ErrorText(error);
     else
         reason = QStringLiteral("it cannot be decoded (%1)").arg(ErrorText(error));
-    g_clear_error(&gerror);
-    g_free(debug);
     return reason;
 }
 
@@ -599,12 +571,12 @@ QString SoundStream::NoSoundReason() const
     return QStringLiteral("unrecognized file format (it holds %1, no sound)").arg(otherStream_);
 }
 
-GstMessage* SoundStream::TakeQueued(int type)
+GstPtr<GstMessage> SoundStream::TakeQueued(int type)
 {
     const std::lock_guard lock(mutex_);
     for (auto item = items_.begin(); item != items_.end(); ++item) {
-        if (item->message && GST_MESSAGE_TYPE(item->message) == type) {
-            GstMessage* message = item->message;
+        if (item->message && GST_MESSAGE_TYPE(item->message.get()) == type) {
+            GstPtr<GstMessage> message = std::move(item->message);
             items_.erase(item);
             return message;
         }
@@ -615,7 +587,7 @@ GstMessage* SoundStream::TakeQueued(int type)
 bool SoundStream::InsideOutput(GstElement* element) const
 {
     for (GstObject* at = GST_OBJECT(element); at; at = GST_OBJECT_PARENT(at)) {
-        if (at == GST_OBJECT(sink_))
+        if (at == GST_OBJECT(sink_.get()))
             return true;
     }
     return false;
@@ -624,7 +596,7 @@ bool SoundStream::InsideOutput(GstElement* element) const
 double SoundStream::QueryLength() const
 {
     gint64 length = -1;
-    if (!gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &length) || length <= 0)
+    if (!gst_element_query_duration(pipeline_.get(), GST_FORMAT_TIME, &length) || length <= 0)
         return 0;
     return static_cast<double>(length) / GST_SECOND;
 }
@@ -645,7 +617,7 @@ int SoundStream::OnBusMessage(GstBus*, GstMessage* message, void* self)
     case GST_MESSAGE_STATE_CHANGED:
     case GST_MESSAGE_DURATION_CHANGED:
         // What the whole pipeline says, not each element on its way.
-        wanted = GST_MESSAGE_SRC(message) == GST_OBJECT(stream->pipeline_) ||
+        wanted = GST_MESSAGE_SRC(message) == GST_OBJECT(stream->pipeline_.get()) ||
                  GST_MESSAGE_TYPE(message) == GST_MESSAGE_DURATION_CHANGED;
         break;
     case GST_MESSAGE_ELEMENT:
@@ -654,31 +626,27 @@ int SoundStream::OnBusMessage(GstBus*, GstMessage* message, void* self)
     default:
         break;
     }
-    // A message dropped here is the handler's to release; a wanted one goes to the queue
-    // with the reference.
+    // The handler is given the message's reference: a wanted one goes to the queue with
+    // it, any other is given back here.
+    GstPtr<GstMessage> owned(message);
     if (wanted)
-        stream->Push({Item::Kind::Message, 0, 0, message});
-    else
-        gst_message_unref(message);
+        stream->Push({Item::Kind::Message, 0, 0, std::move(owned)});
     return GST_BUS_DROP;
 }
 
 void SoundStream::OnPadAdded(GstElement*, GstPad* pad, void* self)
 {
     auto* stream = static_cast<SoundStream*>(self);
-    GstCaps* caps = gst_pad_get_current_caps(pad);
+    GstPtr<GstCaps> caps(gst_pad_get_current_caps(pad));
     if (!caps)
-        caps = gst_pad_query_caps(pad, nullptr);
-    const QString type = caps && !gst_caps_is_empty(caps)
-                             ? Text(gst_structure_get_name(gst_caps_get_structure(caps, 0)))
+        caps.reset(gst_pad_query_caps(pad, nullptr));
+    const QString type = caps && !gst_caps_is_empty(caps.get())
+                             ? Text(gst_structure_get_name(gst_caps_get_structure(caps.get(), 0)))
                              : QString();
-    if (caps)
-        gst_caps_unref(caps);
     if (type.startsWith(QLatin1String("audio/x-raw"))) {
-        GstPad* input = gst_element_get_static_pad(stream->input_, "sink");
-        if (!gst_pad_is_linked(input) && gst_pad_link(pad, input) == GST_PAD_LINK_OK)
+        const GstPtr<GstPad> input(gst_element_get_static_pad(stream->input_.get(), "sink"));
+        if (!gst_pad_is_linked(input.get()) && gst_pad_link(pad, input.get()) == GST_PAD_LINK_OK)
             stream->soundLinked_ = true;
-        gst_object_unref(input);
         return;
     }
     const std::lock_guard lock(stream->mutex_);
@@ -708,15 +676,13 @@ int SoundStream::OnAutoplugContinue(GstElement*, GstPad*, GstCaps* caps, void*)
         return TRUE;
     // A container (ASF, for one) also names itself video; only a video decoder's input is
     // video itself.
-    GList* decoders = gst_element_factory_list_get_elements(
+    const FeatureList decoders(gst_element_factory_list_get_elements(
         GST_ELEMENT_FACTORY_TYPE_DECODER | GST_ELEMENT_FACTORY_TYPE_MEDIA_VIDEO |
             GST_ELEMENT_FACTORY_TYPE_MEDIA_IMAGE,
-        GST_RANK_MARGINAL);
-    GList* takers = gst_element_factory_list_filter(decoders, caps, GST_PAD_SINK, FALSE);
-    const bool video = takers != nullptr;
-    gst_plugin_feature_list_free(takers);
-    gst_plugin_feature_list_free(decoders);
-    return video ? FALSE : TRUE;
+        GST_RANK_MARGINAL));
+    const FeatureList takers(
+        gst_element_factory_list_filter(decoders.get(), caps, GST_PAD_SINK, FALSE));
+    return takers ? FALSE : TRUE;
 }
 
 int SoundStream::OnOutputEvent(GstPad*, GstPadProbeInfo* info, void* self)
@@ -731,9 +697,11 @@ int SoundStream::OnOutputEvent(GstPad*, GstPadProbeInfo* info, void* self)
         return GST_PAD_PROBE_OK;
     // The song's sound is ready for the output, which asks the sound server what it takes
     // and then opens a stream there: what is left of the opening is the sound server's.
+    // The probe stays for the later formats (it costs a comparison) so that it is removed
+    // on the one way down, in TearDown.
     Stage reading = Stage::File;
     stream->stage_.compare_exchange_strong(reading, Stage::OutputStream);
-    return GST_PAD_PROBE_REMOVE;
+    return GST_PAD_PROBE_OK;
 }
 
 } // namespace zel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sound/gstholders.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -12,11 +14,6 @@
 #include <mutex>
 #include <vector>
 
-typedef struct _GstBus GstBus;
-typedef struct _GstCaps GstCaps;
-typedef struct _GstElement GstElement;
-typedef struct _GstMessage GstMessage;
-typedef struct _GstPad GstPad;
 typedef struct _GstPadProbeInfo GstPadProbeInfo;
 
 namespace zel {
@@ -110,7 +107,7 @@ private:
         Kind kind;
         double value = 0;
         std::uint64_t serial = 0;
-        GstMessage* message = nullptr; // owned, for Message
+        GstPtr<GstMessage> message{}; // for Message
     };
 
     void Run();
@@ -129,7 +126,7 @@ private:
     QString FileReason(GstMessage* error) const;
     QString NoSoundReason() const;
     // Takes the first queued message of that type out of the queue; null when none.
-    GstMessage* TakeQueued(int type);
+    GstPtr<GstMessage> TakeQueued(int type);
     bool InsideOutput(GstElement* element) const;
     double QueryLength() const;
 
@@ -163,12 +160,16 @@ private:
     std::atomic<Stage> stage_{Stage::Engine};
     std::atomic<bool> soundLinked_{false};
 
-    // The stream's thread only.
-    GstElement* pipeline_ = nullptr;
-    GstElement* input_ = nullptr; // what the decoder's sound goes into: audioconvert
-    GstElement* volume_ = nullptr;
-    GstElement* sink_ = nullptr;
-    GstElement* streamVolume_ = nullptr; // the output's own volume, when it has one
+    // The stream's thread only; the bus's handler and the decoder's compare with them
+    // and use them while they are connected. They are given back in TearDown, the one
+    // way down, with the pipeline at rest.
+    GstPtr<GstElement> pipeline_;
+    GstPtr<GstElement> input_; // what the decoder's sound goes into: audioconvert
+    GstPtr<GstElement> volume_;
+    GstPtr<GstElement> sink_;
+    GstPtr<GstElement> streamVolume_; // the output's own volume, when it has one
+    // The handlers on the pipeline's bus, the decoder and the output.
+    std::vector<GstConnection> connections_;
     bool wantPlaying_ = false;
     std::uint64_t playSerial_ = 0;
     std::uint64_t moveSerial_ = 0;

@@ -81,4 +81,14 @@ std::optional<QString> MoveTrackNumber(const QString& text)
     return middle + QLatin1Char(' ') + WithoutTrailingSpaces(track) + rest;
 }
 
+Error NoTrackNumberToMove()
+{
+    return Error(0, QStringLiteral("ZEL Mp3"), QString::fromLatin1(NoTrackNumberText));
+}
+
+Error NameAlreadyTidy()
+{
+    return Error(0, QStringLiteral("ZEL Mp3"), QString::fromLatin1(AlreadyTidyText));
+}
+
 } // namespace zel

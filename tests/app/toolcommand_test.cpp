@@ -58,11 +58,12 @@ TEST(EscapeToolValueTest, ControlCharactersAndBackslashes)
 TEST_F(ToolCommandTest, InfoPrintsOneBlockPerFile)
 {
     const QString tagged =
-        Write(QStringLiteral("tagged.mp3"), Frames(2) + Bytes(4000000 - 2 * 417) +
-                                                Tag({.title = "Ab\\c" + QByteArray(2, '\0'),
-                                                     .artist = "Caf\xe9",
-                                                     .year = "2001",
-                                                     .genre = 17}));
+        Write(QStringLiteral("tagged.mp3"),
+              test::CbrSong(4000000) + Tag({.title = "Ab\\c" + QByteArray(2, '\0'),
+                                            .artist = "Caf\xe9",
+                                            .year = "2001",
+                                            .comment = "Words" + QByteArray(24, '\0') + "\x04",
+                                            .genre = 17}));
     const QString missing = folder.File(QStringLiteral("missing.mp3"));
 
     const Result r = RunTool({QStringLiteral("info"), tagged, missing});
@@ -75,11 +76,12 @@ TEST_F(ToolCommandTest, InfoPrintsOneBlockPerFile)
                                             "FileName=") +
                              tagged +
                              QStringLiteral("\n"
-                                            "Title=Ab\\\\c\\x00\\x00\n"
+                                            "Title=Ab\\\\c\n"
                                             "Artist=Caf\u00e9\n"
                                             "Album=\n"
                                             "Year=2001\n"
-                                            "Comments=\n"
+                                            "Comments=Words\n"
+                                            "Track=4\n"
                                             "Genre=17\n"
                                             "HasTag=true\n"
                                             "FileBytes=4000128\n"
@@ -110,7 +112,7 @@ TEST_F(ToolCommandTest, InfoPrintsOneBlockPerFile)
 
 TEST_F(ToolCommandTest, DetailsBlocksAndTheReadersFailure)
 {
-    const QString good = Write(QStringLiteral("good.mp3"), Frames(2) + Bytes(100000 - 2 * 417));
+    const QString good = Write(QStringLiteral("good.mp3"), test::CbrSong(100000));
     test::OpenToEverybody(folder.Path());
     const QString locked = Write(QStringLiteral("locked.mp3"), Frames(2));
     test::SetMode(locked, 0200);
@@ -219,10 +221,10 @@ TEST_F(ToolCommandTest, TagChangesOnlyTheGivenFields)
 
 TEST_F(ToolCommandTest, ClearTag)
 {
-    const QByteArray audio = Bytes(2000, {{0, Cbr128}});
+    const QByteArray audio = Frames(5);
     const QString path = Write(QStringLiteral("clear.mp3"), audio + Tag({.title = "x"}));
     EXPECT_EQ(RunTool({QStringLiteral("clear-tag"), path}).status, 0);
-    EXPECT_EQ(test::ReadBytes(path).left(2003), audio + QByteArray(3, '\0'));
+    EXPECT_EQ(test::ReadBytes(path).left(audio.size() + 3), audio + QByteArray(3, '\0'));
 
     const Result again = RunTool({QStringLiteral("clear-tag"), path});
     EXPECT_EQ(again.status, 1);

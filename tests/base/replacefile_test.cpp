@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -137,6 +139,74 @@ TEST_F(ReplaceFileTest, TheTargetsKindIsRespected)
     EXPECT_EQ(ReadBytes(times), NewPair()[1].second);
     EXPECT_FALSE(ReplaceFile(folder.File(QStringLiteral("none/a.zel")), "x"));
     EXPECT_FALSE(QFileInfo::exists(folder.File(QStringLiteral("none"))));
+}
+
+// The new file replaces the file that was read and no other: a name that leads elsewhere
+// by the time the new file is made, or by the time it would take the name, is refused,
+// and nothing is left behind.
+TEST_F(ReplaceFileTest, ARewriteReplacesOnlyTheFileItRead)
+{
+    const QString song = WriteBytes(folder.File(QStringLiteral("song.mp3")), "old song");
+    const QString victim = WriteBytes(folder.File(QStringLiteral("private")), "private bytes");
+    const QString held = folder.File(QStringLiteral("held.mp3"));
+    const auto swap = [&] {
+        ASSERT_EQ(
+            ::rename(QFile::encodeName(song).constData(), QFile::encodeName(held).constData()), 0);
+        ASSERT_EQ(::symlink("private", QFile::encodeName(song).constData()), 0);
+    };
+    for (const bool beforeOpen : {true, false}) {
+        WriteBytes(song, "old song");
+        QFile source(song);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        FileRewrite rewrite(song, source.handle());
+        if (beforeOpen) {
+            swap();
+            EXPECT_EQ(rewrite.Open(), FileRewrite::Swapped);
+        } else {
+            ASSERT_EQ(rewrite.Open(), 0);
+            ASSERT_EQ(rewrite.Write("new song", 8), 0);
+            swap();
+            EXPECT_EQ(rewrite.Commit(), FileRewrite::Swapped);
+        }
+        EXPECT_EQ(ReadBytes(victim), "private bytes") << beforeOpen;
+        EXPECT_EQ(ReadBytes(held), "old song") << beforeOpen;
+        QFile::remove(song);
+        QFile::remove(held);
+    }
+    EXPECT_EQ(FileNames(folder.Path()), QStringList{QStringLiteral("private")});
+}
+
+// A new file that a kill left behind is noted, and the next start removes it; a note of a
+// process that still writes is left alone.
+TEST_F(ReplaceFileTest, TheNextStartRemovesWhatAKilledRewriteLeft)
+{
+    const QString song = WriteBytes(folder.File(QStringLiteral("song.mp3")), "old song");
+    const pid_t child = test::StartChild([&] {
+        QFile source(song);
+        if (!source.open(QIODevice::ReadOnly))
+            ::_exit(1);
+        FileRewrite rewrite(song, source.handle());
+        if (rewrite.Open() != 0 || rewrite.Write("half", 4) != 0)
+            ::_exit(1);
+        ::kill(::getpid(), SIGKILL);
+    });
+    const int status = test::WaitForChild(child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(FileNames(folder.Path()).size(), 2)
+        << FileNames(folder.Path()).join(' ').toStdString();
+
+    // A write that runs meanwhile holds its note: it keeps its new file.
+    QFile source(song);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    FileRewrite running(song, source.handle());
+    ASSERT_EQ(running.Open(), 0);
+    FinishPendingWrites();
+    EXPECT_EQ(FileNames(folder.Path()).size(), 2);
+    ASSERT_EQ(running.Write("new song", 8), 0);
+    ASSERT_EQ(running.Commit(), 0);
+    EXPECT_EQ(FileNames(folder.Path()), QStringList{QStringLiteral("song.mp3")});
+    EXPECT_EQ(ReadBytes(song), "new song");
+    EXPECT_EQ(UnfinishedWrites(), 0);
 }
 
 } // namespace

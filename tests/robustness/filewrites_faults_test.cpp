@@ -179,6 +179,23 @@ void ArrangeSong(FaultScene& scene, bool tagged)
     scene.room = bytes.size() + 60;
 }
 
+// An APEv2 tag (header-less: its items, then its footer) as other taggers put it before
+// the ID3v1 tag.
+QByteArray ApeBlock()
+{
+    const QByteArray item = QByteArray("\x05\0\0\0\0\0\0\0Title\0Words", 19);
+    QByteArray footer = "APETAGEX";
+    const auto le32 = [](quint32 v) {
+        QByteArray b(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            b[i] = char(v >> (8 * i));
+        return b;
+    };
+    footer +=
+        le32(2000) + le32(quint32(item.size() + 32)) + le32(1) + le32(0) + QByteArray(8, '\0');
+    return item + footer;
+}
+
 // The ID3v1 tag written with the new title, and whether the write said it was done.
 ChildReport WriteTitleTag(FaultScene& scene, const test::Between& between)
 {
@@ -505,10 +522,8 @@ std::vector<WriteCase> WindowCases()
         "TagEditorSaveGrowingId3v2",
         [](FaultScene& scene) { ArrangeSongWithId3v2(scene, 0); },
         EditorSaveTitle,
-        {{Fault::ReadOnlyFile, Outcome::Refused},
-         {Fault::ReadOnlyFolder, Outcome::Refused},
-         {Fault::Deleted, Outcome::Refused},
-         {Fault::DiskFull, Outcome::Refused}},
+        // A folder that takes no new file: the song is written anew in its own place.
+        TagGrowthRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             ExpectEditorAgreesWithTheFile(scene, report);
             if (outcome == Outcome::Refused) {
@@ -831,9 +846,15 @@ std::vector<WriteCase> Cases()
         });
     }
 
+    // Whole frames before the tag: its blanked place is found again, so the song keeps its
+    // length.
     cases.push_back({
         "TagClear",
-        [](FaultScene& scene) { ArrangeSong(scene, true); },
+        [](FaultScene& scene) {
+            scene.target = scene.Add(Song, test::Frames(40) + test::SongBytes(0, 1, true));
+            scene.replacement = test::Frames(30) + test::SongBytes(0, 2, true);
+            scene.room = 40 * 417 + 128 + 60;
+        },
         [](FaultScene& scene, const test::Between& between) {
             Mp3Info info;
             info.SetFileName(scene.target);
@@ -853,6 +874,74 @@ std::vector<WriteCase> Cases()
             QByteArray cleared = before;
             cleared.replace(before.size() - TagSize, TagSize - 1, QByteArray(TagSize - 1, '\0'));
             EXPECT_EQ(ReadBytes(scene.target), cleared);
+        },
+    });
+
+    // An APEv2 block before the tag: blanked, the tag would hide it from every reader, so
+    // it is cut off, and a tag written afterwards goes behind the block again.
+    cases.push_back({
+        "TagClearBeforeApe",
+        [](FaultScene& scene) {
+            scene.target =
+                scene.Add(Song, test::Frames(40) + ApeBlock() + test::SongBytes(0, 1, true));
+            scene.replacement = test::Frames(30) + ApeBlock() + test::SongBytes(0, 2, true);
+            scene.room = 40 * 417 + 1000;
+        },
+        [](FaultScene& scene, const test::Between& between) {
+            Mp3Info info;
+            info.SetFileName(scene.target);
+            between();
+            ChildReport report;
+            report.Add(QStringLiteral("result"), info.ClearTag());
+            return report;
+        },
+        TagRefusals,
+        [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
+            ExpectResult(report, outcome);
+            if (outcome == Outcome::Refused) {
+                ExpectSongKept(scene, fault);
+                return;
+            }
+            const QByteArray before = scene.TargetBefore(fault);
+            const QByteArray after = ReadBytes(scene.target);
+            EXPECT_EQ(after, before.left(before.size() - TagSize));
+            EXPECT_EQ(after.right(32).left(8), "APETAGEX");
+            ExpectNames(scene, {Song});
+        },
+    });
+
+    // An ID3v2 tag that cannot be read with certainty (its last frame runs past its end)
+    // is left as it is, and the tool says so rather than end as if all was written.
+    cases.push_back({
+        "ToolTagUncertainId3v2",
+        [](FaultScene& scene) {
+            const QByteArray frames =
+                test::TextFrame("TIT2", "Old") + test::TextFrame("TALB", "Kept");
+            const QByteArray damaged =
+                test::Id3v2(3, frames.left(frames.size() - 3)) + frames.right(3);
+            scene.target = scene.Add(Song, damaged + test::SongBytes(20000, 1, true));
+            scene.replacement = damaged + test::SongBytes(15000, 2, true);
+            scene.room = 20000 + 1000;
+        },
+        ToolTagTitle,
+        TagRefusals,
+        [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
+            EXPECT_EQ(report.Value(QStringLiteral("status")), QStringLiteral("1"));
+            if (outcome == Outcome::Refused) {
+                ExpectSongKept(scene, fault);
+                return;
+            }
+            EXPECT_EQ(report.Value(QStringLiteral("err")),
+                      QStringLiteral("zelmp3-tool: ") + scene.target +
+                          QStringLiteral(": the ID3v2 tag could not be read safely; only ID3v1 "
+                                         "was written\n"));
+            const QByteArray before = scene.TargetBefore(fault);
+            const QByteArray after = ReadBytes(scene.target);
+            ASSERT_EQ(after.size(), before.size());
+            EXPECT_EQ(after.left(after.size() - TagSize), before.left(before.size() - TagSize));
+            EXPECT_EQ(after.mid(after.size() - TagSize, 3 + 30),
+                      "TAG" + NewTitle.leftJustified(30, ' '));
+            ExpectNames(scene, {Song});
         },
     });
 

@@ -730,11 +730,20 @@ long ResidentKb()
     return 0;
 }
 
+// gcc tells AddressSanitizer by a macro, clang by a feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZEL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEL_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 // Every song takes a pipeline of its own; one that outlives its song (held by the messages
 // it posted) keeps its elements, buffers and threads' memory for good: 140 kB a song once.
 TEST(MediaPlayerTest, SongAfterSongHoldsNoMoreMemory)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZEL_ADDRESS_SANITIZER)
     GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine; the plain build measures";
 #endif
     const Songs& songs = Songs::Get();

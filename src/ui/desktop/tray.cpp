@@ -2,9 +2,12 @@
 
 #include "base/filenames.h"
 #include "desktop/windowsystem.h"
+#include "ui/skins/skinlook.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QStyle>
 #include <QWidget>
 
@@ -36,9 +39,35 @@ TrayIcon::TrayIcon(QWidget* player, TrayRestoreHooks hooks)
     : QObject(player)
     , player_(player)
     , icon_(new QSystemTrayIcon(this))
+    , menu_(new QMenu(player))
     , hooks_(std::move(hooks))
 {
     connect(icon_, &QSystemTrayIcon::activated, this, &TrayIcon::Activate);
+    CreateMenu();
+}
+
+void TrayIcon::CreateMenu()
+{
+    ApplySkinStyle(*menu_);
+    const auto item = [this](MenuItem which, const char* caption, auto chosen) {
+        QAction* action = menu_->addAction(QString::fromLatin1(caption));
+        connect(action, &QAction::triggered, this, chosen);
+        actions_[which] = action;
+    };
+    item(PlayPause, "Play/Pause", &TrayIcon::PlayPauseChosen);
+    item(Next, "Next", &TrayIcon::NextChosen);
+    item(Previous, "Previous", &TrayIcon::PreviousChosen);
+    item(Stop, "Stop", &TrayIcon::StopChosen);
+    menu_->addSeparator();
+    item(Show, "Show", qOverload<>(&TrayIcon::Restore));
+    item(Quit, "Quit", &TrayIcon::QuitChosen);
+    // The notification area opens it on a right press; the icon does not own it.
+    icon_->setContextMenu(menu_);
+}
+
+QAction* TrayIcon::MenuAction(MenuItem item) const
+{
+    return actions_[item];
 }
 
 void TrayIcon::SetRestoreHooks(TrayRestoreHooks hooks)

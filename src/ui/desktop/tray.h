@@ -5,8 +5,11 @@
 #include <QString>
 #include <QSystemTrayIcon>
 
+#include <array>
 #include <functional>
 
+class QAction;
+class QMenu;
 class QWidget;
 
 namespace zel {
@@ -21,15 +24,18 @@ struct TrayRestoreHooks {
     std::function<void()> hideTagEditor;     // TagEdit
 };
 
-// The player's icon in the notification area: its tip and the way back to a player that
-// "_" has hidden. A child of the player window. Tests drive it directly, since a test
-// display has no notification area.
+// The player's icon in the notification area: its tip, the way back to a player that
+// "_" has hidden, and a menu of the play buttons. A child of the player window. Tests
+// drive it directly, since a test display has no notification area.
 class TrayIcon : public QObject {
     Q_OBJECT
 
 public:
     // The longest tip the notification area shows; longer tips are cut.
     static constexpr int TipLength = 63;
+
+    // The items of the icon's menu (a right press on it), in their order.
+    enum MenuItem { PlayPause, Next, Previous, Stop, Show, Quit };
 
     explicit TrayIcon(QWidget* player, TrayRestoreHooks hooks = {});
 
@@ -59,17 +65,34 @@ public:
     // again, which would place it anew).
     void Restore(bool windowsPlaceThemselves);
 
+    // The icon's menu, and one of its items. "Show" brings the player back as a left
+    // press does; every other item only tells that it was chosen, by its signal below.
+    QMenu* Menu() const { return menu_; }
+    QAction* MenuAction(MenuItem item) const;
+
     // The first TipLength characters of the text, never splitting a character in two.
     static QString CutTip(const QString& tip);
 
     // The tip shown from Add() until the first song plays.
     static QString FirstTip();
 
+signals:
+    // The menu's play items, to be worked as the player's own buttons are.
+    void PlayPauseChosen();
+    void NextChosen();
+    void PreviousChosen();
+    void StopChosen();
+    // "Quit": the player's exit, which keeps the settings and the play-list.
+    void QuitChosen();
+
 private:
     QIcon PlayerIcon() const;
+    void CreateMenu();
 
     QWidget* player_;       // the parent
     QSystemTrayIcon* icon_; // a child of this object
+    QMenu* menu_;           // a child of the player, as menus are children of widgets
+    std::array<QAction*, Quit + 1> actions_{}; // the menu's, by MenuItem
     TrayRestoreHooks hooks_;
     mutable QIcon fallbackIcon_; // made once, so that the tip's renewals keep one icon
     bool added_ = false;

@@ -2,8 +2,10 @@
 
 #include "base/filenames.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
@@ -24,6 +26,26 @@ MsgResult FromButton(int button)
     default:
         return MsgResult::Cancel;
     }
+}
+
+// Room in a title bar beside its title: the window manager's icon and its three buttons,
+// with their spacing.
+constexpr int TitleBarRoom = 150;
+
+// A box is as wide as its text, and Qt gives its title 50 pixels more, which the title
+// bar's icon and buttons take: "Error - 0" above a short text read "Err...". The box is
+// made as wide as the title in a bold face, as title bars write it, and that room.
+void FitTitle(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + TitleBarRoom;
+    // Owned by the layout; a row of its own under the rest, as wide as the title needs.
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 class QtProgressView : public ProgressView {
@@ -105,6 +127,7 @@ MsgResult QtMessageService::Show(const MessageRequest& request)
     QMessageBox box(icon, DisplayName(request.title), DisplayName(request.text), buttons,
                     request.owner);
     box.setEscapeButton(escape);
+    FitTitle(box);
     const int chosen = box.exec();
     if (request.buttons == MsgButtons::YesNo && chosen != QMessageBox::Yes)
         return MsgResult::No;

@@ -2,6 +2,7 @@
 
 #include "base/helpers.h"
 #include "base/messages.h"
+#include "base/pendingwrites.h"
 #include "base/posixfile.h"
 #include "desktop/shellops.h"
 
@@ -101,6 +102,14 @@ MoveOutcome MoveSong(const QString& folder, const QString& name, QWidget* owner)
         MoveFailed(owner);
         return MoveOutcome::Failed;
     }
+    // An empty copy proves nothing of the song, however complete: it goes, the song stays.
+    // It is the copy just put in place, not a file the target held before. Should it not go
+    // (the target folder lost its rights meanwhile), an empty file is left and nothing lost.
+    if (copy.st_size == 0) {
+        ::unlink(Native(destination).constData());
+        MoveFailed(owner);
+        return MoveOutcome::Failed;
+    }
     if (::unlink(Native(source).constData()) != 0) {
         const int error = errno;
         MsgBox(name + QStringLiteral(": copied, but the original could not be removed (") +
@@ -109,6 +118,8 @@ MoveOutcome MoveSong(const QString& folder, const QString& name, QWidget* owner)
                MsgButtons::Ok, QStringLiteral("Sorry,"), MsgIcon::Exclamation, owner);
         return MoveOutcome::CopiedNotRemoved;
     }
+    // Gone on disk too, so that a power cut leaves the song in one place, not in both.
+    SyncFolder(Native(folder));
     return MoveOutcome::Moved;
 }
 

@@ -37,7 +37,8 @@ enum class MoveOutcome {
 // Folder", starting at `folder`), the "Mp3 Mover" question, then a copy and, only once
 // the copy is complete and has the song's exact length, the song's removal for good. A
 // target that is the song's own folder, and a copy that fails, show "Error Moving" and
-// leave every file as it was.
+// leave every file as it was. An empty song's copy counts as failed: it is removed and
+// the song stays.
 MoveOutcome MoveSong(const QString& folder, const QString& name, QWidget* owner = nullptr);
 
 // Whether the folder's song list must be read again after the move: every outcome past

@@ -877,8 +877,15 @@ QPixmap ButtonPicture(ButtonKind kind, qreal devicePixelRatio)
 
 QIcon ProgramIcon()
 {
+    QIcon icon = WindowIcon();
+    icon.addPixmap(IconPixmap(256));
+    return icon;
+}
+
+QIcon WindowIcon()
+{
     QIcon icon;
-    for (int size : {16, 20, 24, 32, 48, 64, 128, 256})
+    for (int size : {16, 20, 24, 32, 48, 64, 128})
         icon.addPixmap(IconPixmap(size));
     return icon;
 }

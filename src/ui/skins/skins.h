@@ -75,8 +75,14 @@ QPixmap PlaylistSkin(qreal devicePixelRatio = 1.0);
 QPixmap ButtonPicture(ButtonKind kind, qreal devicePixelRatio = 1.0);
 QSize ButtonPictureSize(ButtonKind kind);
 
-// The program's window and tray icon, from 16 to 256 pixels.
+// The program's icon, from 16 to 256 pixels: the pictures of the installed icon theme.
 QIcon ProgramIcon();
+
+// The icon the windows and the tray show: ProgramIcon's sizes up to 128 pixels. An X
+// server takes a window's icons in one request, which the protocol only promises up to
+// 256 KB; the 256 pixel picture alone is that big, and Qt drops an icon that does not
+// fit altogether. Window managers and trays show far smaller ones.
+QIcon WindowIcon();
 
 // A font the windows name, at a size in points, bold unless asked otherwise.
 QFont SkinFont(const char* family, double points, bool bold = true);

@@ -202,6 +202,7 @@ void TagEdit::GetTagInf()
     Year->setText(tag->Year);
     Comment->setText(tag->Comment);
     Genre->setCurrentIndex(TagEditorGenreIndex(tag->Genre));
+    edits_.Shown(ShownFields());
 }
 
 void TagEdit::GetMP3Inf()
@@ -298,6 +299,7 @@ void TagEdit::cmdAddClick()
         Year->setText(proposal.Fields.Year);
         Comment->setText(proposal.Fields.Comment);
         Genre->setCurrentIndex(TagEditorGenreIndex(proposal.Fields.Genre));
+        edits_.Shown(ShownFields());
         if (proposal.Failure)
             ReportFailure(*proposal.Failure);
     } catch (const Error& error) {
@@ -305,7 +307,7 @@ void TagEdit::cmdAddClick()
     }
 }
 
-void TagEdit::cmdSaveClick()
+EditorTag TagEdit::ShownFields() const
 {
     EditorTag tag;
     tag.Title = Title->text();
@@ -315,14 +317,25 @@ void TagEdit::cmdSaveClick()
     tag.Comment = Comment->text();
     const int genre = Genre->currentIndex();
     tag.Genre = genre < 0 ? NoGenre : static_cast<quint8>(Genre->itemData(genre).toInt());
+    return tag;
+}
+
+void TagEdit::cmdSaveClick()
+{
+    const EditorTag tag = ShownFields();
     if (IsPlaying(songPath_)) {
         MsgBox(QStringLiteral("Can't Edit The Playing Song"), MsgButtons::Ok,
                QStringLiteral("ReName Error"), MsgIcon::Information, this);
         return;
     }
     try {
-        if (SaveEditorTag(songPath_, tag) == TagChange::FileChanged)
+        const TagChange change = edits_.Save(songPath_, tag);
+        if (change == TagChange::FileChanged)
             ReportChangedOnDisk();
+        else if (change == TagChange::Id3v2Unsafe)
+            MsgBox(FileNameOf(songPath_) + QStringLiteral(": ") +
+                       QString::fromLatin1(Id3v2UnsafeText) + QLatin1Char('.'),
+                   MsgButtons::Ok, QStringLiteral("Tag Error"), MsgIcon::Exclamation, this);
     } catch (const Error& error) {
         ReportFailure(error);
     }

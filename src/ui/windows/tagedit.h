@@ -1,5 +1,7 @@
 #pragma once
 
+#include "metadata/editortag.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -128,11 +130,14 @@ private:
     void ReportFailure(const Error& error);
     // The file no longer is as shown: says so and reads it again.
     void ReportChangedOnDisk();
+    // The fields as the boxes hold them.
+    EditorTag ShownFields() const;
 
     MediaEngine& sound_;
     zel::Mp3Info& metadata_;
     QString chosenSong_;
     QString songPath_;
+    EditorTagEdits edits_; // the fields as shown, so that Save writes what was changed
 };
 
 } // namespace zel

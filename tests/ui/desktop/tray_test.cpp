@@ -1,7 +1,10 @@
 #include "ui/desktop/tray.h"
 
+#include <QAction>
 #include <QEvent>
+#include <QMenu>
 #include <QPixmap>
+#include <QSignalSpy>
 #include <QStringList>
 #include <QWidget>
 
@@ -167,6 +170,51 @@ TEST_F(TrayRestoreTest, AWindowThatFailsToLoadDoesNotKeepThePlayerAway)
     tray.Activate(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(player.isVisible());
     EXPECT_FALSE(player.isMinimized());
+}
+
+// The icon's menu: the play items tell that they were chosen, each by its own signal and
+// once; "Show" is the left press's way back.
+TEST_F(TrayRestoreTest, TheMenuOffersThePlayButtonsAndTheWayBack)
+{
+    EXPECT_EQ(tray.Menu()->parent(), &player);
+    QStringList captions;
+    for (const QAction* action : tray.Menu()->actions())
+        captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(captions,
+              (QStringList{"Play/Pause", "Next", "Previous", "Stop", "-", "Show", "Quit"}));
+
+    QSignalSpy playPause(&tray, &TrayIcon::PlayPauseChosen);
+    QSignalSpy next(&tray, &TrayIcon::NextChosen);
+    QSignalSpy previous(&tray, &TrayIcon::PreviousChosen);
+    QSignalSpy stop(&tray, &TrayIcon::StopChosen);
+    QSignalSpy quit(&tray, &TrayIcon::QuitChosen);
+    const struct {
+        TrayIcon::MenuItem item;
+        const char* caption;
+        QSignalSpy* spy;
+    } items[] = {
+        {TrayIcon::PlayPause, "Play/Pause", &playPause},
+        {TrayIcon::Next, "Next", &next},
+        {TrayIcon::Previous, "Previous", &previous},
+        {TrayIcon::Stop, "Stop", &stop},
+        {TrayIcon::Quit, "Quit", &quit},
+    };
+    for (const auto& i : items) {
+        QAction* action = tray.MenuAction(i.item);
+        ASSERT_NE(action, nullptr) << i.caption;
+        EXPECT_EQ(action->text(), QString::fromLatin1(i.caption));
+        action->trigger();
+        for (const auto& other : items)
+            EXPECT_EQ(other.spy->count(), other.spy == i.spy ? 1 : 0) << i.caption;
+        i.spy->clear();
+    }
+    // None of them brings the player back; "Show" does, as a left press.
+    EXPECT_TRUE(player.isHidden());
+    EXPECT_TRUE(steps.empty());
+    tray.MenuAction(TrayIcon::Show)->trigger();
+    EXPECT_TRUE(player.isVisible());
+    EXPECT_FALSE(player.isMinimized());
+    EXPECT_EQ(steps.size(), 4u);
 }
 
 // Counts the times a window was shown (a window in view is shown again after a hide).

@@ -1,8 +1,12 @@
 #include "ui/dialogs/qtmessages.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +48,25 @@ TEST(QtProgressTest, CancelIsReportedAndTheWindowGoesWithItsView)
         view.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(ShownProgress(), nullptr);
+    }
+}
+
+TEST(QtMessageBoxTest, ABoxOverAShortTextLeavesItsTitleBarRoomForTheTitle)
+{
+    QtMessageService dialogs;
+    for (const char* title : {"Error - 0", "Error - 76", "Mp3 Play Error"}) {
+        int width = 0;
+        QTimer::singleShot(0, [&width] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            width = box->width();
+            box->button(QMessageBox::Ok)->click();
+        });
+        dialogs.Show(MessageRequest{nullptr, QString::fromLatin1(title), QStringLiteral(" - "),
+                                    MsgIcon::Critical, MsgButtons::Ok});
+        // Beside the title, a title bar holds the window's icon and three buttons.
+        const int titleWidth = QFontMetrics(QApplication::font()).horizontalAdvance(title);
+        EXPECT_GE(width, titleWidth + 4 * 24) << title;
     }
 }
 

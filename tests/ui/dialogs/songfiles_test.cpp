@@ -242,6 +242,18 @@ TEST_F(MoveTest, AFailedCopyKeepsTheSongAndWhatTheTargetHeld)
     EXPECT_EQ(FileNames(to), QStringList{QStringLiteral("a song.mp3")});
 }
 
+TEST_F(MoveTest, AnEmptySongStaysAndItsCopyGoes)
+{
+    const QString source = from + QStringLiteral("/a song.mp3");
+    WriteBytes(source, QByteArray(""));
+    EXPECT_EQ(Move(to), MoveOutcome::Failed);
+    EXPECT_EQ(Titles(), (QStringList{"Mp3 Mover", "Sorry,"}));
+    EXPECT_EQ(boxes.boxes[1].text, QStringLiteral("Error Moving"));
+    EXPECT_EQ(FileNames(from), QStringList{QStringLiteral("a song.mp3")});
+    EXPECT_EQ(FileNames(to), QStringList());
+    EXPECT_TRUE(FolderChanged(MoveOutcome::Failed));
+}
+
 TEST_F(MoveTest, ACopyCutShortByAFullDiskKeepsTheSong)
 {
     const QString source = from + QStringLiteral("/a song.mp3");

@@ -4,7 +4,9 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QImage>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -182,6 +184,19 @@ TEST(SkinsTest, ProgramIconComesInSmallAndLargeSizes)
         EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
 }
 
+TEST(SkinsTest, TheWindowIconFitsInOneRequestOfAnyXServer)
+{
+    const QList<QSize> sizes = WindowIcon().availableSizes();
+    for (int size : {16, 24, 32, 48, 64, 128})
+        EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
+    // Every picture goes into one property, a width and a height and a word per pixel;
+    // without big requests a request holds 65,535 words, six of them its own header.
+    qint64 words = 0;
+    for (const QSize& size : sizes)
+        words += 2 + qint64(size.width()) * size.height();
+    EXPECT_LE(words, 65535 - 6);
+}
+
 // The windows name these families; each must come out as an installed font of a width
 // that still fits the captions the windows give them.
 TEST(FontSubstitutesTest, WindowsFamiliesResolveToInstalledFontsThatFit)
@@ -219,6 +234,41 @@ TEST(FontSubstitutesTest, WindowsFamiliesResolveToInstalledFontsThatFit)
         if (c.width > 0) {
             EXPECT_LE(QFontMetrics(font).horizontalAdvance(QString::fromLatin1(c.caption)), c.width)
                 << c.family << ": " << c.caption;
+        }
+    }
+}
+
+// Song names come in every script; the set-up installs fonts for them, so the lists show
+// letters, not boxes. A glyph of number 0 is the box a font shows for a character it
+// lacks, once Qt found no installed font that has it.
+TEST(FontSubstitutesTest, SongNamesOfEveryScriptHaveGlyphs)
+{
+    InstallFontSubstitutes();
+    const char* const names[] = {
+        "\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac", // Greek
+        "\u0420\u0443\u0441\u0441\u043a\u0430\u044f",       // Cyrillic
+        "\u05e9\u05d9\u05e8",                               // Hebrew
+        "\u0623\u063a\u0646\u064a\u0629",                   // Arabic
+        "\u0917\u0940\u0924",                               // Devanagari
+        "\u0e40\u0e1e\u0e25\u0e07",                         // Thai
+        "\u4e2d\u6587\u6b4c\u66f2",                         // Chinese
+        "\u65e5\u672c\u8a9e\u306e\u6b4c",                   // Japanese
+        "\ud55c\uad6d\uc5b4 \ub178\ub798",                  // Korean
+        "\U0001f3b5 \U0001f3b8",                            // emoji
+    };
+    for (const char* family : {"Arial", "Matisse ITC", "MS Sans Serif"}) {
+        const QFont font = SkinFont(family, 9.75);
+        for (const char* name : names) {
+            QTextLayout layout(QString::fromUtf8(name), font);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            int missing = 0;
+            for (const QGlyphRun& run : layout.glyphRuns()) {
+                for (quint32 glyph : run.glyphIndexes())
+                    missing += glyph == 0;
+            }
+            EXPECT_EQ(missing, 0) << family << ": " << name;
         }
     }
 }

@@ -989,7 +989,8 @@ TEST_F(PlayerTest, TheSeekBarsRangeFollowsEverySong)
     for (const auto& [path, length] : {std::pair{night, 40000}, std::pair{tone, 1}}) {
         SCOPED_TRACE(path.toStdString());
         ASSERT_TRUE(Controller().StartSong(SongStart::Button(path, FileNameOf(path))));
-        EXPECT_TRUE(WaitFor([&] { return bar.Max() == length; })) << bar.Max();
+        // Captured by copy: clang 14 cannot capture a structured binding.
+        EXPECT_TRUE(WaitFor([&, length = length] { return bar.Max() == length; })) << bar.Max();
         EXPECT_LE(bar.Value(), bar.Max());
     }
     Controller().StopCommand();

@@ -377,11 +377,33 @@ TEST_F(TagEditTest, TheId3v2TagIsKeptInStep)
         << frames.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(frames.contains(QStringLiteral("TPE1=Tagged Band")));
     EXPECT_TRUE(frames.contains(QStringLiteral("TCON=Jazz")));
-    EXPECT_TRUE(frames.contains(QStringLiteral("COMM::eng=Tagged With ZEL Mp3")));
+    // The proposed comment was not the user's edit: ID3v1 holds it, ID3v2 stays without.
+    EXPECT_TRUE(frames.filter(QStringLiteral("COMM:")).isEmpty());
     EXPECT_EQ(frames.filter(pictureLine).size(), 1);
     Mp3Info info;
     info.SetFileName(only);
     EXPECT_EQ(info.Title(), QStringLiteral("Tagged Title"));
+    EXPECT_EQ(info.Comments(), QStringLiteral("Tagged With ZEL Mp3"));
+}
+
+// A song whose ID3v2 tag cannot be read with certainty: Save writes ID3v1, leaves the
+// ID3v2 tag byte for byte and says so.
+TEST_F(TagEditTest, AnUncertainId3v2TagIsLeftAndSaid)
+{
+    const QByteArray frames = test::TextFrame("TIT2", "Old") + test::TextFrame("TALB", "Kept");
+    const QByteArray damaged = test::Id3v2(3, frames.left(frames.size() - 3)) + frames.right(3);
+    const QString path =
+        Write(QStringLiteral("damaged.mp3"), damaged + Audio() + Tag({.title = "Old"}));
+    TagEdit& w = Open(path);
+    test::Form(w).Title->setText(QStringLiteral("New"));
+    w.cmdSaveClick();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Tag Error"));
+    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("damaged.mp3: the ID3v2 tag could not be read "
+                                                  "safely; only ID3v1 was written."));
+    const QByteArray after = test::ReadBytes(path);
+    EXPECT_EQ(after.left(damaged.size()), damaged);
+    EXPECT_EQ(ReadEditorTag(path)->Title, QStringLiteral("New"));
 }
 
 TEST_F(TagEditTest, CancelReadsTheSongAgain)
