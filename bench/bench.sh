@@ -12,8 +12,8 @@
 #
 #   --build DIR  the build folder (default build/)
 #   --no-build   neither set up nor build; use what DIR holds
-#   --only ROW   run only that row (playing, startup, idle, stall, windows, tool, lists,
-#                playlist, search, metadata); again for more
+#   --only ROW   run only that row (playing, startup, idle, stall, windows, tool, tagwrite,
+#                lists, playlist, search, metadata); again for more
 #   --rounds N   rounds of the whole-process rows (default 3; the table shows medians)
 #
 # A new row is a function row_NAME that calls `emit` once per line of the table, and its
@@ -37,7 +37,7 @@ while (($#)); do
 done
 
 # The rows, in the order of the table.
-ROWS=(playing startup idle stall windows tool lists playlist search metadata)
+ROWS=(playing startup idle stall windows tool tagwrite lists playlist search metadata)
 
 if ((do_build)); then
     "$root/scripts/setup.sh" "$root/bench/packages.txt"
@@ -316,33 +316,70 @@ row_stall() {
 }
 
 # Whole processes over 3,000 tagged songs, their output to a file; medians of 7.
+# `zelmp3-tool info` over 3,000 songs as whole processes, against the floor (the same
+# bytes read with bare system calls) and TagLib: once over songs with an ID3v1 tag and no
+# other, once over songs behind ID3v2 tags with cover art.
 row_tool() {
-    local folder="$work/songs" list=() i
-    mkdir -p "$folder"
-    mapfile -t list < <("$bin/zelmp3-bench-tagreaders" make "$folder" 3000)
-    local -a ours bare taglib
-    for ((i = 0; i < 8; ++i)); do
-        local t0 t1 t2 t3
-        t0=$(now_ns)
-        "$bin/zelmp3-tool" info "${list[@]}" >"$work/info.out"
-        t1=$(now_ns)
-        "$bin/zelmp3-bench-tagreaders" bare "${list[@]}" >"$work/bare.out"
-        t2=$(now_ns)
-        "$bin/zelmp3-bench-tagreaders" taglib "${list[@]}" >"$work/taglib.out"
-        t3=$(now_ns)
-        ((i == 0)) && continue # warms the caches
-        ours+=("$(calc "($t1 - $t0) / 1e6")")
-        bare+=("$(calc "($t2 - $t1) / 1e6")")
-        taglib+=("$(calc "($t3 - $t2) / 1e6")")
+    local kind
+    for kind in plain covers; do
+        local folder="$work/songs-$kind" list=() i
+        mkdir -p "$folder"
+        mapfile -t list < <("$bin/zelmp3-bench-tagreaders" make "$folder" 3000 "$kind")
+        local -a ours=() bare=() taglib=()
+        for ((i = 0; i < 10; ++i)); do
+            local t0 t1 t2 t3
+            t0=$(now_ns)
+            "$bin/zelmp3-tool" info "${list[@]}" >"$work/info.out"
+            t1=$(now_ns)
+            "$bin/zelmp3-bench-tagreaders" bare "${list[@]}" >"$work/bare.out"
+            t2=$(now_ns)
+            "$bin/zelmp3-bench-tagreaders" taglib "${list[@]}" >"$work/taglib.out"
+            t3=$(now_ns)
+            ((i == 0)) && continue # warms the caches
+            ours+=("$(calc "($t1 - $t0) / 1e6")")
+            bare+=("$(calc "($t2 - $t1) / 1e6")")
+            taglib+=("$(calc "($t3 - $t2) / 1e6")")
+        done
+        local o b t figure
+        o=$(printf '%s\n' "${ours[@]}" | median)
+        b=$(printf '%s\n' "${bare[@]}" | median)
+        t=$(printf '%s\n' "${taglib[@]}" | median)
+        figure="zelmp3-tool info, 3,000 songs, $kind (ms)"
+        emit "$figure" "$o" "bare reads" "$b" "$(calc "$o / $b")" "<= 1.5x" \
+            "$(yes_no "$o <= 1.5 * $b")"
+        emit "$figure" "$o" "TagLib reader (TagLib/ours)" "$t" "$(calc "$t / $o")" ">= 2x" \
+            "$(yes_no "$t >= 2 * $o")"
+        rm -rf "$folder"
     done
-    local o b t
+}
+
+# `zelmp3-tool tag` on 200 songs, one process a song as a script runs it, each write synced
+# and journaled, against a bare program that writes the same bytes in place and syncs them.
+row_tagwrite() {
+    local folder="$work/tagged" list=() i song
+    mkdir -p "$folder"
+    mapfile -t list < <("$bin/zelmp3-bench-tagreaders" make "$folder" 200)
+    local -a ours bare
+    for ((i = 0; i < 4; ++i)); do
+        local t0 t1 t2
+        t0=$(now_ns)
+        for song in "${list[@]}"; do
+            ZELMP3_HOME="$work/home" "$bin/zelmp3-tool" tag "$song" --title "Round $i" >/dev/null
+        done
+        t1=$(now_ns)
+        for song in "${list[@]}"; do
+            "$bin/zelmp3-bench-tagreaders" write "$song" "Round $i"
+        done
+        t2=$(now_ns)
+        ((i == 0)) && continue # warms the caches and gives the ID3v2 tags their room
+        ours+=("$(calc "($t1 - $t0) / 1e6 / ${#list[@]}")")
+        bare+=("$(calc "($t2 - $t1) / 1e6 / ${#list[@]}")")
+    done
+    local o b
     o=$(printf '%s\n' "${ours[@]}" | median)
     b=$(printf '%s\n' "${bare[@]}" | median)
-    t=$(printf '%s\n' "${taglib[@]}" | median)
-    emit "zelmp3-tool info, 3,000 songs (ms)" "$o" "bare reads" "$b" "$(calc "$o / $b")" \
-        "<= 2x" "$(yes_no "$o <= 2 * $b")"
-    emit "zelmp3-tool info, 3,000 songs (ms)" "$o" "TagLib reader (TagLib/ours)" "$t" \
-        "$(calc "$t / $o")" ">= 2x" "$(yes_no "$t >= 2 * $o")"
+    emit "zelmp3-tool tag, per song (ms)" "$o" "bare synced write of its bytes" "$b" \
+        "$(calc "$o / $b")" "<= 3x" "$(yes_no "$o <= 3 * $b")"
     rm -rf "$folder"
 }
 

@@ -7,21 +7,21 @@
 // Usage: idle_bench [--seconds=N] [--rows]. Without a display it runs offscreen; under X
 // (bench/bench.sh gives it its private display) it runs on the real window system.
 
+#include "app/application.h"
+#include "base/events.h"
+#include "base/messages.h"
+#include "base/timer.h"
 #include "benchsupport.h"
-#include "core/application.h"
-#include "core/windows/about.h"
-#include "core/windows/formatmp3.h"
-#include "core/windows/frmoptions.h"
-#include "core/windows/menus.h"
-#include "core/windows/mp3frm.h"
-#include "core/windows/playlist.h"
-#include "core/windows/songsearch.h"
-#include "core/windows/tagedit.h"
-#include "core/windows/toolbar.h"
-#include "platform/events.h"
-#include "platform/listcontrols.h"
-#include "platform/messages.h"
-#include "platform/timer.h"
+#include "ui/controls/listcontrols.h"
+#include "ui/windows/about.h"
+#include "ui/windows/formatmp3.h"
+#include "ui/windows/frmoptions.h"
+#include "ui/windows/menus.h"
+#include "ui/windows/mp3frm.h"
+#include "ui/windows/playlist.h"
+#include "ui/windows/songsearch.h"
+#include "ui/windows/tagedit.h"
+#include "ui/windows/toolbar.h"
 
 #include <QApplication>
 #include <QDir>
@@ -92,7 +92,7 @@ int main(int argc, char** argv)
     menus.mnuSongItemClick(zel::Menus::SongSearch);
     menus.mnuSongItemClick(zel::Menus::Options);
     menus.mnuSongItemClick(zel::Menus::About);
-    app.Player().show(); // the name tools put it away
+    app.PlayerWindow().show(); // the name tools put it away
 
     // Each round opens what it names and measures; the folder chooser comes last, as its
     // animation is meant to run while it shows.
@@ -102,7 +102,7 @@ int main(int argc, char** argv)
             const char* name;
             const QWidget* window;
         } windows[] = {
-            {"player", &app.Player()},
+            {"player", &app.PlayerWindow()},
             {"play-list", &app.PlaylistWindow()},
             {"name tools", &nameTools},
             {"tag editor", app.TagEditor().Exists() ? &app.TagEditor().Get() : nullptr},
@@ -141,7 +141,7 @@ int main(int argc, char** argv)
                         figure, percent, allShown && percent < 0.05 ? "yes" : "NO");
     };
     measure("Idle, every window open but the chooser", false);
-    app.Player().Mp3FolderCommand();
+    app.PlayerWindow().Mp3FolderCommand();
     measure("Idle, every window open, chooser animating", true);
     for (const zel::MessageRequest& box : boxes.boxes)
         std::fprintf(stderr, "message: %s\n", box.text.toLocal8Bit().constData());

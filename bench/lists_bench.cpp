@@ -15,7 +15,7 @@
 // play-list at 32,767 entries, the name tools list and the song search over 100,000.
 
 #include "benchsupport.h"
-#include "platform/listcontrols.h"
+#include "ui/controls/listcontrols.h"
 
 #include <QApplication>
 #include <QKeyEvent>

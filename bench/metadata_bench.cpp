@@ -1,8 +1,9 @@
 // Reads the same few thousand songs (MakeSongSet: half of them behind ID3v2 tags with cover
 // art) with Mp3Info, with GetMp3Details, with TagLib (ID3v1 and audio properties) and with
 // a bare loop that opens, reads the same bytes as our readers and closes, then prints how
-// they compare. The songs sit in the page cache, as the ones
-// under the mouse pointer do, so the figures compare the work per file, not the disk.
+// they compare; and 50 songs of 60 s of varying rate without a frame count, whose frames
+// Mp3Info counts, beside a bare loop reading each frame header. The songs sit in the page cache, as
+// the ones under the mouse pointer do, so the figures compare the work per file, not the disk.
 //
 // Usage: metadata_bench [--songs=N] [--rows] [benchmark options]. With --rows it ends
 // with one line per comparison for bench/bench.sh (see lists_bench.cpp). Unless told
@@ -35,6 +36,8 @@ struct Song {
 };
 
 std::vector<Song> songs;
+// Songs of a varying rate that count no frames: the readers count them header by header.
+std::vector<Song> uncounted;
 
 bool MakeSongs(const QString& folder, int count)
 {
@@ -99,7 +102,31 @@ void BM_BareReadSongBytes(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+void BM_FrameWalk(benchmark::State& state)
+{
+    zel::Mp3Info info;
+    std::size_t index = 0;
+    for (auto _ : state) {
+        info.SetFileName(uncounted[index].path);
+        benchmark::DoNotOptimize(info.Seconds());
+        index = (index + 1) % uncounted.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_BareReadFrameHeaders(benchmark::State& state)
+{
+    std::size_t index = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(zel::bench::ReadFrameHeaders(uncounted[index].native.c_str()));
+        index = (index + 1) % uncounted.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(BM_BareReadSongBytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameWalk)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareReadFrameHeaders)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Mp3Info)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetMp3Details)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TagLib)->Unit(benchmark::kMicrosecond);
@@ -119,7 +146,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot make the songs (is lame installed?)\n");
         return 1;
     }
-    std::printf("%d songs in %s\n", count, qPrintable(folder.path()));
+    for (const std::string& path :
+         zel::bench::MakeUncountedSongs(QFile::encodeName(folder.path()).toStdString(), 50))
+        uncounted.push_back({QFile::decodeName(path.c_str()), path});
+    if (uncounted.empty()) {
+        std::fprintf(stderr, "cannot make the songs without a frame count\n");
+        return 1;
+    }
+    std::printf("%d songs and %zu of 60 s without a frame count in %s\n", count, uncounted.size(),
+                qPrintable(folder.path()));
 
     zel::bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -130,7 +165,9 @@ int main(int argc, char** argv)
     const double info = time("BM_Mp3Info");
     const double details = time("BM_GetMp3Details");
     const double taglib = time("BM_TagLib");
-    if (bareInfo > 0 && info > 0 && details > 0 && taglib > 0) {
+    const double walk = time("BM_FrameWalk");
+    const double bareWalk = time("BM_BareReadFrameHeaders");
+    if (bareInfo > 0 && info > 0 && details > 0 && taglib > 0 && walk > 0 && bareWalk > 0) {
         std::printf("\nTime per song, relative:\n");
         std::printf("  Mp3Info / bare read of its bytes        %.2f  (target at most 1.5)\n",
                     info / bareInfo);
@@ -138,6 +175,8 @@ int main(int argc, char** argv)
                     taglib / info);
         std::printf("  GetMp3Details / bare read of its bytes  %.2f\n", details / bareInfo);
         std::printf("  TagLib / GetMp3Details                  %.2f\n", taglib / details);
+        std::printf("  frame walk: %.0f songs/s, bare reads of the headers %.0f songs/s, %.2f\n",
+                    1e6 / walk, 1e6 / bareWalk, bareWalk / walk);
         if (rows) {
             const auto row = [](const char* figure, double ours, const char* against, double theirs,
                                 double ratio, const char* target, bool met) {
@@ -148,6 +187,10 @@ int main(int argc, char** argv)
                 info / bareInfo, "<= 1.5x", info / bareInfo <= 1.5);
             row("Mp3Info per song, in process (us)", info, "TagLib (ratio TagLib/ours)", taglib,
                 taglib / info, ">= 2x", taglib / info >= 2);
+            // At most 1.5 times the floor's time: at least two thirds of its songs a second.
+            row("Mp3Info frame walk, 60 s VBR songs without a count (songs/s)", 1e6 / walk,
+                "bare reads of the headers (ratio ours/theirs)", 1e6 / bareWalk, bareWalk / walk,
+                ">= 0.67x", bareWalk / walk >= 1 / 1.5);
         }
     }
     return 0;

@@ -13,16 +13,16 @@
 // Usage: playlist_bench [--rows] [benchmark options]. It runs offscreen with its own data
 // folder. --rows adds one line per comparison for bench/bench.sh.
 
+#include "app/application.h"
+#include "base/datapaths.h"
+#include "base/events.h"
+#include "base/messages.h"
+#include "base/replacefile.h"
 #include "benchsupport.h"
-#include "core/application.h"
-#include "core/windows/mp3frm.h"
-#include "core/windows/playlist.h"
-#include "platform/datapaths.h"
-#include "platform/events.h"
-#include "platform/listcontrols.h"
-#include "platform/messages.h"
-#include "platform/replacefile.h"
 #include "playlist/playtimes.h"
+#include "ui/controls/listcontrols.h"
+#include "ui/windows/mp3frm.h"
+#include "ui/windows/playlist.h"
 
 #include <QApplication>
 #include <QDir>
@@ -131,10 +131,10 @@ void BM_AddSong(benchmark::State& state)
 {
     Window().LoadCommand();
     Window().show();
-    zel::Mp3Frm& player = app->Player();
+    zel::Mp3Frm& player = app->PlayerWindow();
     player.FormForTesting().File1->SetListIndex(0);
     for (auto _ : state) {
-        emit player.AddToPlayList(player.SelectedSong());
+        emit player.AddToPlayList(player.FormForTesting().File1->FileName());
         zel::DoEvents();
         state.PauseTiming();
         Form().List1->SetListIndex(Form().List1->ListCount() - 1);

@@ -11,14 +11,14 @@
 // nine times, the runs shuffled together, and the medians are compared. --rows adds one
 // line per comparison for bench/bench.sh.
 
+#include "app/application.h"
 #include "benchsupport.h"
-#include "core/application.h"
-#include "core/windows/formatmp3.h"
-#include "core/windows/menus.h"
-#include "core/windows/mp3frm.h"
-#include "core/windows/songsearch.h"
-#include "platform/formcontrols.h"
-#include "platform/listcontrols.h"
+#include "ui/controls/formcontrols.h"
+#include "ui/controls/listcontrols.h"
+#include "ui/windows/formatmp3.h"
+#include "ui/windows/menus.h"
+#include "ui/windows/mp3frm.h"
+#include "ui/windows/songsearch.h"
 
 #include <QApplication>
 #include <QDir>
@@ -98,7 +98,7 @@ void BM_KeystrokeListingEverySong(benchmark::State& state)
 
 void BM_BareScanWhileTyping(benchmark::State& state)
 {
-    const zel::ListItems& songs = program->Player().Songs();
+    const zel::ListItems& songs = program->PlayerWindow().Songs();
     qsizetype step = 0;
     for (auto _ : state) {
         const QString& text = Typing[step];
@@ -181,7 +181,7 @@ int main(int argc, char** argv)
     program = &app;
     app.MenusWindow().Get().mnuSongItemClick(zel::Menus::NameTools);
     app.MenusWindow().Get().mnuSongItemClick(zel::Menus::SongSearch);
-    std::printf("%d songs in the player's list\n", app.Player().Songs().ListCount());
+    std::printf("%d songs in the player's list\n", app.PlayerWindow().Songs().ListCount());
 
     zel::bench::MedianReporter reporter(zel::bench::MedianReporter::Unit::Milliseconds);
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,5 +1,6 @@
 #include "songset.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +62,39 @@ std::string ToneWav()
     for (unsigned i = 0; i < frames; ++i) {
         const auto sample = static_cast<short>(
             std::lround(12000 * std::sin(2 * std::numbers::pi * 440 * i / rate)));
+        Le(out, static_cast<unsigned short>(sample), 2);
+        Le(out, static_cast<unsigned short>(sample), 2);
+    }
+    return out;
+}
+
+// 60 s of a stereo tone over noise that swells and fades, which a VBR encoder gives
+// rates from low to high.
+std::string NoisyToneWav()
+{
+    const unsigned rate = 44100;
+    const unsigned frames = 60 * rate;
+    std::string out = "RIFF";
+    Le(out, 36 + frames * 4, 4);
+    out += "WAVEfmt ";
+    Le(out, 16, 4);
+    Le(out, 1, 2);
+    Le(out, 2, 2);
+    Le(out, rate, 4);
+    Le(out, rate * 4, 4);
+    Le(out, 4, 2);
+    Le(out, 16, 2);
+    out += "data";
+    Le(out, frames * 4, 4);
+    unsigned state = 2463534242u;
+    for (unsigned i = 0; i < frames; ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        const double swell = 0.5 + 0.5 * std::sin(2 * std::numbers::pi * i / (7.0 * rate));
+        const double noise = (double(state >> 16) / 32768.0 - 1.0) * 6000 * swell;
+        const auto sample = static_cast<short>(
+            std::lround(8000 * std::sin(2 * std::numbers::pi * 440 * i / rate) + noise));
         Le(out, static_cast<unsigned short>(sample), 2);
         Le(out, static_cast<unsigned short>(sample), 2);
     }
@@ -135,7 +169,7 @@ std::string Id3v2Tag(int major, int song, std::size_t pictureBytes)
 
 } // namespace
 
-std::vector<std::string> MakeSongSet(const std::string& folder, int count)
+std::vector<std::string> MakeSongSet(const std::string& folder, int count, SongTags tags)
 {
     const std::string wav = folder + "/source.wav";
     std::string cbr;
@@ -149,11 +183,15 @@ std::vector<std::string> MakeSongSet(const std::string& folder, int count)
     std::vector<std::string> paths;
     for (int i = 0; i < count; ++i) {
         std::string bytes = i % 2 ? vbr : cbr;
-        if (i % 4 == 1)
+        const bool v23 =
+            tags == SongTags::Mixed ? i % 4 == 1 : tags == SongTags::Covers && i % 4 < 2;
+        const bool v24 =
+            tags == SongTags::Mixed ? i % 4 == 2 : tags == SongTags::Covers && i % 4 >= 2;
+        if (v23)
             bytes = Id3v2Tag(3, i, 24 * 1024) + bytes;
-        else if (i % 4 == 2)
+        else if (v24)
             bytes = Id3v2Tag(4, i, 100 * 1024) + bytes;
-        if (i % 3 != 2) {
+        if (tags == SongTags::Plain || i % 3 != 2) {
             bytes += "TAG" + Field("Song " + std::to_string(i), 30) +
                      Field("Artist " + std::to_string(i % 97), 30) +
                      Field("Album " + std::to_string(i % 31), 30) +
@@ -168,6 +206,60 @@ std::vector<std::string> MakeSongSet(const std::string& folder, int count)
         paths.push_back(path);
     }
     return paths;
+}
+
+std::vector<std::string> MakeUncountedSongs(const std::string& folder, int count)
+{
+    const std::string wav = folder + "/noisy.wav";
+    std::string song;
+    if (!WriteFile(wav, NoisyToneWav()) ||
+        !Encode(wav, folder + "/uncounted.mp3", {"-V", "2", "-t"}) ||
+        !ReadFile(folder + "/uncounted.mp3", song))
+        return {};
+    std::remove(wav.c_str());
+    std::remove((folder + "/uncounted.mp3").c_str());
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/walk%04d.mp3", i);
+        const std::string path = folder + name;
+        if (!WriteFile(path, song))
+            return {};
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+long long ReadFrameHeaders(const char* path)
+{
+    // MPEG-1 Layer III, which the songs are: kbit/s by index, 44100 Hz.
+    static const int rates[16] = {0,   32,  40,  48,  56,  64,  80,  96,
+                                  112, 128, 160, 192, 224, 256, 320, 0};
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    long long frames = 0;
+    struct stat st {};
+    unsigned char front[4096];
+    char tail[128];
+    if (::fstat(fd, &st) == 0 && ::pread(fd, front, sizeof front, 0) == sizeof front &&
+        ::pread(fd, tail, sizeof tail, st.st_size - 128) == sizeof tail) {
+        long long at = 0;
+        while (at + 4 <= st.st_size) {
+            unsigned char header[4];
+            if (at + 4 <= long(sizeof front))
+                std::copy(front + at, front + at + 4, header);
+            else if (::pread(fd, header, 4, at) != 4)
+                break;
+            const int kbits = rates[header[2] >> 4];
+            if (header[0] != 0xFF || (header[1] & 0xE0) != 0xE0 || kbits == 0)
+                break;
+            at += 144 * kbits * 1000 / 44100 + ((header[2] >> 1) & 1);
+            ++frames;
+        }
+    }
+    ::close(fd);
+    return frames;
 }
 
 long long ReadFloorBytes(const char* path)

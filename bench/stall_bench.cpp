@@ -8,12 +8,13 @@
 // sound output; bench/bench.sh gives it its private sound server and display and the
 // server's process id, without which the hung-server figure is left out.
 
+#include "app/application.h"
+#include "base/messages.h"
 #include "benchsupport.h"
-#include "core/application.h"
-#include "core/mediaplayer.h"
-#include "core/windows/mp3frm.h"
-#include "platform/listcontrols.h"
-#include "platform/messages.h"
+#include "player/player.h"
+#include "sound/mediaengine.h"
+#include "ui/controls/listcontrols.h"
+#include "ui/windows/mp3frm.h"
 
 #include <QApplication>
 #include <QDir>
@@ -133,12 +134,12 @@ int main(int argc, char** argv)
     zel::Application app(QStringList{QStringLiteral("zelmp3")});
     if (!app.Start())
         return 1;
-    zel::Mp3Frm& player = app.Player();
-    zel::Mp3FrmForm& form = player.FormForTesting(); // the song list, as a click selects
-    const zel::MediaPlayer& sound = *form.MediaPlayer1;
+    zel::Mp3FrmForm& form = app.PlayerWindow().FormForTesting(); // the list, as a click selects
+    zel::Player& controller = app.Controller();
+    const zel::MediaEngine& sound = app.Sound();
     const auto playFirst = [&] {
         form.File1->SetListIndex(0);
-        player.PlayCommand();
+        controller.PlayCommand();
         return RunUntil([&] { return sound.Advancing(); }, 5000);
     };
     Wait(2000); // the start is over
@@ -160,7 +161,7 @@ int main(int argc, char** argv)
         for (int bad = 2; bad <= 4; ++bad) {
             const size_t before = boxes.boxes.size();
             form.File1->SetListIndex(bad);
-            player.PlayCommand();
+            controller.PlayCommand();
             RunUntil([&] { return boxes.boxes.size() > before; }, 5000);
             playFirst();
         }
@@ -182,10 +183,10 @@ int main(int argc, char** argv)
         {
             const StallProbe probe;
             ::kill(server, SIGSTOP);
-            player.PauseToggle();
+            controller.PauseToggle();
             Wait(200);
             toBox.start();
-            player.NextCommand();
+            controller.NextCommand();
             const bool told = RunUntil([&] { return !boxes.boxes.empty(); }, 10000);
             Wait(300);
             hung = probe.LongestMs();

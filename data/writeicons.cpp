@@ -1,7 +1,7 @@
 // Writes the program's icon into a hicolor icon theme tree, one picture a size:
 // FOLDER/hicolor/NxN/apps/NAME.png.
 
-#include "platform/skins.h"
+#include "ui/skins/skins.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,12 +1,12 @@
-#include "core/application.h"
-#include "core/commandline.h"
-#include "core/exitsignals.h"
-#include "core/soundengine.h"
-#include "core/version.h"
+#include "app/application.h"
+#include "base/filenames.h"
+#include "base/version.h"
 #include "desktop/windowsystem.h"
-#include "platform/filenames.h"
-#include "platform/skinlook.h"
-#include "platform/skins.h"
+#include "player/commandline.h"
+#include "player/exitsignals.h"
+#include "sound/soundengine.h"
+#include "ui/skins/skinlook.h"
+#include "ui/skins/skins.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "desktop/fileattributes.h"
 
-#include "platform/filenames.h"
+#include "base/filenames.h"
 
 #include <sys/stat.h>
 

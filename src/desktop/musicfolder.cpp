@@ -1,6 +1,6 @@
 #include "desktop/musicfolder.h"
 
-#include "platform/dirsearch.h"
+#include "base/dirsearch.h"
 
 #include <QStandardPaths>
 

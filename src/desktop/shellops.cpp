@@ -1,17 +1,15 @@
 #include "desktop/shellops.h"
 
+#include "base/filenames.h"
+#include "base/helpers.h"
+#include "base/messages.h"
+#include "base/pendingwrites.h"
+#include "base/posixfile.h"
 #include "desktop/trash.h"
-#include "platform/filenames.h"
-#include "platform/helpers.h"
-#include "platform/messages.h"
-#include "platform/posixfile.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QPointer>
-#include <QProgressDialog>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
@@ -78,26 +76,19 @@ public:
     {
         clock_.start();
     }
-    ~CopyProgress()
-    {
-        if (dialog_)
-            dialog_->close();
-    }
-    CopyProgress(const CopyProgress&) = delete;
-    CopyProgress& operator=(const CopyProgress&) = delete;
 
     // Shows how far the copy is and lets the window system run; false when the user has
     // cancelled.
     bool Step(qint64 done)
     {
-        if (!dialog_ && !opened_ && clock_.elapsed() >= DelayMs)
-            Open();
-        if (!dialog_)
-            return !cancelled_;
-        dialog_->setValue(total_ > 0 ? static_cast<int>(done * Steps / total_) : Steps);
-        QCoreApplication::processEvents();
-        // Cancel, Escape and closing the window all end the copy.
-        if (!dialog_ || dialog_->wasCanceled() || dialog_->isHidden())
+        if (!view_ && !opened_ && clock_.elapsed() >= DelayMs) {
+            opened_ = true;
+            view_ = Messages().OpenProgress(
+                owner_, QStringLiteral("Copying..."),
+                QStringLiteral("Copying ") + Quoted(name_) + QStringLiteral("..."), Steps);
+        }
+        if (view_ && !cancelled_ &&
+            !view_->Update(total_ > 0 ? static_cast<int>(done * Steps / total_) : Steps))
             cancelled_ = true;
         return !cancelled_;
     }
@@ -106,28 +97,11 @@ private:
     static constexpr int DelayMs = 500;
     static constexpr int Steps = 1000;
 
-    void Open()
-    {
-        opened_ = true;
-        // Owned by the window; deletes itself when closed, or goes with its owner.
-        dialog_ = new QProgressDialog(QStringLiteral("Copying ") + Quoted(DisplayName(name_)) +
-                                          QStringLiteral("..."),
-                                      QStringLiteral("Cancel"), 0, Steps, owner_);
-        dialog_->setAttribute(Qt::WA_DeleteOnClose);
-        dialog_->setWindowTitle(QStringLiteral("Copying..."));
-        // Nothing else may change the files while they are being copied.
-        dialog_->setWindowModality(Qt::ApplicationModal);
-        dialog_->setAutoClose(false);
-        dialog_->setAutoReset(false);
-        dialog_->setMinimumDuration(0);
-        dialog_->show();
-    }
-
-    QPointer<QWidget> owner_;
+    QWidget* owner_;
     QString name_;
     qint64 total_;
     QElapsedTimer clock_;
-    QPointer<QProgressDialog> dialog_;
+    std::unique_ptr<ProgressView> view_;
     bool opened_ = false;
     bool cancelled_ = false;
 };
@@ -143,12 +117,14 @@ public:
         fd_.Reset();
         if (!path_.isEmpty() && !kept_)
             ::unlink(path_.constData());
+        pending_.Finish();
     }
     PartFile(const PartFile&) = delete;
     PartFile& operator=(const PartFile&) = delete;
 
-    // Creates the file with the given permissions (the umask still applies). Returns 0 or
-    // an errno value.
+    // Creates the file with the source's permissions, which the umask does not cut, as
+    // a move keeps them. Its name is noted first, so that a copy cut off by a kill is
+    // removed by the next start. Returns 0 or an errno value.
     int Create(mode_t mode)
     {
         for (int attempt = 0; attempt < 100; ++attempt) {
@@ -156,14 +132,18 @@ public:
             const QByteArray path =
                 folder_ + "/.zelcopy-" +
                 QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            if (const int error = pending_.NoteLeftover(path); error != 0)
+                return error;
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             if (fd >= 0) {
                 fd_.Reset(fd);
                 path_ = path;
-                return 0;
+                return ::fchmod(fd, mode) == 0 ? 0 : errno;
             }
-            if (errno != EEXIST)
-                return errno;
+            const int error = errno;
+            pending_.Finish();
+            if (error != EEXIST)
+                return error;
         }
         return EEXIST;
     }
@@ -178,6 +158,7 @@ private:
     QByteArray path_;
     UniqueFd fd_;
     bool kept_ = false;
+    PendingWrite pending_;
 };
 
 // Copies the bytes from `in` into the part file; 0, an errno value, or ECANCELED.
@@ -262,6 +243,10 @@ bool ShellCopyFile(const QString& source, const QString& target, QWidget* owner)
 
     PartFile part(Native(ParentFolder(target)));
     int error = part.Create(src.st_mode & 0777);
+    // A move to another disk keeps the song's extended attributes, as mv does; those the
+    // user may not set (another program's, the system's) stay behind, also as there.
+    if (error == 0)
+        posix::CopyExtendedAttributes(in.Get(), part.Fd());
     qint64 copied = 0;
     if (error == 0) {
         CopyProgress progress(owner, FileNameOf(source), src.st_size);
@@ -301,10 +286,7 @@ bool ShellCopyFile(const QString& source, const QString& target, QWidget* owner)
     }
     part.Keep();
     // The new name must reach the disk too, or a crash could lose the whole copy.
-    if (UniqueFd folder(
-            ::open(Native(ParentFolder(target)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        folder.IsOpen())
-        ::fsync(folder.Get());
+    SyncFolder(Native(ParentFolder(target)));
     return true;
 }
 

@@ -1,8 +1,8 @@
 #include "desktop/trash.h"
 
-#include "platform/filenames.h"
-#include "platform/helpers.h"
-#include "platform/posixfile.h"
+#include "base/filenames.h"
+#include "base/helpers.h"
+#include "base/posixfile.h"
 
 #include <QDateTime>
 #include <QStandardPaths>
@@ -117,9 +117,22 @@ QByteArray NumberedName(const QByteArray& name, int number)
     return name.left(dot) + suffix + name.mid(dot);
 }
 
-QByteArray InfoText(const QByteArray& absolutePath)
+// The disk's top folder of a "$topdir/.Trash/$uid" or "$topdir/.Trash-$uid" trash; empty
+// for the home trash.
+QByteArray TopOfTrash(const QByteArray& trash)
 {
-    return "[Trash Info]\nPath=" + absolutePath.toPercentEncoding("/") + "\nDeletionDate=" +
+    const QByteArray name = trash.mid(trash.lastIndexOf('/') + 1);
+    QByteArray parent = ParentOf(trash);
+    if (name.startsWith(".Trash-"))
+        return parent;
+    if (parent.endsWith("/.Trash") || parent == "/.Trash")
+        return ParentOf(parent);
+    return QByteArray();
+}
+
+QByteArray InfoText(const QByteArray& path)
+{
+    return "[Trash Info]\nPath=" + path.toPercentEncoding("/") + "\nDeletionDate=" +
            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toUtf8() +
            "\n";
 }
@@ -170,7 +183,15 @@ TrashResult MoveToTrash(const QString& path, const FileIdentity* expected)
         }
     }
 
-    const QByteArray text = InfoText((folder == "/" ? QByteArray() : folder) + '/' + name);
+    // In a trash of the disk's top folder the path is relative to that folder, as the
+    // trash specification asks and the desktop writes it; the home trash takes it whole.
+    const QByteArray absolutePath = (folder == "/" ? QByteArray() : folder) + '/' + name;
+    QByteArray infoPath = absolutePath;
+    if (const QByteArray top = TopOfTrash(trash); top == "/")
+        infoPath = absolutePath.mid(1);
+    else if (!top.isEmpty() && absolutePath.startsWith(top + '/'))
+        infoPath = absolutePath.mid(top.size() + 1);
+    const QByteArray text = InfoText(infoPath);
     // The information file comes first and is made exclusively: that claims the name in
     // the trash against any other program trashing a file of the same name.
     for (int number = 1; number < 100000; ++number) {

@@ -29,9 +29,10 @@ char EncodeOne(char16_t c)
 QString FromCp1252(const char* bytes, qsizetype length)
 {
     QString text(length, Qt::Uninitialized);
+    QChar* out = text.data(); // once: each text[i] would check for sharing
     for (qsizetype i = 0; i < length; ++i) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
-        text[i] = QChar(byte >= 0x80 && byte < 0xA0 ? HighControls[byte - 0x80] : char16_t(byte));
+        out[i] = QChar(byte >= 0x80 && byte < 0xA0 ? HighControls[byte - 0x80] : char16_t(byte));
     }
     return text;
 }

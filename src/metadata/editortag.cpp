@@ -114,22 +114,31 @@ TagChange CutTag(const QString& path)
     return CutSongTag(path);
 }
 
-Id3v2Update Id3v2UpdateFor(const EditorTag& tag)
+Id3v2Update EditorTagEdits::Changes(const EditorTag& edited) const
 {
     Id3v2Update update;
-    update.Title = tag.Title;
-    update.Artist = tag.Artist;
-    update.Album = tag.Album;
-    update.Year = tag.Year;
-    update.Comment = tag.Comment;
-    if (tag.Genre != NoGenre)
-        update.Genre = tag.Genre;
+    const auto text = [](std::optional<QString>& field, const QString& now, const QString& was) {
+        if (now != was)
+            field = now;
+    };
+    text(update.Title, edited.Title, shown_.Title);
+    text(update.Artist, edited.Artist, shown_.Artist);
+    text(update.Album, edited.Album, shown_.Album);
+    text(update.Year, edited.Year, shown_.Year);
+    text(update.Comment, edited.Comment, shown_.Comment);
+    // No genre chosen (255) says nothing of the ID3v2 genre, whose name may have no
+    // ID3v1 number.
+    if (edited.Genre != shown_.Genre && edited.Genre != NoGenre)
+        update.Genre = edited.Genre;
     return update;
 }
 
-TagChange SaveEditorTag(const QString& path, const EditorTag& tag)
+TagChange EditorTagEdits::Save(const QString& path, const EditorTag& edited)
 {
-    return OverwriteTag(path, EditorTagBytes(tag), Id3v2UpdateFor(tag));
+    const TagChange change = OverwriteTag(path, EditorTagBytes(edited), Changes(edited));
+    if (change != TagChange::FileChanged)
+        shown_ = edited;
+    return change;
 }
 
 } // namespace zel

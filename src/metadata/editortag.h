@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/error.h"
 #include "metadata/tagwrite.h"
-#include "platform/error.h"
 
 #include <QByteArray>
 #include <QString>
@@ -65,12 +65,27 @@ TagChange AppendTag(const QString& path, const QByteArray& tag);
 // Cuts the file's last 128 bytes off, only when they still begin with the tag marker.
 TagChange CutTag(const QString& path);
 
-// What saving the editor's fields asks of the song's ID3v2 tag: the five texts and the
-// genre; a genre the editor shows none of (255) leaves the ID3v2 genre alone, since most
-// genre names have no ID3v1 number.
-Id3v2Update Id3v2UpdateFor(const EditorTag& tag);
+// The fields as the tag editor shows them, against which "Save" tells what the user
+// changed. Only a changed field goes into the song's ID3v2 tag, whole; an unchanged one
+// keeps its full ID3v2 value (a long or non-Latin title that ID3v1 can only shorten). The
+// ID3v1 tag always takes all the fields, in Windows-1252.
+class EditorTagEdits {
+public:
+    // The fields now shown, as the boxes hold them after the song was read (or after
+    // "Add ID3" proposed new ones).
+    void Shown(const EditorTag& tag) { shown_ = tag; }
+    const EditorTag& Shown() const { return shown_; }
 
-// "Save": the fields over the file's tag, and its ID3v2 tag in step with them.
-TagChange SaveEditorTag(const QString& path, const EditorTag& tag);
+    // What saving `edited` asks of ID3v2: each text that differs from the shown one, and
+    // the genre when another one was chosen.
+    Id3v2Update Changes(const EditorTag& edited) const;
+
+    // "Save": the fields over the file's tag, the changed ones into ID3v2. Once written,
+    // `edited` is what the editor shows.
+    TagChange Save(const QString& path, const EditorTag& edited);
+
+private:
+    EditorTag shown_;
+};
 
 } // namespace zel

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <span>
 
 namespace zel {
 
@@ -84,11 +85,34 @@ QByteArray Resynchronised(const QByteArray& bytes)
     return out;
 }
 
+// Every 0xFF that a 0x00 or a byte with its top three bits set follows, and one at the
+// end, gets a 0x00 behind it, so that no reader takes it for the start of a frame.
+QByteArray Unsynchronised(const QByteArray& bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size() + 16);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        out += bytes[i];
+        if (quint8(bytes[i]) == 0xFF &&
+            (i + 1 == bytes.size() || bytes[i + 1] == 0 || (quint8(bytes[i + 1]) & 0xE0) == 0xE0))
+            out += '\0';
+    }
+    return out;
+}
+
+bool IsIdCharacter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// A frame's name as taggers write them: letters and digits, lower case among them, and in
+// a 2.3 or 2.4 tag the three letters of a 2.2 name with a zero or a space behind, as iTunes
+// writes "TCP". Other bytes are no frame.
 bool IsFrameId(const char* bytes, int length)
 {
     for (int i = 0; i < length; ++i) {
         const char c = bytes[i];
-        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+        if (!IsIdCharacter(c) && !(i == 3 && (c == 0 || c == ' ')))
             return false;
     }
     return true;
@@ -111,10 +135,14 @@ QString AsId3v1(const QString& text, qsizetype width)
     return shown.mid(start, end - start);
 }
 
+// The standard name of a genre number, as other players show the ID3v1 byte: the
+// published list's for 0 to 147, the later extensions' beyond. The tag editor's list
+// spells some names its own way, for showing only.
 QString GenreName(quint8 number)
 {
-    if (const int item = TagEditorGenreIndex(number); item >= 0)
-        return TagEditorGenres()[static_cast<std::size_t>(item)].Name.toString();
+    const std::span<const QStringView> names = Mp3InfoGenres();
+    if (qsizetype(number) + 1 < qsizetype(names.size()))
+        return names[std::size_t(number) + 1].toString();
     return FromTagString(TagLib::ID3v1::genre(number));
 }
 
@@ -131,6 +159,11 @@ quint8 GenreNumberOfName(const QString& name)
     const QString wanted = name.trimmed();
     if (wanted.isEmpty())
         return 255;
+    const std::span<const QStringView> standard = Mp3InfoGenres();
+    for (std::size_t i = 1; i < standard.size(); ++i) {
+        if (standard[i].compare(wanted, Qt::CaseInsensitive) == 0)
+            return quint8(i - 1);
+    }
     for (const TagEditorGenre& genre : TagEditorGenres()) {
         if (genre.Name.compare(wanted, Qt::CaseInsensitive) == 0)
             return genre.Number;
@@ -153,13 +186,15 @@ std::optional<Id3v2Tag> Id3v2Tag::Parse(const QByteArray& bytes)
     const quint8 flags = quint8(bytes[5]);
     const bool unsynchronised = flags & 0x80;
     const bool extended = flags & 0x40;
-    // A 2.2 tag with this flag is compressed in a way no reader ever defined; a 2.4 tag
-    // unsynchronised as a whole would need every new frame unsynchronised too.
-    if ((tag.major_ == 2 && extended) || (tag.major_ == 4 && unsynchronised))
+    // A 2.2 tag with this flag is compressed in a way no reader ever defined.
+    if (tag.major_ == 2 && extended)
         return std::nullopt;
     QByteArray body = bytes.mid(HeaderSize, SyncSafe(bytes.constData() + 6));
-    if (unsynchronised)
+    // A 2.4 tag unsynchronised as a whole keeps its frames' sizes as stored: each frame is
+    // undone on its own, and a new one is written unsynchronised too.
+    if (unsynchronised && tag.major_ < 4)
         body = Resynchronised(body);
+    tag.unsynchronised_ = unsynchronised && tag.major_ == 4;
     // The extended header holds a CRC of the frames and padding hints, which the changed
     // frames would make wrong; it goes.
     qsizetype at = 0;
@@ -172,7 +207,9 @@ std::optional<Id3v2Tag> Id3v2Tag::Parse(const QByteArray& bytes)
             return std::nullopt;
         at = qsizetype(length);
     }
-    tag.flags_ = flags & ~0x80 & ~0x40 & ~0x10;
+    tag.flags_ = flags & ~0x40 & ~0x10;
+    if (tag.major_ < 4)
+        tag.flags_ &= ~0x80;
 
     const int idLength = tag.major_ == 2 ? 3 : 4;
     const int headerLength = tag.major_ == 2 ? 6 : 10;
@@ -187,10 +224,20 @@ std::optional<Id3v2Tag> Id3v2Tag::Parse(const QByteArray& bytes)
                (pos + headerLength <= body.size() &&
                 (body[pos] == 0 || IsFrameId(body.constData() + pos, idLength)));
     };
-    while (at + headerLength <= body.size()) {
-        // Padding, or bytes that are no frame, which every reader takes for its end.
-        if (body[at] == 0 || !IsFrameId(body.constData() + at, idLength))
+    while (at < body.size()) {
+        if (body[at] == 0) {
+            // Padding is zero bytes to the end: anything else there (the audio of a tag
+            // whose size says more than it holds, a frame behind the padding) is not known
+            // to be the tag's.
+            tag.exact_ =
+                std::all_of(body.constBegin() + at, body.constEnd(), [](char c) { return c == 0; });
             break;
+        }
+        // Bytes that are no frame, which every reader takes for the end of the frames.
+        if (at + headerLength > body.size() || !IsFrameId(body.constData() + at, idLength)) {
+            tag.exact_ = false;
+            break;
+        }
         qint64 length = sizeAt(at, tag.major_ == 4);
         // Some writers put plain sizes in 2.4 tags: those show in the next frame's place.
         if (tag.major_ == 4) {
@@ -202,8 +249,10 @@ std::optional<Id3v2Tag> Id3v2Tag::Parse(const QByteArray& bytes)
                 (!boundaryAt(at + headerLength + length) && boundaryAt(at + headerLength + plain)))
                 length = plain;
         }
-        if (at + headerLength + length > body.size())
-            return std::nullopt; // a damaged frame: changing the tag could lose more
+        if (at + headerLength + length > body.size()) {
+            tag.exact_ = false; // a damaged frame: changing the tag could lose more
+            break;
+        }
         tag.frames_.push_back({body.mid(at, idLength), body.mid(at, headerLength + length)});
         at += headerLength + qsizetype(length);
     }
@@ -321,6 +370,17 @@ QByteArray Id3v2Tag::RenderFrame(Field field, const QString& text) const
         rendered = frame.render();
     }
     QByteArray bytes = Bytes(rendered);
+    if (major_ == 4 && unsynchronised_) {
+        const QByteArray body = Unsynchronised(bytes.mid(HeaderSize));
+        if (body.size() != bytes.size() - HeaderSize) {
+            // The frame's own flag too: readers that undo the frames one by one see it.
+            QByteArray header = bytes.left(HeaderSize);
+            for (int i = 0; i < 4; ++i)
+                header[4 + i] = char((body.size() >> (7 * (3 - i))) & 0x7F);
+            header[9] = char(quint8(header[9]) | 0x02);
+            bytes = header + body;
+        }
+    }
     if (major_ != 2)
         return bytes;
     const qint64 body = bytes.size() - HeaderSize;

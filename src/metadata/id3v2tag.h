@@ -44,18 +44,25 @@ struct Id3v2Update {
 };
 
 // The ID3v1 genre number of a genre's name, in any letter case, as the program's lists or
-// TagLib spell it; 255 for a name neither knows.
+// TagLib spell it; 255 for a name neither knows. A changed genre goes into ID3v2 under its
+// standard name, never the tag editor's own spelling.
 quint8 GenreNumberOfName(const QString& name);
 
 // A whole tag (header, frames, padding, footer), parsed far enough to change some frames
 // and keep the others as they are.
 class Id3v2Tag {
 public:
-    // Nothing when the bytes are no tag the writers may change: a damaged frame list, a
-    // compressed 2.2 tag, or a 2.4 tag unsynchronised as a whole. A 2.3 or 2.2 tag
-    // unsynchronised as a whole is read back to plain bytes; an extended header and a
-    // footer are dropped.
+    // Nothing when the bytes are no tag: cut short, or a compressed 2.2 tag. Every frame
+    // is kept whatever its name (lower case, a 2.2 name inside a 2.3 tag, one nobody
+    // knows). A 2.3 or 2.2 tag unsynchronised as a whole is read back to plain bytes; an
+    // extended header and a footer are dropped.
     static std::optional<Id3v2Tag> Parse(const QByteArray& bytes);
+
+    // Whether every byte of the tag was read as a frame or as zero padding: false for a
+    // damaged frame, bytes that are no frame, or padding that is not zero (a size that
+    // runs into the audio). Only an exact tag may be written again; the frames read before
+    // the fault still tell the fields.
+    bool Exact() const { return exact_; }
 
     int MajorVersion() const { return major_; }
     Id3v2Fields Fields() const;
@@ -85,6 +92,8 @@ private:
     int major_ = 4;
     quint8 revision_ = 0;
     quint8 flags_ = 0;
+    bool unsynchronised_ = false; // a 2.4 tag unsynchronised as a whole
+    bool exact_ = true;
     std::vector<Frame> frames_;
 };
 

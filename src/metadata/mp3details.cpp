@@ -1,8 +1,8 @@
 #include "metadata/mp3details.h"
 
+#include "base/helpers.h"
 #include "metadata/musicfile.h"
 #include "metadata/songfacts.h"
-#include "platform/helpers.h"
 
 #include <array>
 #include <cerrno>
@@ -20,6 +20,8 @@ QString Seconds(double seconds)
 // The channel mode of a file without MPEG frames, by its count of channels.
 QString ChannelsText(int channels)
 {
+    if (channels > 2)
+        return QStringLiteral(" %1 channels").arg(channels);
     return channels == 1   ? QStringLiteral(" Mono")
            : channels == 2 ? QStringLiteral(" Stereo")
                            : QString();

@@ -1,12 +1,12 @@
 #include "metadata/mp3info.h"
 
+#include "base/dirsearch.h"
+#include "base/helpers.h"
 #include "metadata/cp1252.h"
 #include "metadata/genres.h"
 #include "metadata/musicfile.h"
 #include "metadata/songfacts.h"
 #include "metadata/tagwrite.h"
-#include "platform/dirsearch.h"
-#include "platform/helpers.h"
 
 #include <cerrno>
 #include <cmath>
@@ -46,6 +46,16 @@ TagState FileTagState(MusicFile& file)
 
 } // namespace
 
+QString WithoutTagPadding(const QString& tagText)
+{
+    QString text = tagText.left(tagText.indexOf(QChar(0)));
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == QLatin1Char(' '))
+        --end;
+    text.truncate(end);
+    return text;
+}
+
 Mp3Info::Mp3Info()
 {
     ResetInfo();
@@ -53,7 +63,8 @@ Mp3Info::Mp3Info()
 
 bool Mp3Info::FilePresent(MusicFile& file, const QString& path, bool forWriting)
 {
-    if (path.isEmpty() || !IsVisibleName(FileNameOf(path)))
+    // The name as a view: the name tools and zelmp3-tool assign thousands of paths.
+    if (path.isEmpty() || !IsVisibleName(QStringView(path).sliced(path.lastIndexOf(u'/') + 1)))
         return false;
     const auto access = forWriting ? MusicFile::Access::ReadWrite : MusicFile::Access::Read;
     return file.Open(path, access) != MusicFile::OpenResult::NotPresent;
@@ -119,11 +130,13 @@ void Mp3Info::ReadMpegHeader(const SongFacts& facts)
         mpeg_.Seconds = seconds();
         mpeg_.kbits = rate(facts.BitRate);
         mpeg_.Hz = facts.SampleRate;
-        mpeg_.CHANNELS = qint16(qBound(0, facts.Channels, 2));
+        mpeg_.CHANNELS = qint16(qBound<int>(0, facts.Channels, std::numeric_limits<qint16>::max()));
         if (facts.Channels == 1)
             mpeg_.Mode = QStringLiteral("Single Channel");
         else if (facts.Channels == 2)
             mpeg_.Mode = QStringLiteral("Stereo");
+        else if (facts.Channels > 2)
+            mpeg_.Mode = QStringLiteral("%1 channels").arg(mpeg_.CHANNELS);
         break;
     case SongFormat::Unknown:
         // Without a frame nothing would describe the file, so the values stay reset.
@@ -133,12 +146,13 @@ void Mp3Info::ReadMpegHeader(const SongFacts& facts)
 
 QString Mp3Info::TagText(qsizetype offset, qsizetype width) const
 {
-    QString text = FromCp1252(tagRecord_.data() + offset, width);
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1] == QLatin1Char(' '))
+    // Only the space byte stands for a space in the code page, so the bytes are trimmed
+    // before the rest is converted.
+    const char* field = tagRecord_.data() + offset;
+    qsizetype end = width;
+    while (end > 0 && field[end - 1] == ' ')
         --end;
-    text.truncate(end);
-    return text;
+    return FromCp1252(field, end);
 }
 
 void Mp3Info::SetTagText(qsizetype offset, qsizetype width, const QString& text)
@@ -177,6 +191,12 @@ QString Mp3Info::Comments() const
 quint8 Mp3Info::Genre() const
 {
     return static_cast<quint8>(tagRecord_[GenreAt]);
+}
+
+quint8 Mp3Info::Track() const
+{
+    const char* comment = tagRecord_.data() + CommentsAt;
+    return comment[TextWidth - 2] == '\0' ? static_cast<quint8>(comment[TextWidth - 1]) : 0;
 }
 
 void Mp3Info::SetTitle(const QString& text)
@@ -224,13 +244,15 @@ bool Mp3Info::Failed(const Error& error)
 bool Mp3Info::WriteTag(const Id3v2Update& update)
 {
     lastError_.reset();
+    id3v2Unsafe_ = false;
     if (fileName_.isEmpty() || !IsVisibleName(FileNameOf(fileName_)))
         return false;
     QByteArray tag(TagSize, '\0');
     std::memcpy(tag.data(), "TAG", 3);
     std::memcpy(tag.data() + 3, tagRecord_.data(), tagRecord_.size());
     try {
-        WriteSongTags(fileName_, Id3v1Place::Anywhere, tag, update);
+        id3v2Unsafe_ =
+            WriteSongTags(fileName_, Id3v1Place::Anywhere, tag, update) == TagChange::Id3v2Unsafe;
         return true;
     } catch (const Error& error) {
         return Failed(error);
@@ -240,23 +262,14 @@ bool Mp3Info::WriteTag(const Id3v2Update& update)
 bool Mp3Info::ClearTag()
 {
     lastError_.reset();
-    MusicFile file;
-    if (fileName_.isEmpty())
+    id3v2Unsafe_ = false;
+    if (fileName_.isEmpty() || !IsVisibleName(FileNameOf(fileName_)))
         return false;
-    if (!FilePresent(file, fileName_, true))
-        return file.Error() != 0 ? Failed(FileAccessError(file.Error())) : false;
-    if (!file.IsOpen())
-        return Failed(FileAccessError(file.Error()));
-    errno = 0;
-    const TagState state = FileTagState(file);
-    if (state == TagState::Unreadable)
-        return Failed(FileAccessError(errno != 0 ? errno : EIO));
-    if (state == TagState::Absent)
-        return false;
-    const std::array<char, TagSize - 1> zeros{};
-    errno = 0;
-    return file.WriteAt(file.Size() - TagSize, zeros.data(), zeros.size()) ||
-           Failed(FileAccessError(errno != 0 ? errno : EIO));
+    try {
+        return BlankSongTag(fileName_) == TagChange::Done;
+    } catch (const Error& error) {
+        return Failed(error);
+    }
 }
 
 QString Mp3Info::GenreText(qint16 position) const

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/error.h"
+#include "base/listitems.h"
 #include "metadata/id3v2tag.h"
 #include "metadata/mpegheader.h"
-#include "platform/error.h"
-#include "platform/listitems.h"
 
 #include <QString>
 
@@ -14,6 +14,11 @@ namespace zel {
 
 class MusicFile;
 struct SongFacts;
+
+// A tag text as a person reads it: the text before its first zero character, without
+// trailing spaces. Most taggers fill the rest of a field with zero bytes, which the
+// getters below keep, as does an ID3v1.1 comment's track number.
+QString WithoutTagPadding(const QString& tagText);
 
 // Answers questions about one music file: assigning FileName reads the file's ID3v1 tag
 // (its last 128 bytes) and what the song holds: its first MPEG audio frame header behind
@@ -33,22 +38,25 @@ public:
     // The length of the file in bytes.
     qint64 FileBytes() const { return mpeg_.FileBytes; }
     // The play length in whole seconds, rounded down: from the frame count of a Xing,
-    // Info or VBRI header where the file holds one, else from the audio bytes (the file
-    // less its tags) and the bit rate; a WAV's from its data chunk, a WMA's from its
-    // header. 0 when unknown.
+    // Info or VBRI header where the file holds a plausible one; else, for a song whose
+    // rate varies, from its frames counted one header at a time; else from the audio
+    // bytes (the file less its tags) and the bit rate. A WAV's from its data chunk (and a
+    // compressed one's sample count), a WMA's from its header. 0 when unknown.
     qint32 Seconds() const { return mpeg_.Seconds; }
     // 1, 2, 25 (for 2.5) or 0.
     qint16 MpegVersion() const { return mpeg_.MpegVersion; }
     // 1, 2, 3 or 0.
     qint16 LayerVersion() const { return mpeg_.LayerVersion; }
-    // The bit rate in kbit/s: the first frame's, or the average of a song whose Xing or
-    // VBRI header counts its frames of varying rate; a WAV's or WMA's from its header.
+    // The bit rate in kbit/s: a constant rate's, or the average of a song of varying rate;
+    // a WAV's or WMA's from its header, or from its bytes over a compressed format's
+    // length. At most 32767.
     qint16 kbits() const { return mpeg_.kbits; }
     // The frame count of a Xing, Info or VBRI header in the first frame, else 0.
     qint32 Frames() const { return mpeg_.Frames; }
     // The sampling rate.
     qint32 Hz() const { return mpeg_.Hz; }
-    // "Stereo", "Joint Stereo", "Dual Channel" or "Single Channel".
+    // "Stereo", "Joint Stereo", "Dual Channel" or "Single Channel"; for a WAV or WMA file
+    // of more channels their count, "6 channels".
     const QString& Mode() const { return mpeg_.Mode; }
     // "Yes" or "No" each; CrCs is "Yes" when the frames carry a CRC.
     const QString& PrivateBit() const { return mpeg_.PrivateBit; }
@@ -57,7 +65,7 @@ public:
     const QString& Original() const { return mpeg_.Original; }
     // "None", "50/15", "Reserved" or "CCITT J 17".
     const QString& EMPHASIS() const { return mpeg_.EMPHASIS; }
-    // 1 for a single channel, else 2 (0 before any analysis).
+    // 1 for a single channel, else 2 (0 before any analysis); a WAV's or WMA's count.
     qint16 CHANNELS() const { return mpeg_.CHANNELS; }
 
     // The file now described, or "" when the last assignment named no ordinary file.
@@ -65,7 +73,10 @@ public:
     // Resets every value, then reads the tag and the song's facts of an ordinary file (a
     // regular file whose name does not begin with "."); other paths are never opened.
     // Reads the first 4096 bytes, 4096 at the end of an ID3v2 tag, the last 128, and
-    // only where those do not hold it the next frame or header; the file is opened once.
+    // only where those do not hold it the next frame or header; a song without a frame
+    // count 4096 bytes halfway through, and one of varying rate each frame's header. Junk
+    // before the first frame costs a search of its first 64 KiB and a few reads past
+    // them. The file is opened once.
     void SetFileName(const QString& path);
 
     // The held tag's texts with trailing spaces removed; zero characters written by other
@@ -76,6 +87,9 @@ public:
     QString Year() const;
     QString Comments() const;
     quint8 Genre() const;
+    // The track number of an ID3v1.1 tag: the comment's last byte, where the byte before
+    // it is zero (the comment then ends at its 28th character). 0 for a tag without one.
+    quint8 Track() const;
 
     // Change the held tag only: the text in Windows-1252, cut to the field's width (30
     // characters, 4 for the year) or padded with spaces. A character the code page lacks
@@ -100,9 +114,14 @@ public:
     // changes. False when nothing or not everything was written, and then the file is as
     // it was.
     bool WriteTag(const Id3v2Update& update = {});
+    // Whether the last WriteTag wrote the ID3v1 tag only, leaving an ID3v2 tag it could
+    // not read with certainty as it was (see TagChange::Id3v2Unsafe).
+    bool Id3v2Unsafe() const { return id3v2Unsafe_; }
 
     // Zeroes the marker and the five texts of the file's tag, keeping the genre byte and
-    // the length. False when there is no file or no tag, or on a failure.
+    // the length; a tag whose blanked place a later write could not find again (behind an
+    // APEv2 or Lyrics3 block, or bytes not known to be the audio's end) is cut off
+    // instead (see BlankSongTag). False when there is no file or no tag, or on a failure.
     bool ClearTag();
 
     // Why the last WriteTag or ClearTag answered false, for a caller that says why; none
@@ -142,6 +161,7 @@ private:
     std::optional<Error> lastError_;
     TagRecord tagRecord_{};
     bool tagRead_ = false;
+    bool id3v2Unsafe_ = false;
     MpegInfo mpeg_;
 };
 

@@ -192,13 +192,24 @@ std::optional<qint32> BitsToNumber(QStringView bits)
 
 void DecodeFrameHeader(const FrameHeader& header, MpegInfo& info)
 {
-    const QString bits = BytesToBits(header);
+    // With the first bit set the bit text has all 32 characters, and its fields are the
+    // header's own bits: read straight from them, as every found frame's are. Only other
+    // bytes need the text, whose left-out zeros move the fields.
+    const bool full = header[0] & 0x80;
+    const QString bits = full ? QString() : BytesToBits(header);
+    const quint32 word = quint32(header[0]) << 24 | quint32(header[1]) << 16 |
+                         quint32(header[2]) << 8 | quint32(header[3]);
+    const auto field = [&](qsizetype position, qsizetype width) {
+        if (full)
+            return int((word >> (33 - position - width)) & ((1u << width) - 1));
+        return Field(bits, position, width);
+    };
 
-    info.MpegVersion = VersionTable[Field(bits, 12, 2)];
-    info.LayerVersion = LayerTable[Field(bits, 14, 2)];
-    const int mode = Field(bits, 25, 2);
+    info.MpegVersion = VersionTable[field(12, 2)];
+    info.LayerVersion = LayerTable[field(14, 2)];
+    const int mode = field(25, 2);
     info.Mode = ModeText(mode);
-    info.EMPHASIS = EmphasisText(Field(bits, 31, 2));
+    info.EMPHASIS = EmphasisText(field(31, 2));
     info.CHANNELS = mode == 3 ? 1 : 2;
 
     const std::array<qint32, 3>* rates = nullptr;
@@ -212,7 +223,7 @@ void DecodeFrameHeader(const FrameHeader& header, MpegInfo& info)
         info.Hz = 0;
         return;
     }
-    const int rateIndex = Field(bits, 21, 2);
+    const int rateIndex = field(21, 2);
     if (rateIndex < 3)
         info.Hz = (*rates)[rateIndex];
 
@@ -222,17 +233,17 @@ void DecodeFrameHeader(const FrameHeader& header, MpegInfo& info)
         info.kbits = 1;
         return;
     }
-    const int rateIndexOfBits = Field(bits, 17, 4);
+    const int rateIndexOfBits = field(17, 4);
     if (rateIndexOfBits < 15)
         info.kbits = (*row)[rateIndexOfBits];
 
-    info.Original = YesNo(Field(bits, 30, 1), 1);
-    info.Copyrighted = YesNo(Field(bits, 29, 1), 1);
-    info.PrivateBit = YesNo(Field(bits, 24, 1), 1);
-    info.CrCs = YesNo(Field(bits, 16, 1), 0);
+    info.Original = YesNo(field(30, 1), 1);
+    info.Copyrighted = YesNo(field(29, 1), 1);
+    info.PrivateBit = YesNo(field(24, 1), 1);
+    info.CrCs = YesNo(field(16, 1), 0);
 }
 
-std::optional<MpegFrame> ParseFrameHeader(const FrameHeader& bytes)
+std::optional<MpegFrame> ParseFrameHeader(const FrameHeader& bytes, qint64 freeFormatLength)
 {
     if (bytes[0] != 0xFF || (bytes[1] & 0xE0) != 0xE0)
         return std::nullopt;
@@ -240,15 +251,15 @@ std::optional<MpegFrame> ParseFrameHeader(const FrameHeader& bytes)
     const int layerBits = (bytes[1] >> 1) & 0x03;
     const int rateIndex = bytes[2] >> 4;
     const int sampleIndex = (bytes[2] >> 2) & 0x03;
-    if (versionBits == 1 || layerBits == 0 || rateIndex == 0 || rateIndex == 15 || sampleIndex == 3)
+    const bool freeFormat = rateIndex == 0;
+    if (versionBits == 1 || layerBits == 0 || (freeFormat && freeFormatLength <= 0) ||
+        rateIndex == 15 || sampleIndex == 3)
         return std::nullopt;
 
     MpegFrame frame;
     frame.Header = bytes;
     frame.Version = VersionTable[versionBits];
     frame.Layer = LayerTable[layerBits];
-    const BitRateRow* row = BitRateRowFor(frame.Version * 10 + frame.Layer);
-    frame.BitRate = (*row)[rateIndex];
     frame.SampleRate = frame.Version == 1   ? RatesVersion1[sampleIndex]
                        : frame.Version == 2 ? RatesVersion2[sampleIndex]
                                             : RatesVersion25[sampleIndex];
@@ -256,18 +267,33 @@ std::optional<MpegFrame> ParseFrameHeader(const FrameHeader& bytes)
     frame.Crc = (bytes[1] & 0x01) == 0;
     const bool lowRates = frame.Version != 1;
     const qint64 padding = (bytes[2] >> 1) & 0x01;
-    const qint64 bits = qint64(frame.BitRate) * 1000;
-    if (frame.Layer == 1) {
-        frame.SamplesPerFrame = 384;
-        frame.Length = (12 * bits / frame.SampleRate + padding) * 4;
+    // Layer III at the lower rates carries half the samples in each frame.
+    frame.SamplesPerFrame = frame.Layer == 1 ? 384 : frame.Layer == 3 && lowRates ? 576 : 1152;
+    // Layer I counts its length in four-byte slots.
+    const qint64 slot = frame.Layer == 1 ? 4 : 1;
+    if (freeFormat) {
+        frame.FreeFormatLength = freeFormatLength;
+        frame.Length = freeFormatLength + padding * slot;
+        frame.BitRate = qint32(std::lround(double(freeFormatLength) * 8 * frame.SampleRate /
+                                           frame.SamplesPerFrame / 1000));
     } else {
-        // Layer III at the lower rates carries half the samples in each frame.
-        frame.SamplesPerFrame = frame.Layer == 3 && lowRates ? 576 : 1152;
-        frame.Length = frame.SamplesPerFrame / 8 * bits / frame.SampleRate + padding;
+        const BitRateRow* row = BitRateRowFor(frame.Version * 10 + frame.Layer);
+        frame.BitRate = (*row)[rateIndex];
+        const qint64 bits = qint64(frame.BitRate) * 1000;
+        frame.Length =
+            (frame.SamplesPerFrame / 8 / slot * bits / frame.SampleRate + padding) * slot;
     }
     frame.SideInfoSize =
         lowRates ? (frame.Channels == 1 ? 9 : 17) : (frame.Channels == 1 ? 17 : 32);
     return frame;
+}
+
+std::pair<qint32, qint32> BitRateRange(const MpegFrame& frame)
+{
+    const BitRateRow* row = BitRateRowFor(frame.Version * 10 + frame.Layer);
+    if (frame.FreeFormatLength > 0 || !row)
+        return {frame.BitRate, frame.BitRate};
+    return {row->at(1), row->back()};
 }
 
 QString FormatFileSizeText(double bytes)

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace zel {
 
@@ -45,18 +46,38 @@ struct MpegFrame {
     qint64 Length = 0;    // bytes of the whole frame, header and padding included
     bool Crc = false;     // a 16-bit CRC follows the header
     int SideInfoSize = 0; // Layer III side information, which a Xing header follows
+    // A free-format stream's frame length without its padding, which only the distance
+    // between two frames tells; 0 for a stream of the bit rate table.
+    qint64 FreeFormatLength = 0;
 
     // Whether another frame belongs to the same stream: the same version, layer and rate.
     bool SameStream(const MpegFrame& other) const
     {
         return Version == other.Version && Layer == other.Layer && SampleRate == other.SampleRate;
     }
+
+    // Whether another frame's header agrees in every bit an encoder keeps through a
+    // stream: sync, version, layer, sampling rate, channel mode, copyright, original and
+    // emphasis. Only the bit rate, padding, CRC, private bit and mode extension may change.
+    bool SameHeaderBits(const MpegFrame& other) const
+    {
+        const auto kept = [](const FrameHeader& h) {
+            return quint32(h[0]) << 24 | quint32(h[1] & 0xFE) << 16 | quint32(h[2] & 0x0C) << 8 |
+                   quint32(h[3] & 0xCF);
+        };
+        return kept(Header) == kept(other.Header);
+    }
 };
 
 // The frame the four bytes begin, or nothing when they are no frame header or one whose
-// length cannot be known: no sync, a reserved version, layer or sampling rate, a free-format
-// or forbidden bit rate index.
-std::optional<MpegFrame> ParseFrameHeader(const FrameHeader& bytes);
+// length cannot be known: no sync, a reserved version, layer or sampling rate, a forbidden
+// bit rate index, or a free-format one without `freeFormatLength` (the length without
+// padding that the stream's frames were found to have).
+std::optional<MpegFrame> ParseFrameHeader(const FrameHeader& bytes, qint64 freeFormatLength = 0);
+
+// The lowest and the highest bit rate of the frame's table (its version and layer), in
+// kbit/s; a free-format frame's own rate for both.
+std::pair<qint32, qint32> BitRateRange(const MpegFrame& frame);
 
 // The four bytes as "0" and "1", most significant bit first, with the zeros before the
 // first set bit left out: 32 characters whenever the first byte's top bit is set, the

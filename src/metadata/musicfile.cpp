@@ -1,6 +1,6 @@
 #include "metadata/musicfile.h"
 
-#include "platform/filenames.h"
+#include "base/filenames.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -49,14 +49,30 @@ MusicFile::OpenResult MusicFile::Open(const QString& path, Access access)
     }
     // O_NONBLOCK: a pipe swapped in after the look-up must not hang the player; it has
     // no effect on a regular file.
-    const int flags =
-        (access == Access::Read ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int flags = (access == Access::Read ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    if (access == Access::ReadWrite) {
+        // A writer follows a link only where the link is the writer's own or its file's
+        // owner's, as the kernel's protected links do in shared sticky folders: another
+        // user's link in a shared music folder must not lead a write into a private file.
+        // A name that is no link is opened as no link, so one swapped in meanwhile fails.
+        struct stat link {};
+        if (::lstat(native.constData(), &link) != 0) {
+            error_ = errno;
+            return OpenResult::NotPresent;
+        }
+        if (!S_ISLNK(link.st_mode))
+            flags |= O_NOFOLLOW;
+        else if (link.st_uid != ::geteuid() && link.st_uid != st.st_uid) {
+            error_ = EACCES;
+            return OpenResult::Failed;
+        }
+    }
     int fd;
     do {
         fd = ::open(native.constData(), flags);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        error_ = errno;
+        error_ = errno == ELOOP ? ESTALE : errno;
         return OpenResult::Failed;
     }
     fd_.Reset(fd);
@@ -64,10 +80,14 @@ MusicFile::OpenResult MusicFile::Open(const QString& path, Access access)
         ++currentLog->opens;
     // A writer places bytes by the length, so it takes it, and the type, from the file
     // it has open rather than from the look-up a moment before.
-    if (access == Access::ReadWrite && (::fstat(fd_.Get(), &st) != 0 || !S_ISREG(st.st_mode))) {
-        error_ = EINVAL;
-        Close();
-        return OpenResult::Failed;
+    if (access == Access::ReadWrite) {
+        const struct stat looked = st;
+        if (::fstat(fd_.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != looked.st_dev ||
+            st.st_ino != looked.st_ino) {
+            error_ = S_ISREG(st.st_mode) ? ESTALE : EINVAL;
+            Close();
+            return OpenResult::Failed;
+        }
     }
     size_ = st.st_size;
     return OpenResult::Opened;
@@ -131,6 +151,11 @@ bool MusicFile::Truncate(qint64 length)
     return true;
 }
 
+bool MusicFile::Sync()
+{
+    return fd_.IsOpen() && ::fdatasync(fd_.Get()) == 0;
+}
+
 Error FileAccessError(int code)
 {
     const QString source = QStringLiteral("ZEL Mp3");
@@ -144,6 +169,10 @@ Error FileAccessError(int code)
         return Error(ErrorNumber::PermissionDenied, source, QStringLiteral("Permission denied"));
     case EIO:
         return Error(ErrorNumber::DeviceIo, source, QStringLiteral("Device I/O error"));
+    case ESTALE:
+        return Error(ErrorNumber::PathFileAccess, source,
+                     QStringLiteral("The song was swapped for another file while it was being "
+                                    "written; nothing was written"));
     default:
         return Error(ErrorNumber::PathFileAccess, source, QStringLiteral("Path/File access error"));
     }

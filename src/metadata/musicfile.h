@@ -2,8 +2,8 @@
 
 // Internal to the metadata library: not part of its interface, open to its tests.
 
-#include "platform/error.h"
-#include "platform/posixfile.h"
+#include "base/error.h"
+#include "base/posixfile.h"
 
 #include <QString>
 
@@ -33,7 +33,8 @@ public:
 
     // Takes the file's type and length from the path, then opens it. For reading, the
     // length is the one the look-up saw, which saves a call per file on the readers' hot
-    // path; for writing it is taken again from the open file.
+    // path; for writing it is taken again from the open file, which must be the file the
+    // look-up found (a link swapped in between is refused: Failed, ESTALE).
     OpenResult Open(const QString& path, Access access);
 
     // The system's error code of the last Open that did not open: EINVAL for a file that
@@ -52,6 +53,12 @@ public:
 
     // Cuts or extends the file to `length` bytes.
     bool Truncate(qint64 length);
+
+    // Puts the file's written bytes on disk; false when that failed (errno tells why).
+    bool Sync();
+
+    // The open file's descriptor, for the writers that journal or copy it.
+    int Descriptor() const { return fd_.Get(); }
 
 private:
     void Close();

@@ -1,12 +1,12 @@
 #include "playlist/liststore.h"
 
-#include "platform/datapaths.h"
-#include "platform/dirsearch.h"
-#include "platform/events.h"
-#include "platform/filenames.h"
-#include "platform/helpers.h"
-#include "platform/posixfile.h"
-#include "platform/replacefile.h"
+#include "base/datapaths.h"
+#include "base/dirsearch.h"
+#include "base/events.h"
+#include "base/filenames.h"
+#include "base/helpers.h"
+#include "base/posixfile.h"
+#include "base/replacefile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/listitems.h"
+#include "base/listitems.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "playlist/playlistmodel.h"
 
-#include "platform/error.h"
-#include "platform/helpers.h"
-#include "platform/listitems.h"
+#include "base/error.h"
+#include "base/helpers.h"
+#include "base/listitems.h"
 #include "playlist/liststore.h"
 #include "playlist/playtimes.h"
 
@@ -45,6 +45,39 @@ QString PlayListModel::Name(int position) const
     return entries_[static_cast<std::size_t>(position)].Name.value_or(QString());
 }
 
+namespace {
+
+// A folder as entries keep it: without a closing "/", but the root's own.
+QString EntryFolder(const QString& folder)
+{
+    if (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        return folder.chopped(1);
+    return folder;
+}
+
+} // namespace
+
+QString PlayListModel::SongPath(int position, const QString& playerFolder) const
+{
+    if (position < 0 || position >= NameCount())
+        return QString();
+    const PlayListEntry& entry = entries_[static_cast<std::size_t>(position)];
+    const QString& folder = entry.Folder.isEmpty() ? playerFolder : entry.Folder;
+    return zel::SongPath(folder, entry.Name.value_or(QString()) + QStringLiteral(".mp3"));
+}
+
+QStringList PlayListModel::StoredNames(const QString& playerFolder) const
+{
+    const QString player = EntryFolder(playerFolder);
+    QStringList names = Names();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString& folder = entries_[static_cast<std::size_t>(i)].Folder;
+        if (!folder.isEmpty() && folder != player)
+            names[i] = zel::SongPath(folder, names[i]);
+    }
+    return names;
+}
+
 QString PlayListModel::Status() const
 {
     return IsEmpty() ? QStringLiteral("No Songs In Play List")
@@ -61,10 +94,10 @@ void PlayListModel::ReCalcPlayTime()
     seconds_ = AddPlayTimes(seconds_, times);
 }
 
-void PlayListModel::Add(const QString& name, double seconds)
+void PlayListModel::Add(const QString& name, double seconds, const QString& folder)
 {
     seconds_ = AddSongLength(seconds_, seconds);
-    entries_.push_back({name, FormatPlayTime(AddSongLength(0, seconds))});
+    entries_.push_back({name, FormatPlayTime(AddSongLength(0, seconds)), EntryFolder(folder)});
 }
 
 void PlayListModel::Remove(int position)
@@ -85,27 +118,36 @@ void PlayListModel::Clear()
     seconds_ = 0;
 }
 
-void PlayListModel::Load()
+void PlayListModel::Load(const QString& playerFolder)
 {
     StringListItems names;
     StringListItems times;
     LoadPlayList(names, times);
     const int count = std::max(names.ListCount(), times.ListCount());
+    const QString player = EntryFolder(playerFolder);
     entries_.clear();
     entries_.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         PlayListEntry entry;
-        if (i < names.ListCount())
-            entry.Name = names.List(i);
+        if (i < names.ListCount()) {
+            const QString line = names.List(i);
+            if (line.startsWith(QLatin1Char('/'))) {
+                entry.Folder = EntryFolder(FolderOf(line));
+                entry.Name = FileNameOf(line);
+            } else {
+                entry.Folder = player;
+                entry.Name = line;
+            }
+        }
         if (i < times.ListCount())
             entry.Time = times.List(i);
         entries_.push_back(std::move(entry));
     }
 }
 
-void PlayListModel::Save() const
+void PlayListModel::Save(const QString& playerFolder) const
 {
-    SavePlayList(StringListItems(Names()), StringListItems(Times()));
+    SavePlayList(StringListItems(StoredNames(playerFolder)), StringListItems(Times()));
 }
 
 } // namespace zel

@@ -1,6 +1,6 @@
 #include "playlist/playtimes.h"
 
-#include "platform/helpers.h"
+#include "base/helpers.h"
 
 #include <cmath>
 #include <limits>

@@ -1,8 +1,8 @@
 #include "tools/nameproposal.h"
 
+#include "base/error.h"
+#include "base/filenames.h"
 #include "metadata/cp1252.h"
-#include "platform/error.h"
-#include "platform/filenames.h"
 #include "tools/namerules.h"
 
 namespace zel {
@@ -79,6 +79,16 @@ std::optional<QString> MoveTrackNumber(const QString& text)
     const QString middle = text.mid(secondSpace + 1, dash + 1 - (secondSpace + 1));
     const QString rest = text.mid(dash + 1);
     return middle + QLatin1Char(' ') + WithoutTrailingSpaces(track) + rest;
+}
+
+Error NoTrackNumberToMove()
+{
+    return Error(0, QStringLiteral("ZEL Mp3"), QString::fromLatin1(NoTrackNumberText));
+}
+
+Error NameAlreadyTidy()
+{
+    return Error(0, QStringLiteral("ZEL Mp3"), QString::fromLatin1(AlreadyTidyText));
 }
 
 } // namespace zel

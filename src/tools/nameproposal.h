@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/error.h"
+
 #include <QString>
 
 #include <optional>
@@ -27,5 +29,15 @@ QString ProposeSongName(const QString& fileName);
 // characters hold no "-" (nothing to move). A text with fewer than two spaces, or no "- "
 // at or after its second space, raises an invalid-argument error.
 std::optional<QString> MoveTrackNumber(const QString& text);
+
+// What the name tools' error report tells when a command finds nothing to do: number 0,
+// as the report of a step that met no error, and in words what was found, so that the
+// box says more than " - ".
+inline constexpr char NoTrackNumberText[] = "The name has no leading track number to move";
+inline constexpr char AlreadyTidyText[] = "The name is already tidy";
+// Space on a text MoveTrackNumber finds nothing to move in.
+Error NoTrackNumberToMove();
+// Rename with the name box holding the song's own name, letter case and all.
+Error NameAlreadyTidy();
 
 } // namespace zel

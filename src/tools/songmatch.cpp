@@ -1,7 +1,7 @@
 #include "tools/songmatch.h"
 
-#include "platform/filenames.h"
-#include "platform/listitems.h"
+#include "base/filenames.h"
+#include "base/listitems.h"
 #include "tools/namerules.h"
 
 namespace zel {

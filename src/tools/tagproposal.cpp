@@ -1,8 +1,8 @@
 #include "tools/tagproposal.h"
 
+#include "base/error.h"
+#include "base/helpers.h"
 #include "metadata/id3v2tag.h"
-#include "platform/error.h"
-#include "platform/helpers.h"
 #include "tools/nameproposal.h"
 #include "tools/namerules.h"
 
@@ -81,6 +81,38 @@ NewTagProposal ProposeNewTag(const QString& path)
         proposal.Failure = error;
     }
     return proposal;
+}
+
+TagName ProposeTagName(const QString& path)
+{
+    TagName proposal;
+    if (const std::optional<Id3v2Fields> fields = ReadId3v2Fields(path)) {
+        proposal.Artist = fields->Artist.trimmed();
+        proposal.Title = fields->Title.trimmed();
+    }
+    // ID3v1 only for what ID3v2 lacks: it holds 30 characters of a field at most, in one
+    // code page, so where both have a text the ID3v2 one is the whole of it.
+    if (proposal.Artist.isEmpty() || proposal.Title.isEmpty()) {
+        if (const std::optional<EditorTag> tag = ReadEditorTag(path)) {
+            if (proposal.Artist.isEmpty())
+                proposal.Artist = tag->Artist;
+            if (proposal.Title.isEmpty())
+                proposal.Title = tag->Title;
+        }
+    }
+    if (proposal.Artist.isEmpty() && proposal.Title.isEmpty())
+        proposal.Refusal = QString::fromLatin1(NoTagNameText);
+    else
+        proposal.Name =
+            proposal.Artist + QStringLiteral(" - ") + proposal.Title + QStringLiteral(".mp3");
+    return proposal;
+}
+
+QStringList TagNameBoxes(const TagName& proposal)
+{
+    if (!proposal.Refusal.isEmpty())
+        return {proposal.Refusal};
+    return {proposal.Artist + QStringLiteral(" - "), proposal.Title + QStringLiteral(".mp3")};
 }
 
 } // namespace zel

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "base/error.h"
 #include "metadata/editortag.h"
-#include "platform/error.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -43,5 +44,24 @@ struct NewTagProposal {
     std::optional<Error> Failure;
 };
 NewTagProposal ProposeNewTag(const QString& path);
+
+// The name "Use Tag" proposes for the song at `path`, and the texts the Escape key shows:
+// the artist and the title each from the song's ID3v2 tag where it holds one, else from
+// its ID3v1 tag (without the spaces and zero bytes around the text). Name is "Artist -
+// Title.mp3". A song whose tags hold neither an artist nor a title (it has no tag, blank
+// ones, or the path names no song) gets no name to be renamed to: Name stays empty and
+// Refusal says why, for a box.
+struct TagName {
+    QString Artist;
+    QString Title;
+    QString Name;
+    QString Refusal;
+};
+inline constexpr char NoTagNameText[] = "The song's tags hold no artist or title to name it by";
+TagName ProposeTagName(const QString& path);
+
+// The Escape key's boxes, one text each: the artist followed by " - ", then the title
+// followed by ".mp3"; for a refused proposal its refusal alone.
+QStringList TagNameBoxes(const TagName& proposal);
 
 } // namespace zel

@@ -1,6 +1,6 @@
 // "cmake --install" into a fresh prefix, read back as a desktop reads it.
 
-#include "core/version.h"
+#include "base/version.h"
 
 #include "support/fixtures.h"
 

@@ -1,8 +1,8 @@
 // The zelmp3-tool program as scripts see it: its output bytes and exit statuses.
 
-#include "tools/toolcommand.h"
+#include "app/toolcommand.h"
 
-#include "platform/filenames.h"
+#include "base/filenames.h"
 
 #include "support/childprocess.h"
 #include "support/fixtures.h"

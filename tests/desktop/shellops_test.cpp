@@ -1,19 +1,16 @@
 #include "desktop/shellops.h"
 
-#include "platform/messages.h"
+#include "base/messages.h"
 #include "support/childprocess.h"
 #include "support/faults.h"
 #include "support/fixtures.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QProgressDialog>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -27,6 +24,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace zel {
@@ -247,8 +245,11 @@ TEST_F(TrashTest, AFileOnAnotherDiskGoesToThatDisksTrashOrStays)
         const QString trash = top + QStringLiteral("/.Trash-") + QString::number(::getuid());
         out.Add(QStringLiteral("rootTrashed"),
                 ReadBytes(trash + QStringLiteral("/files/root.mp3")) == Song());
+        // Relative to the top of the disk, as the trash specification asks.
         out.Add(QStringLiteral("rootInfo"),
-                QFileInfo::exists(trash + QStringLiteral("/info/root.mp3.trashinfo")));
+                QString::fromUtf8(ReadBytes(trash + QStringLiteral("/info/root.mp3.trashinfo")))
+                    .split(QLatin1Char('\n'))
+                    .value(1));
 
         // nobody cannot make a trash at the top of this disk, and its home trash is on
         // another disk.
@@ -271,7 +272,7 @@ TEST_F(TrashTest, AFileOnAnotherDiskGoesToThatDisksTrashOrStays)
 
     EXPECT_EQ(report.Value(QStringLiteral("rootResult")), QStringLiteral("1"));
     EXPECT_EQ(report.Value(QStringLiteral("rootTrashed")), QStringLiteral("1"));
-    EXPECT_EQ(report.Value(QStringLiteral("rootInfo")), QStringLiteral("1"));
+    EXPECT_EQ(report.Value(QStringLiteral("rootInfo")), QStringLiteral("Path=music/root.mp3"));
     EXPECT_EQ(report.Value(QStringLiteral("nobodyResult")), QStringLiteral("0"));
     EXPECT_EQ(report.Value(QStringLiteral("nobodyStays")), QStringLiteral("1"));
     const QStringList boxes = report.Values(QStringLiteral("box"));
@@ -290,11 +291,16 @@ protected:
     ScopedMessageService scope{recorder};
 };
 
-TEST_F(CopyTest, CopiesTheExactBytesAndKeepsTheDate)
+// A move to another disk is this copy: it keeps the mode whatever the umask, and the
+// extended attributes, as mv does.
+TEST_F(CopyTest, CopiesTheExactBytesAndKeepsTheDateModeAndAttributes)
 {
     const QByteArray bytes = Song(3 * (1 << 20) + 17); // several chunks and a ragged end
     const QString source = WriteBytes(folder.File(QStringLiteral("song.mp3")), bytes);
-    SetMode(source, 0640);
+    SetMode(source, 0664);
+    const mode_t umask = ::umask(022);
+    ASSERT_EQ(::setxattr(QFile::encodeName(source).constData(), "user.origin", "ripped", 6, 0), 0)
+        << std::strerror(errno);
     const struct timespec times[2] = {{1000000000, 0}, {1200000000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(source).constData(), times, 0), 0);
     ASSERT_TRUE(QDir().mkdir(folder.File(QStringLiteral("to"))));
@@ -307,9 +313,14 @@ TEST_F(CopyTest, CopiesTheExactBytesAndKeepsTheDate)
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
     EXPECT_EQ(st.st_mtim.tv_sec, 1200000000);
-    EXPECT_EQ(st.st_mode & 0777, 0640u & ~static_cast<unsigned>(::umask(::umask(0))));
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+    char value[16];
+    EXPECT_EQ(::getxattr(QFile::encodeName(target).constData(), "user.origin", value, sizeof value),
+              6);
+    EXPECT_EQ(QByteArray(value, 6), "ripped");
     EXPECT_EQ(EntryNames(folder.File(QStringLiteral("to"))),
               QStringList{QStringLiteral("song.mp3")});
+    ::umask(umask);
 }
 
 TEST_F(CopyTest, ALongCopyShowsItsProgressAndCanBeCancelled)
@@ -322,27 +333,28 @@ TEST_F(CopyTest, ALongCopyShowsItsProgressAndCanBeCancelled)
         ASSERT_TRUE(file.resize(qint64(2) << 30));
     }
     const QString target = folder.File(QStringLiteral("copy.wav"));
+    recorder.cancelProgress = true;
     QElapsedTimer clock;
-    qint64 shownAfterMs = -1;
-    QTimer watch;
-    watch.setInterval(20);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<QProgressDialog*>(window);
-            if (dialog && dialog->isVisible() && shownAfterMs < 0) {
-                shownAfterMs = clock.elapsed();
-                dialog->cancel();
-            }
-        }
-    });
-    watch.start();
     clock.start();
 
     EXPECT_FALSE(ShellCopyFile(source, target));
 
-    EXPECT_GE(shownAfterMs, 450);
+    // The window opens only after half a second, and the cancel at its first update ends
+    // the copy.
+    EXPECT_GE(clock.elapsed(), 450);
+    ASSERT_EQ(recorder.progressRequests.size(), 1u);
+    EXPECT_EQ(recorder.progressRequests[0].title, QStringLiteral("Copying..."));
+    EXPECT_EQ(recorder.progressRequests[0].text, QStringLiteral("Copying \"long.wav\"..."));
     EXPECT_TRUE(recorder.boxes.empty()); // the user's own cancel needs no box
     EXPECT_EQ(EntryNames(folder.Path()), QStringList{QStringLiteral("long.wav")});
+}
+
+TEST_F(CopyTest, AShortCopyShowsNoProgress)
+{
+    const QString source = folder.File(QStringLiteral("short.mp3"));
+    test::WriteBytes(source, QByteArray(4096, 'x'));
+    EXPECT_TRUE(ShellCopyFile(source, folder.File(QStringLiteral("copy.mp3"))));
+    EXPECT_TRUE(recorder.progressRequests.empty());
 }
 
 TEST_F(CopyTest, AnExistingTargetIsReplacedOnlyOnYes)

@@ -5,10 +5,10 @@
 
 #include "fuzzfile.h"
 
+#include "base/error.h"
 #include "metadata/editortag.h"
 #include "metadata/musicfile.h"
 #include "metadata/songfacts.h"
-#include "platform/error.h"
 
 #include <optional>
 
@@ -52,7 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QByteArray after = file.Contents();
         FUZZ_CHECK(after.size() == bytes.size());
         FUZZ_CHECK(after.left(audio) == bytes.left(audio));
-        FUZZ_CHECK(after.mid(audio) == saved);
+        // An ID3v1.1 track stays where the comment leaves its two bytes free.
+        QByteArray expected = saved;
+        const auto free = [](char c) { return c == ' ' || c == 0; };
+        if (bytes[audio + 125] == 0 && bytes[audio + 126] != 0 && free(saved[125]) &&
+            free(saved[126])) {
+            expected[125] = 0;
+            expected[126] = bytes[audio + 126];
+        }
+        FUZZ_CHECK(after.mid(audio) == expected);
         const std::optional<zel::EditorTag> again = zel::ReadEditorTag(file.Path());
         FUZZ_CHECK(again.has_value());
         FUZZ_CHECK(zel::EditorTagBytes(*again) == saved);

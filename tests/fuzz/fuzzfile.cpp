@@ -1,6 +1,7 @@
 #include "fuzzfile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -12,6 +13,9 @@ namespace zel::fuzz {
 MemoryFile::MemoryFile()
     : fd_(::memfd_create("zelmp3-fuzz", MFD_CLOEXEC))
 {
+    // The writes keep their journal in the data folder: a scratch one, never the user's.
+    if (qEnvironmentVariableIsEmpty("ZELMP3_HOME"))
+        qputenv("ZELMP3_HOME", QFile::encodeName(ScratchFolder() + QStringLiteral("/home")));
     if (fd_ < 0)
         Broken("memfd_create", __FILE__, __LINE__);
     path_ = QStringLiteral("/proc/self/fd/%1").arg(fd_);

@@ -3,8 +3,8 @@
 
 #include "fuzzfile.h"
 
+#include "base/helpers.h"
 #include "metadata/mp3details.h"
-#include "platform/helpers.h"
 
 #include <optional>
 

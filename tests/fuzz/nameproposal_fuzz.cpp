@@ -7,8 +7,8 @@
 
 #include "fuzzfile.h"
 
-#include "platform/error.h"
-#include "platform/filenames.h"
+#include "base/error.h"
+#include "base/filenames.h"
 #include "tools/nameproposal.h"
 #include "tools/namerules.h"
 #include "tools/songmatch.h"

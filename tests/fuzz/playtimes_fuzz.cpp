@@ -4,7 +4,7 @@
 
 #include "fuzzfile.h"
 
-#include "platform/helpers.h"
+#include "base/helpers.h"
 #include "playlist/liststore.h"
 #include "playlist/playtimes.h"
 

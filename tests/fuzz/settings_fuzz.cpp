@@ -3,8 +3,8 @@
 
 #include "fuzzfile.h"
 
-#include "platform/datapaths.h"
-#include "platform/settings.h"
+#include "base/datapaths.h"
+#include "base/settings.h"
 
 #include <QFile>
 

@@ -1,5 +1,7 @@
 #include "metadata/editortag.h"
 
+#include "metadata/cp1252.h"
+#include "metadata/id3v2tag.h"
 #include "metadata/mp3bytes.h"
 #include "metadata/musicfile.h"
 #include "support/childprocess.h"
@@ -310,6 +312,74 @@ TEST_F(EditorTagTest, AnAppendOnAFullDiskIsCutOffAgain)
     });
     EXPECT_EQ(report, QString());
     EXPECT_EQ(test::ReadBytes(path), audio);
+}
+
+// Save asks ID3v2 for the fields whose text the user changed, and no other.
+TEST(EditorTagEditsTest, OnlyChangedFieldsGoToId3v2)
+{
+    const EditorTag shown{"Title", "Artist", "Album", "1999", "Comment", 17};
+    struct Case {
+        const char* name;
+        std::function<void(EditorTag&)> edit;
+        Id3v2Update update;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](EditorTag&) {}, {}},
+        {"the artist", [](EditorTag& t) { t.Artist = "Band"; }, {.Artist = QStringLiteral("Band")}},
+        {"a field emptied", [](EditorTag& t) { t.Album.clear(); }, {.Album = QString()}},
+        {"the genre", [](EditorTag& t) { t.Genre = 30; }, {.Genre = 30}},
+        {"no genre chosen", [](EditorTag& t) { t.Genre = NoGenre; }, {}},
+        {"title and year",
+         [](EditorTag& t) {
+             t.Title = "New";
+             t.Year = "2001";
+         },
+         {.Title = QStringLiteral("New"), .Year = QStringLiteral("2001")}},
+    };
+    for (const Case& c : cases) {
+        EditorTagEdits edits;
+        edits.Shown(shown);
+        EditorTag edited = shown;
+        c.edit(edited);
+        const Id3v2Update update = edits.Changes(edited);
+        EXPECT_EQ(update.Title, c.update.Title) << c.name;
+        EXPECT_EQ(update.Artist, c.update.Artist) << c.name;
+        EXPECT_EQ(update.Album, c.update.Album) << c.name;
+        EXPECT_EQ(update.Year, c.update.Year) << c.name;
+        EXPECT_EQ(update.Comment, c.update.Comment) << c.name;
+        EXPECT_EQ(update.Genre, c.update.Genre) << c.name;
+    }
+}
+
+// Changing the artist of a song whose ID3v2 title ID3v1 can only shorten keeps that title
+// whole; the saved fields are what the editor shows next, so a second Save changes nothing.
+TEST_F(EditorTagTest, SavingOneFieldKeepsTheOthersWholeInId3v2)
+{
+    const QString title =
+        QString::fromUtf8("\u00dcn\u00efc\u00f8d\u00e9 \u2603 title, longer than thirty");
+    QByteArray utf16("\x01\xFF\xFE", 3);
+    for (const QChar c : title) {
+        utf16 += char(c.unicode() & 0xFF);
+        utf16 += char(c.unicode() >> 8);
+    }
+    const QByteArray frames = test::Id3v2Frame("TIT2", utf16) +
+                              test::TextFrame("TALB", "An album whose name runs past thirty");
+    const QString path = Write(QStringLiteral("song.mp3"),
+                               test::Id3v2(3, frames, 200) + test::Frames(4) +
+                                   Tag({.title = ToCp1252(title).left(30), .genre = 17}));
+    EditorTagEdits edits;
+    edits.Shown(*ReadEditorTag(path));
+    EditorTag edited = edits.Shown();
+    edited.Artist = QStringLiteral("Band");
+    ASSERT_EQ(edits.Save(path, edited), TagChange::Done);
+    const std::optional<Id3v2Fields> fields = ReadId3v2Fields(path);
+    ASSERT_TRUE(fields);
+    EXPECT_EQ(fields->Title, title);
+    EXPECT_EQ(fields->Album, QStringLiteral("An album whose name runs past thirty"));
+    EXPECT_EQ(fields->Artist, QStringLiteral("Band"));
+    EXPECT_EQ(ReadEditorTag(path)->Artist, QStringLiteral("Band"));
+    EXPECT_EQ(edits.Shown(), edited);
+    EXPECT_TRUE(edits.Changes(edited).IsEmpty());
 }
 
 } // namespace

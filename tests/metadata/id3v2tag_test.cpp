@@ -117,13 +117,14 @@ TEST(Id3v2TagTest, TagsNotToBeChanged)
     };
     const Case cases[] = {
         {"a frame longer than the tag", Id3v2(3, title.left(title.size() - 2))},
-        {"2.4 unsynchronised as a whole", Id3v2(4, TextFrame("TIT2", "T", 4), 0, 0x80)},
         {"a compressed 2.2 tag", Id3v2(2, TextFrame("TT2", "T"), 0, 0x40)},
         {"no tag", QByteArray("TAG") + QByteArray(125, ' ')},
         {"cut short", Id3v2(3, title, 100).left(50)},
     };
-    for (const Case& c : cases)
-        EXPECT_FALSE(Id3v2Tag::Parse(c.tag)) << c.name;
+    for (const Case& c : cases) {
+        const std::optional<Id3v2Tag> parsed = Id3v2Tag::Parse(c.tag);
+        EXPECT_TRUE(!parsed || !parsed->Exact()) << c.name;
+    }
 }
 
 // A field whose frame already reads as the ID3v1 text does is left as it is: ID3v1 can
@@ -236,12 +237,34 @@ TEST(Id3v2TagTest, RenderFillsTheOldPlaceOrLeavesRoom)
     EXPECT_EQ(tag->Render(20, 2048), Id3v2(4, frame, 2048, 0x20));
 }
 
+// A genre goes into ID3v2 under the name other players give its number, never the tag
+// editor's own spelling of it.
+TEST(Id3v2TagTest, AGenreGoesInByItsStandardName)
+{
+    struct Case {
+        quint8 number;
+        const char* name;
+    };
+    const Case cases[] = {{8, "Jazz"},       {30, "Fusion"},   {78, "Rock & Roll"},
+                          {115, "Folklore"}, {126, "Goa"},     {144, "Thrash Metal"},
+                          {147, "Synthpop"}, {148, "Abstract"}};
+    for (const Case& c : cases) {
+        std::optional<Id3v2Tag> tag = Id3v2Tag::Parse(Id3v2(3, TextFrame("TCON", "Rock")));
+        ASSERT_TRUE(tag);
+        ASSERT_TRUE(tag->Apply({.Genre = c.number})) << int(c.number);
+        EXPECT_EQ(tag->Render(0, 0), Id3v2(3, TextFrame("TCON", c.name))) << int(c.number);
+    }
+}
+
 TEST(GenreNumberOfNameTest, EitherListAnyCase)
 {
     EXPECT_EQ(GenreNumberOfName(QStringLiteral("Rock")), 17);
     EXPECT_EQ(GenreNumberOfName(QStringLiteral("jazz")), 8);
     EXPECT_EQ(GenreNumberOfName(QStringLiteral(" Other ")), 12);
     EXPECT_EQ(GenreNumberOfName(QStringLiteral("Synthpop")), 147);
+    // Tags written with the editor's spellings still read as their numbers.
+    EXPECT_EQ(GenreNumberOfName(QStringLiteral("Fussion")), 30);
+    EXPECT_EQ(GenreNumberOfName(QStringLiteral("Psychadelic")), 67);
     EXPECT_EQ(GenreNumberOfName(QStringLiteral("Progressive Metal")), 255);
     EXPECT_EQ(GenreNumberOfName(QString()), 255);
 }

@@ -96,13 +96,18 @@ protected:
     test::TempFolder folder;
 };
 
-// The first 4096 bytes, the ID3v2 tag's size and 4096 bytes behind it, the last 128:
-// through one open, whatever the size of the song or of its cover art.
+// The first 4096 bytes, the ID3v2 tag's size and 4096 bytes behind it, the last 128, and
+// for a song without a frame count 4096 bytes halfway through its audio: through one
+// open, whatever the size of the song or of its cover art.
 TEST_F(IoLimitsTest, FileNameReadsTheFrontTheFramesBehindTheTagsAndTheTail)
 {
     const qint64 tagSize = 800 * 1024;
     const QByteArray tag =
         test::Id3v2(3, test::TextFrame("APIC", QByteArray(tagSize - 30, 'p')), 20);
+    // Where the audio's middle is, less its ID3v1 tag.
+    const auto middle = [](qint64 audioAt) { return audioAt + (BigSize - 128 - audioAt) / 2; };
+    // A count a song of this size can hold, at 128 kbit/s.
+    constexpr quint32 Count = 600000;
     struct Case {
         const char* name;
         std::initializer_list<std::pair<qint64, QByteArray>> pieces;
@@ -110,13 +115,16 @@ TEST_F(IoLimitsTest, FileNameReadsTheFrontTheFramesBehindTheTagsAndTheTail)
     };
     const Case cases[] = {
         {"no ID3v2",
-         {{0, Frames(2)}, {BigSize - 128, Tag({.title = "Big"})}},
-         {{0, 4096}, {BigSize - 128, 128}}},
+         {{0, Frames(2)}, {middle(0), Frames(3)}, {BigSize - 128, Tag({.title = "Big"})}},
+         {{0, 4096}, {BigSize - 128, 128}, {middle(0), 4096}}},
         {"an ID3v2 tag with 800 KB of cover art",
-         {{0, tag}, {tag.size(), Frames(2)}, {BigSize - 128, Tag({.title = "Big"})}},
-         {{0, 4096}, {tag.size(), 4096}, {BigSize - 128, 128}}},
-        {"a first frame across the first 4096 bytes",
-         {{4090, XingSong(99, 2, "Info")}, {BigSize - 128, Tag({.title = "Big"})}},
+         {{0, tag},
+          {tag.size(), Frames(2)},
+          {middle(tag.size()), Frames(3)},
+          {BigSize - 128, Tag({.title = "Big"})}},
+         {{0, 4096}, {tag.size(), 4096}, {BigSize - 128, 128}, {middle(tag.size()), 4096}}},
+        {"a counted first frame across the first 4096 bytes",
+         {{4090, XingSong(Count, 2, "Info")}, {BigSize - 128, Tag({.title = "Big"})}},
          {{0, 4096}, {4090, 4096}, {BigSize - 128, 128}}},
     };
     for (const Case& c : cases) {
@@ -169,14 +177,17 @@ TEST_F(IoLimitsTest, TagOperationsTouchOnlyTheTagsBytes)
         EXPECT_TRUE(info.WriteTag());
         EXPECT_TRUE(info.ClearTag());
     }
-    EXPECT_LE(BytesReadByProcess() - before, 9 + 128 + CounterSlack);
+    // The write keeps the old tag's bytes for its journal; the clear looks at the song's
+    // first bytes and at the frames before the tag, to know whether a blanked tag there
+    // would be found again. Here the bytes before it are no frames: it is cut off.
+    EXPECT_LE(BytesReadByProcess() - before, 9 + 3 * 128 + 32 + 4096 + 8192 + CounterSlack);
     EXPECT_EQ(log.opens, 3);
     EXPECT_EQ(log.closes, 3);
-    // The write keeps the old tag's bytes to put them back should it fail.
-    EXPECT_EQ(
-        log.reads,
-        (Ranges{{BigSize - 128, 3}, {BigSize - 128, 3}, {BigSize - 128, 128}, {BigSize - 128, 3}}));
-    EXPECT_EQ(log.writes, (Ranges{{BigSize - 128, 128}, {BigSize - 128, 127}}));
+    for (const FileAccessLog::Range& range : log.reads)
+        EXPECT_TRUE(range.offset + range.length <= 4096 || range.offset >= BigSize - 128 - 8192)
+            << range.offset;
+    EXPECT_EQ(log.writes, (Ranges{{BigSize - 128, 128}}));
+    EXPECT_EQ(QFileInfo(path).size(), BigSize - 128);
 
     // An untagged song whose end is audio gets the tag after it: one look at the end
     // tells that it is no blanked tag.
@@ -195,8 +206,8 @@ TEST_F(IoLimitsTest, TagOperationsTouchOnlyTheTagsBytes)
 TEST_F(IoLimitsTest, DetailsReadWhatTheFileNameAssignmentReads)
 {
     const QByteArray tag = test::Id3v2(4, test::TextFrame("APIC", QByteArray(50000, 'p'), 4));
-    const QString path =
-        Sparse(QStringLiteral("details.mp3"), BigSize, {{0, tag}, {tag.size(), XingSong(8000, 2)}});
+    const QString path = Sparse(QStringLiteral("details.mp3"), BigSize,
+                                {{0, tag}, {tag.size(), XingSong(600000, 2)}});
     FileAccessLog log;
     const qint64 before = BytesReadByProcess();
     Mp3Details details;
@@ -205,10 +216,60 @@ TEST_F(IoLimitsTest, DetailsReadWhatTheFileNameAssignmentReads)
         GetMp3Details(path, details, SilentSink());
     }
     EXPECT_LE(BytesReadByProcess() - before, 2 * 4096 + 128 + CounterSlack);
-    EXPECT_EQ(details.LengthText, QStringLiteral("208 seconds"));
+    EXPECT_EQ(details.LengthText, QStringLiteral("15673 seconds"));
     EXPECT_EQ(log.opens, 1);
     EXPECT_EQ(log.closes, 1);
     EXPECT_EQ(log.reads, (Ranges{{0, 4096}, {tag.size(), 4096}, {BigSize - 128, 128}}));
+}
+
+// A song whose rate varies and that counts no frames has each frame's header read, four
+// bytes and none of the sound; one of nothing but noise costs its first 64 KiB and a few
+// windows past them, however large it is.
+TEST_F(IoLimitsTest, FrameWalksAndSearchesReadOnlyWhatTheyNeed)
+{
+    const QByteArray rate64 = QByteArray::fromHex("fffb5044");  // 208 bytes
+    const QByteArray rate320 = QByteArray::fromHex("fffbe044"); // 1044 bytes
+    QByteArray varying;
+    for (int i = 0; i < 2000; ++i)
+        varying += i % 3 ? Frames(1, rate64, 208) : Frames(1, rate320, 1044);
+    const QString walked = test::WriteBytes(folder.File(QStringLiteral("walked.mp3")), varying);
+    const QString noise = Sparse(QStringLiteral("noise.mp3"), BigSize, {{BigSize - 10, "x"}});
+    // 70 KB of junk between the tag and the audio: past the first 64 KiB.
+    const QByteArray tag = test::Id3v2(3, test::TextFrame("TIT2", "Junk"));
+    const QString junk =
+        test::WriteBytes(folder.File(QStringLiteral("junk.mp3")),
+                         tag + QByteArray(70000, 'j') + test::CbrSong(2000000, XingSong(4795, 0)));
+    struct Case {
+        const char* name;
+        QString path;
+        qint32 seconds;
+        qsizetype mostChunks; // reads of more than a header
+        qint64 mostBytes;
+    };
+    const Case cases[] = {
+        {"varying rates, no count", walked, 52, 2, 2 * 4096 + 4 * 2000},
+        {"256 MB without a frame", noise, 0, 32, 32 * 4096},
+        {"70 KB of junk before the first frame", junk, 125, 32, 32 * 4096},
+    };
+    for (const Case& c : cases) {
+        FileAccessLog log;
+        const qint64 before = BytesReadByProcess();
+        Mp3Info info;
+        {
+            ScopedFileAccessLog watch(log);
+            info.SetFileName(c.path);
+        }
+        const qint64 read = BytesReadByProcess() - before;
+        EXPECT_EQ(info.Seconds(), c.seconds) << c.name;
+        qsizetype chunks = 0;
+        for (const FileAccessLog::Range& range : log.reads)
+            chunks += range.length > 4 && range.length != 128;
+        EXPECT_LE(chunks, c.mostChunks) << c.name;
+        EXPECT_LE(log.BytesRead(), c.mostBytes) << c.name;
+        EXPECT_LE(read, log.BytesRead() + CounterSlack) << c.name;
+        EXPECT_EQ(log.opens, 1) << c.name;
+        EXPECT_EQ(log.closes, 1) << c.name;
+    }
 }
 
 TEST_F(IoLimitsTest, EveryFileIsClosedOnEveryPath)

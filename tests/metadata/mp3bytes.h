@@ -4,6 +4,7 @@
 // frames, ID3v1 and ID3v2 tags, placed at exact offsets of a file.
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <initializer_list>
@@ -42,6 +43,32 @@ inline QByteArray Frames(int count, const QByteArray& header = Cbr128,
         bytes += frame;
     }
     return bytes;
+}
+
+// A constant-rate song of exactly `size` bytes: `start` (an encoder's first frame, tags),
+// then frames of the header and length (128 kbit/s stereo unless told) to the end, the
+// last one cut off where the size ends. A song
+// of that size and no count is timed by its bytes only when frames stand all through it.
+inline QByteArray CbrSong(qint64 size, const QByteArray& start = {},
+                          const QByteArray& header = Cbr128, qsizetype length = Cbr128Length)
+{
+    QByteArray bytes = start + Frames(int((size - start.size()) / length) + 1, header, length);
+    bytes.truncate(size);
+    return bytes;
+}
+
+// Writes a sparse file of `size` bytes holding each piece at its offset; returns the path.
+inline QString WriteSparse(const QString& path, qint64 size,
+                           std::initializer_list<std::pair<qint64, QByteArray>> pieces)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !file.resize(size))
+        return QString();
+    for (const auto& [offset, bytes] : pieces) {
+        if (!file.seek(offset) || file.write(bytes) != bytes.size())
+            return QString();
+    }
+    return path;
 }
 
 // `size` zero bytes with each piece written at its offset.

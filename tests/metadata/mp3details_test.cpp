@@ -1,8 +1,9 @@
 #include "metadata/mp3details.h"
 
+#include "base/messages.h"
 #include "metadata/mp3bytes.h"
+#include "metadata/mp3info.h"
 #include "metadata/musicfile.h"
-#include "platform/messages.h"
 #include "support/childprocess.h"
 #include "support/fixtures.h"
 
@@ -65,7 +66,7 @@ protected:
 
 TEST_F(Mp3DetailsTest, ConstantRateWorkedValues)
 {
-    const QString path = Write(QStringLiteral("cbr.mp3"), Frames(2), 4000000);
+    const QString path = Write(QStringLiteral("cbr.mp3"), test::CbrSong(4000000));
     Reported reported;
     const Mp3Details d = Read(path, reported);
     EXPECT_FALSE(reported.error);
@@ -116,8 +117,9 @@ TEST_F(Mp3DetailsTest, HeaderFields)
          "50 seconds", "MPEG 2.5", " Yes"},
     };
     for (const Case& c : cases) {
-        const QString path = Write(QStringLiteral("fields.mp3"),
-                                   Frames(2, QByteArray::fromHex(c.header), c.frameLength), 100000);
+        const QString path =
+            Write(QStringLiteral("fields.mp3"),
+                  test::CbrSong(100000, {}, QByteArray::fromHex(c.header), c.frameLength));
         Reported reported;
         const Mp3Details d = Read(path, reported);
         EXPECT_FALSE(reported.error) << c.header;
@@ -143,20 +145,24 @@ TEST_F(Mp3DetailsTest, FrameCounts)
         const char* bitRate;
         const char* length;
     };
-    QByteArray mono = XingSong(8000, 2, "Xing", 21);
+    QByteArray mono = XingSong(8000, 0, "Xing", 21);
     mono.replace(0, 4, QByteArray::fromHex("fffb90c4"));
+    mono += Frames(2, QByteArray::fromHex("fffb90c4"));
     const QByteArray vbri =
-        Bytes(test::Cbr128Length, {{0, Cbr128}, {36, "VBRI"}, {50, Count(8000)}}) + Frames(2);
+        Bytes(test::Cbr128Length, {{0, Cbr128}, {36, "VBRI"}, {50, Count(8000)}});
     const Case cases[] = {
-        {"Xing count 8000", XingSong(8000, 2), "115 Kbit (VBR)", "208 seconds"},
-        {"Info: a constant rate", XingSong(8000, 2, "Info"), "128Kbit", "208 seconds"},
+        {"Xing count 8000", XingSong(8000, 0), "115 Kbit (VBR)", "208 seconds"},
+        {"Info: a constant rate", XingSong(8000, 0, "Info"), "128Kbit", "208 seconds"},
         {"single channel: at 21", mono, "115 Kbit (VBR)", "208 seconds"},
         {"VBRI", vbri, "115 Kbit (VBR)", "208 seconds"},
-        {"a count of none", XingSong(0, 2), "128Kbit", "187 seconds"},
+        // Counted frame by frame: all of one rate.
+        {"a count of none", XingSong(0, 0), "128Kbit", "187 seconds"},
+        {"a count far beyond the bytes", XingSong(800000, 0), "128Kbit", "187 seconds"},
     };
     for (const Case& c : cases) {
         Reported reported;
-        const Mp3Details d = Read(Write(QStringLiteral("xing.mp3"), c.start, 3000000), reported);
+        const Mp3Details d =
+            Read(Write(QStringLiteral("xing.mp3"), test::CbrSong(3000000, c.start)), reported);
         EXPECT_FALSE(reported.error) << c.name;
         EXPECT_EQ(d.BitRateText, QLatin1StringView(c.bitRate)) << c.name;
         EXPECT_EQ(d.LengthText, QLatin1StringView(c.length)) << c.name;
@@ -347,6 +353,145 @@ TEST_F(Mp3DetailsTest, WaveAndWmaFiles)
         EXPECT_EQ(d.VersionText, QStringLiteral("kept"));
         EXPECT_EQ(d.SizeText, QString::number(QFileInfo(path).size()) + QStringLiteral(" bytes"));
     }
+}
+
+// The length a decoder plays: ffmpeg's, or ffprobe's for free format, which ffmpeg cannot
+// decode.
+double DecodedSeconds(const QString& path, bool freeFormat)
+{
+    QByteArray output;
+    if (freeFormat) {
+        test::RunProgram(QStringLiteral("ffprobe"),
+                         {QStringLiteral("-v"), QStringLiteral("quiet"),
+                          QStringLiteral("-show_entries"), QStringLiteral("format=duration"),
+                          QStringLiteral("-of"), QStringLiteral("csv=p=0"), path},
+                         &output);
+        return output.trimmed().toDouble();
+    }
+    test::RunProgram(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("quiet"),
+                      QStringLiteral("-stats"), QStringLiteral("-i"), path, QStringLiteral("-f"),
+                      QStringLiteral("null"), QStringLiteral("-")},
+                     &output);
+    const QRegularExpression time(QStringLiteral("time=(\\d+):(\\d+):([\\d.]+)"));
+    double seconds = -1;
+    for (auto match = time.globalMatch(QString::fromLatin1(output)); match.hasNext();) {
+        const QRegularExpressionMatch m = match.next();
+        seconds = m.captured(1).toDouble() * 3600 + m.captured(2).toDouble() * 60 +
+                  m.captured(3).toDouble();
+    }
+    return seconds;
+}
+
+bool Lame(const QString& wav, const QString& mp3, QStringList options)
+{
+    options.prepend(QStringLiteral("--quiet"));
+    options << wav << mp3;
+    QByteArray output;
+    const int status = test::RunProgram(QStringLiteral("lame"), options, &output);
+    EXPECT_EQ(status, 0) << output.toStdString();
+    return status == 0;
+}
+
+// Songs as older collections hold them, made with the real tools and the bytes around
+// them changed as damaged files are: both readers give the same figures, and the length
+// is the one a decoder plays.
+TEST_F(Mp3DetailsTest, OddSongsAsBothReadersAndADecoderSeeThem)
+{
+    const QString source = folder.File(QStringLiteral("source.wav"));
+    const QString silenceFirst = folder.File(QStringLiteral("silence-first.wav"));
+    ASSERT_TRUE(test::RunFfmpeg(
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("sine=frequency=440:duration=8"), QStringLiteral("-f"),
+         QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("anoisesrc=color=pink:amplitude=0.1:duration=8"),
+         QStringLiteral("-filter_complex"), QStringLiteral("amix=inputs=2"), QStringLiteral("-ac"),
+         QStringLiteral("2"), QStringLiteral("-ar"), QStringLiteral("44100"), source}));
+    ASSERT_TRUE(
+        test::RunFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                         QStringLiteral("anullsrc=r=44100:cl=stereo:d=3"), QStringLiteral("-i"),
+                         source, QStringLiteral("-filter_complex"),
+                         QStringLiteral("[0][1]concat=n=2:v=0:a=1"), silenceFirst}));
+    const auto file = [this](const char* name) { return folder.File(QLatin1StringView(name)); };
+    ASSERT_TRUE(Lame(source, file("vbr-bare.mp3"), {QStringLiteral("-V2"), QStringLiteral("-t")}));
+    ASSERT_TRUE(Lame(silenceFirst, file("silence-first.mp3"),
+                     {QStringLiteral("-V2"), QStringLiteral("-t")}));
+    ASSERT_TRUE(
+        Lame(source, file("free.mp3"),
+             {QStringLiteral("--freeformat"), QStringLiteral("-b"), QStringLiteral("320")}));
+    ASSERT_TRUE(Lame(source, file("vbr.mp3"), {QStringLiteral("-V2")}));
+    ASSERT_TRUE(test::EncodeWav(source, file("adpcm.wav"),
+                                {QStringLiteral("-c:a"), QStringLiteral("adpcm_ms")}));
+    ASSERT_TRUE(test::EncodeWav(source, file("six.wav"),
+                                {QStringLiteral("-af"),
+                                 QStringLiteral("pan=5.1|c0=c0|c1=c1|c2=c0|c3=c1|c4=c0|c5=c1"),
+                                 QStringLiteral("-ar"), QStringLiteral("48000")}));
+
+    // The same VBR song behind 70 KB of junk, and behind a tag that says it is 200 KB
+    // shorter than its cover makes it; with a Xing header that counts no frames.
+    const QByteArray vbr = test::ReadBytes(file("vbr.mp3"));
+    QByteArray junk(70000, '\0');
+    QByteArray cover(300000, '\0');
+    quint32 state = 28;
+    for (QByteArray* bytes : {&junk, &cover}) {
+        for (char& byte : *bytes) {
+            state = state * 1664525 + 1013904223;
+            byte = char(state >> 24);
+        }
+    }
+    const QByteArray title = test::Id3v2(3, test::TextFrame("TIT2", "Junk"));
+    test::WriteBytes(file("junk.mp3"), title + junk + vbr);
+    QByteArray covered = test::Id3v2(3, test::Id3v2Frame("APIC", cover), 512);
+    covered.replace(6, 4, test::Id3v2(3, {}, covered.size() - 10 - 200000).mid(6, 4));
+    test::WriteBytes(file("tag-too-small.mp3"), covered + vbr);
+    QByteArray counted = vbr;
+    const qsizetype xing = counted.indexOf("Xing");
+    ASSERT_GT(xing, 0);
+    counted.replace(xing + 8, 4, test::Count(0));
+    test::WriteBytes(file("count-0.mp3"), counted);
+
+    struct Case {
+        const char* name;
+        int channels;
+        const char* mode;
+        // Whose decoded length to go by: the song's own, or that of the song it was made
+        // from, where a decoder plays the junk too.
+        const char* decodedFrom = nullptr;
+        bool freeFormat = false;
+    };
+    const Case cases[] = {
+        {"vbr-bare.mp3", 2, " Joint Stereo"},
+        {"silence-first.mp3", 2, " Joint Stereo"},
+        {"free.mp3", 2, " Joint Stereo", nullptr, true},
+        {"junk.mp3", 2, " Joint Stereo", "vbr.mp3"},
+        {"tag-too-small.mp3", 2, " Joint Stereo", "vbr.mp3"},
+        {"count-0.mp3", 2, " Joint Stereo", "vbr.mp3"},
+        {"adpcm.wav", 2, " Stereo"},
+        {"six.wav", 6, " 6 channels"},
+    };
+    for (const Case& c : cases) {
+        const QString path = file(c.name);
+        Reported reported;
+        const Mp3Details d = Read(path, reported);
+        EXPECT_FALSE(reported.error) << c.name;
+        Mp3Info info;
+        info.SetFileName(path);
+        EXPECT_EQ(d.LengthText, QString::number(info.Seconds()) + QStringLiteral(" seconds"))
+            << c.name;
+        EXPECT_EQ(d.BitRateText.section(QLatin1Char('K'), 0, 0).trimmed().toInt(), info.kbits())
+            << c.name;
+        EXPECT_EQ(d.FrequencyText, QString::number(info.Hz()) + QStringLiteral(" Hz")) << c.name;
+        EXPECT_EQ(d.ModeText, QLatin1StringView(c.mode)) << c.name;
+        EXPECT_EQ(info.CHANNELS(), c.channels) << c.name;
+        const double decoded =
+            DecodedSeconds(c.decodedFrom ? file(c.decodedFrom) : path, c.freeFormat);
+        EXPECT_GT(decoded, 7.5) << c.name;
+        EXPECT_NEAR(info.Seconds(), decoded, 1.0) << c.name;
+        EXPECT_GT(info.kbits(), 0) << c.name;
+    }
+    Mp3Info six;
+    six.SetFileName(file("six.wav"));
+    EXPECT_EQ(six.Mode(), QStringLiteral("6 channels"));
 }
 
 } // namespace

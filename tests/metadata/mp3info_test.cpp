@@ -174,6 +174,47 @@ TEST_F(Mp3InfoTest, FieldTextsKeepZerosAndLeadingSpacesAndReadWindows1252)
     EXPECT_EQ(info.Title(), QStringLiteral("abcd"));
 }
 
+TEST_F(Mp3InfoTest, TrackNumberOfAnId3v11Comment)
+{
+    const struct {
+        const char* name;
+        QByteArray comment;
+        quint8 track;
+        QString shown;
+    } cases[] = {
+        {"zero padded", "Words" + QByteArray(24, '\0') + "\x04", 4, QStringLiteral("Words")},
+        {"space padded", QByteArray("Words").leftJustified(28, ' ') + QByteArray("\0\x0c", 2), 12,
+         QStringLiteral("Words")},
+        {"28 characters", QByteArray(28, 'c') + QByteArray("\0\xff", 2), 255, QString(28, 'c')},
+        {"ID3v1.0, all text", QByteArray(30, 'c'), 0, QString(30, 'c')},
+        {"ID3v1.0, zeros to the end", "Words" + QByteArray(25, '\0'), 0, QStringLiteral("Words")},
+        {"a zero before text", QByteArray("Wo\0rds", 6).leftJustified(30, ' '), 0,
+         QStringLiteral("Wo")},
+    };
+    for (const auto& c : cases) {
+        const QString path = Write(QStringLiteral("track.mp3"),
+                                   Song() + Tag({.title = "T", .comment = c.comment, .pad = '\0'}));
+        Mp3Info info;
+        info.SetFileName(path);
+        EXPECT_EQ(info.Track(), c.track) << c.name;
+        EXPECT_EQ(WithoutTagPadding(info.Comments()), c.shown) << c.name;
+    }
+    Mp3Info untagged;
+    untagged.SetFileName(Write(QStringLiteral("untagged.mp3"), Song()));
+    EXPECT_EQ(untagged.Track(), 0);
+}
+
+TEST(WithoutTagPaddingTest, CutsAtTheFirstZeroAndDropsTrailingSpaces)
+{
+    EXPECT_EQ(WithoutTagPadding(QStringLiteral("Night Drone") + QString(19, QChar(0))),
+              QStringLiteral("Night Drone"));
+    EXPECT_EQ(WithoutTagPadding(QStringLiteral("Night Drone   ") + QString(2, QChar(0))),
+              QStringLiteral("Night Drone"));
+    EXPECT_EQ(WithoutTagPadding(QStringLiteral("  Leading")), QStringLiteral("  Leading"));
+    EXPECT_EQ(WithoutTagPadding(QString(30, QChar(0))), QString());
+    EXPECT_EQ(WithoutTagPadding(QString()), QString());
+}
+
 TEST_F(Mp3InfoTest, SettersCutOrPadAndLeaveTheFileAlone)
 {
     const QByteArray bytes = Song() + Tag({.title = "Old"});
@@ -291,30 +332,36 @@ TEST_F(Mp3InfoTest, AssigningTheSamePathTwiceGivesTheSameValues)
     EXPECT_EQ(info.FileBytes(), 4128);
 }
 
-// A frame count times the song; the bit rate is then its average.
+// A frame count times the song; the bit rate is then its average. A count the song's size
+// cannot hold is damage: its frames are counted instead.
 TEST_F(Mp3InfoTest, XingFrameCount)
 {
     struct Case {
         const char* name;
-        QByteArray bytes;
+        QByteArray start; // then frames of 128 kbit/s up to the size
+        qint64 size;
         qint32 frames;
-        qint32 seconds; // of a 3000000-byte file
+        qint32 seconds;
         qint16 kbits;
     };
-    QByteArray mono = XingSong(8000, 2, "Xing", 21);
+    QByteArray mono = XingSong(8000, 0, "Xing", 21);
     mono.replace(0, 4, QByteArray::fromHex("fffb90c4"));
+    mono += Frames(2, QByteArray::fromHex("fffb90c4"));
+    constexpr qint64 Gigabyte = 1024 * 1024 * 1024;
     const Case cases[] = {
-        {"count 8000", XingSong(8000, 2), 8000, 208, 115},
-        {"whole four bytes", XingSong(0x01000000, 2), 0x01000000, 438261, 0},
-        {"single channel: at 21", mono, 8000, 208, 115},
-        {"letter case counts", XingSong(8000, 2, "xing"), 0, 187, 128},
-        {"a count of years: damaged", XingSong(0x80000000, 2), 0, 187, 128},
-        {"Info of a constant rate", XingSong(8000, 2, "Info"), 8000, 208, 128},
-        {"behind a leading byte", Bytes(1) + XingSong(77, 2), 77, 2, 11932},
+        {"count 8000", XingSong(8000, 0), 3000000, 8000, 208, 115},
+        {"whole four bytes", XingSong(0x01000000, 2), Gigabyte, 0x01000000, 438261, 20},
+        {"single channel: at 21", mono, 3000000, 8000, 208, 115},
+        {"letter case counts", XingSong(8000, 0, "xing"), 3000000, 0, 187, 128},
+        {"a count of years: damaged", XingSong(0x80000000, 0), 3000000, 0, 187, 128},
+        {"Info of a constant rate", XingSong(8000, 0, "Info"), 3000000, 8000, 208, 128},
+        {"a count the bytes cannot hold", Bytes(1) + XingSong(77, 0), 3000000, 77, 187, 128},
     };
     for (const Case& c : cases) {
-        const QString path = Write(QStringLiteral("xing.mp3"), c.bytes);
-        ASSERT_TRUE(QFile(path).resize(3000000));
+        // Beyond 3 MB the song is sparse; its count alone times it.
+        const QString path = Write(QStringLiteral("xing.mp3"),
+                                   test::CbrSong(qMin<qint64>(c.size, 3000000), c.start));
+        ASSERT_TRUE(QFile(path).resize(c.size));
         Mp3Info info;
         info.SetFileName(path);
         EXPECT_EQ(info.Frames(), c.frames) << c.name;
@@ -377,11 +424,14 @@ TEST_F(Mp3InfoTest, AFrameAcrossTheFirstChunkReadsItsXingCountBehindIt)
 
 TEST_F(Mp3InfoTest, SizesAndLengthsAbove2GB)
 {
-    const QString path = Write(QStringLiteral("huge.mp3"), Frames(2));
-    ASSERT_TRUE(QFile(path).resize(qint64(3) * 1024 * 1024 * 1024)); // sparse
+    // Sparse, with frames at its start and halfway through, where a song without a count
+    // is looked at.
+    constexpr qint64 Size = qint64(3) * 1024 * 1024 * 1024;
+    const QString path = test::WriteSparse(folder.File(QStringLiteral("huge.mp3")), Size,
+                                           {{0, Frames(2)}, {Size / 2, Frames(3)}});
     Mp3Info info;
     info.SetFileName(path);
-    EXPECT_EQ(info.FileBytes(), qint64(3) * 1024 * 1024 * 1024);
+    EXPECT_EQ(info.FileBytes(), Size);
     EXPECT_EQ(info.Seconds(), 201326);
     EXPECT_EQ(info.kbits(), 128);
     EXPECT_TRUE(info.InfoString().startsWith(

@@ -16,6 +16,7 @@ namespace {
 using test::Bytes;
 using test::Cbr128;
 using test::Cbr128Length;
+using test::CbrSong;
 using test::Count;
 using test::Frames;
 using test::Id3v2;
@@ -159,7 +160,7 @@ TEST_F(SongFactsTest, FindsTheFirstFrameBehindTheTags)
         {"sync bytes after junk need two frames behind them",
          QByteArray(100, 'j') + Frames(2) + QByteArray(500, 'x'), -1},
         {"junk before two frames", QByteArray(100, 'j') + Frames(3), 100},
-        {"too far behind the tags", QByteArray(70000, 'j') + Frames(3), -1},
+        {"70000 bytes of junk", QByteArray(70000, 'j') + Frames(3), 70000},
         {"text", QByteArray(6000, 'x'), -1},
         {"empty", QByteArray(), -1},
     };
@@ -182,19 +183,19 @@ TEST_F(SongFactsTest, LengthsAndBitRates)
     const QByteArray v23 = Id3v2(3, TextFrame("TIT2", "Song"), 20000);
     // An encoder may give its Info frame another rate than the stream's: ffmpeg makes
     // room for it in a 32k stream with a 64k frame.
-    QByteArray infoOfItsOwn = XingSong(1000, 3, "Info");
+    QByteArray infoOfItsOwn = XingSong(1000, 0, "Info");
     infoOfItsOwn.replace(0, 4, QByteArray::fromHex("fffb5044"));
-    infoOfItsOwn = infoOfItsOwn.left(208) + infoOfItsOwn.mid(Cbr128Length);
+    infoOfItsOwn = infoOfItsOwn.left(208) + Frames(1000);
     const QByteArray vbri = Bytes(Cbr128Length, {{0, Cbr128},
                                                  {36, "VBRI"},
                                                  {40, QByteArray::fromHex("0001")},
                                                  {46, Count(500000)},
                                                  {50, Count(3000)}}) +
                             Frames(2);
-    QByteArray noCount = XingSong(8000, 2);
+    QByteArray noCount = XingSong(8000, 0);
     noCount[43] = 0x06; // bytes and table of contents, no frame count
     const QByteArray mono = QByteArray::fromHex("fffb90c4");
-    QByteArray monoXing = XingSong(8000, 2, "Xing", 21);
+    QByteArray monoXing = XingSong(8000, 0, "Xing", 21) + Frames(2, mono);
     monoXing.replace(0, 4, mono);
     QByteArray mpeg2Xing = Bytes(208, {{0, QByteArray::fromHex("fff38044")},
                                        {21, "Xing"},
@@ -203,6 +204,16 @@ TEST_F(SongFactsTest, LengthsAndBitRates)
                            Frames(2, QByteArray::fromHex("fff38044"), 208);
     QByteArray crcXing = XingSong(8000, 2, "Xing", 38);
     crcXing.replace(0, 4, QByteArray::fromHex("fffa9044"));
+    // Frames of 64 and 320 kbit/s by turns, with no header that counts them.
+    const QByteArray rate64 = QByteArray::fromHex("fffb5044");  // 208 bytes
+    const QByteArray rate320 = QByteArray::fromHex("fffbe044"); // 1044 bytes
+    QByteArray varying;
+    for (int i = 0; i < 1000; ++i)
+        varying += i % 2 ? Frames(1, rate320, 1044) : Frames(1, rate64, 208);
+    // An encoder gives a silent start one low rate throughout; the rate changes after it.
+    const QByteArray silenceFirst = Frames(400, rate64, 208) + varying;
+    // A stream of 400 kbit/s in free format: no rate in the header, frames of 1306 bytes.
+    const QByteArray freeFormat = Frames(1000, QByteArray::fromHex("fffb0044"), 1306);
 
     struct Case {
         const char* name;
@@ -213,26 +224,36 @@ TEST_F(SongFactsTest, LengthsAndBitRates)
         qint64 frames;
         bool variable;
     };
+    const double frame = 1152 / 44100.0;
     const Case cases[] = {
-        {"4000000 bytes at 128k", Frames(2), 4000000, 250, 128, 0, false},
-        {"an ID3v1 tag is no audio", Frames(2) + Bytes(4000000 - 2 * 417) + Tag({.title = "T"}), -1,
-         250, 128, 0, false},
-        {"an ID3v2 tag is no audio", v23 + Frames(2), v23.size() + 4000000, 250, 128, 0, false},
-        {"above 2 GB", Frames(2), qint64(3) * 1024 * 1024 * 1024, 201326.592, 128, 0, false},
-        {"Xing count", XingSong(8000, 2), 3000000, 8000 * 1152 / 44100.0, 115, 8000, true},
-        {"Info count of a constant rate", XingSong(1000, 3, "Info"), -1, 1000 * 1152 / 44100.0, 128,
-         1000, false},
-        {"Info frame of a rate of its own", infoOfItsOwn, -1, 1000 * 1152 / 44100.0, 128, 1000,
+        {"4000000 bytes at 128k", CbrSong(4000000), -1, 250, 128, 0, false},
+        {"an ID3v1 tag is no audio", CbrSong(4000000) + Tag({.title = "T"}), -1, 250, 128, 0,
          false},
-        {"VBRI count", vbri, 3000000, 3000 * 1152 / 44100.0, 306, 3000, true},
-        {"Xing without a count", noCount, 4000000, 250, 128, 0, false},
-        {"Xing of a mono frame at 21", monoXing, 3000000, 8000 * 1152 / 44100.0, 115, 8000, true},
+        {"an ID3v2 tag is no audio", v23 + CbrSong(4000000), -1, 250, 128, 0, false},
+        {"Xing count", XingSong(8000, 2), 3000000, 8000 * frame, 115, 8000, true},
+        {"Info count of a constant rate", XingSong(1000, 999, "Info"), -1, 1000 * frame, 128, 1000,
+         false},
+        {"Info frame of a rate of its own", infoOfItsOwn, -1, 1000 * frame, 128, 1000, false},
+        {"VBRI count", vbri, 3000000, 3000 * frame, 306, 3000, true},
+        {"Xing of a mono frame at 21", monoXing, 3000000, 8000 * frame, 115, 8000, true},
         {"Xing of an MPEG-2 frame at 21", mpeg2Xing, 1000000, 4000 * 576 / 22050.0, 77, 4000, true},
-        {"Xing behind a CRC", crcXing, 3000000, 8000 * 1152 / 44100.0, 115, 8000, true},
+        {"Xing behind a CRC", crcXing, 3000000, 8000 * frame, 115, 8000, true},
+        // No count to go by: the frames are counted, each by its header.
+        {"Xing without a count", CbrSong(4000000, noCount), -1, 9591 * frame, 128, 0, false},
+        {"Xing counting 0 frames", CbrSong(4000000, XingSong(0, 0)), -1, 9591 * frame, 128, 0,
+         false},
+        {"a count the song's bytes cannot hold", CbrSong(4000000, XingSong(20, 0)), -1,
+         9591 * frame, 128, 20, false},
+        {"a count beside a file of nothing", XingSong(2000, 1999), qint64(3) << 30, 1999 * frame,
+         128, 2000, false},
+        {"rates that vary from the first frames on", varying, -1, 1000 * frame, 192, 0, true},
+        {"rates that vary after a silent start", silenceFirst, -1, 1400 * frame, 155, 0, true},
+        {"frames of one rate that end halfway", Frames(100), 4000000, 100 * frame, 128, 0, false},
+        {"free format", freeFormat, -1, 1000 * frame, 400, 0, false},
     };
     for (const Case& c : cases) {
         const SongFacts facts = Read(c.bytes, c.size);
-        ASSERT_EQ(facts.Format, SongFormat::Mpeg) << c.name;
+        EXPECT_EQ(facts.Format, SongFormat::Mpeg) << c.name;
         EXPECT_NEAR(facts.Seconds, c.seconds, 1e-6) << c.name;
         EXPECT_EQ(facts.BitRate, c.bitRate) << c.name;
         EXPECT_EQ(facts.Frames, c.frames) << c.name;
@@ -243,9 +264,44 @@ TEST_F(SongFactsTest, LengthsAndBitRates)
     }
 }
 
+// A large file of a constant rate is timed by its bytes: sparse, with frames at its start
+// and halfway, where a song without a count is looked at.
+TEST_F(SongFactsTest, ConstantRateAbove2GB)
+{
+    constexpr qint64 Size = qint64(3) * 1024 * 1024 * 1024;
+    const QString path = test::WriteSparse(folder.File(QStringLiteral("huge.mp3")), Size,
+                                           {{0, Frames(2)}, {Size / 2 + 1000, Frames(3)}});
+    MusicFile file;
+    ASSERT_EQ(file.Open(path, MusicFile::Access::Read), MusicFile::OpenResult::Opened);
+    SongFacts facts;
+    ASSERT_TRUE(ReadSongFacts(file, facts));
+    EXPECT_NEAR(facts.Seconds, 201326.592, 1e-6);
+    EXPECT_EQ(facts.BitRate, 128);
+}
+
+// A format chunk as WAVE_FORMAT_EXTENSIBLE writes it for more than two channels: PCM in
+// its sub-format.
+QByteArray ExtensibleFormatChunk(int channels, int rate, int bits)
+{
+    const int align = channels * bits / 8;
+    return Chunk("fmt ", Le(0xFFFE, 2) + Le(channels, 2) + Le(rate, 4) +
+                             Le(quint64(rate) * align, 4) + Le(align, 2) + Le(bits, 2) + Le(22, 2) +
+                             Le(bits, 2) + Le(0x3F, 4) +
+                             QByteArray::fromHex("0100000000001000800000aa00389b71"));
+}
+
+// MS ADPCM as ffmpeg writes it, with a byte rate that is no rate of its blocks.
+QByteArray AdpcmFormatChunk()
+{
+    return Chunk("fmt ", Le(2, 2) + Le(2, 2) + Le(44100, 4) + Le(16000, 4) + Le(2048, 2) +
+                             Le(4, 2) + Le(32, 2) + Le(2036, 2) + Le(7, 2) + QByteArray(28, 'c'));
+}
+
 TEST_F(SongFactsTest, WaveFiles)
 {
     const QByteArray second16 = QByteArray(44100 * 4, 's');
+    const QByteArray oddChunk = Chunk("LIST", QByteArray(23, 'l'));
+    const QByteArray adpcmData = QByteArray(45000, 'a');
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -275,6 +331,27 @@ TEST_F(SongFactsTest, WaveFiles)
                   Chunk("LIST", QByteArray(100, 'l')),
               "RF64"),
          true, 1, 1411, 44100, 2},
+        {"a data size of 0: written to a pipe",
+         Riff(FormatChunk(2, 44100, 16) + Chunk("data", second16, 0)), true, 1, 1411, 44100, 2},
+        {"an odd chunk and its pad byte",
+         Riff(FormatChunk(2, 44100, 16) + oddChunk + Chunk("data", second16)), true, 1, 1411, 44100,
+         2},
+        {"an odd chunk without its pad byte",
+         Riff(FormatChunk(2, 44100, 16) + oddChunk.chopped(1) + Chunk("data", second16)), true, 1,
+         1411, 44100, 2},
+        {"ADPCM timed by its sample count",
+         Riff(AdpcmFormatChunk() + Chunk("fact", Le(44100, 4)) + Chunk("data", adpcmData)), true, 1,
+         360, 44100, 2},
+        {"ADPCM with its count behind the data",
+         Riff(AdpcmFormatChunk() + Chunk("data", adpcmData) + Chunk("fact", Le(22050, 4))), true,
+         0.5, 720, 44100, 2},
+        {"ADPCM without a count: its byte rate",
+         Riff(AdpcmFormatChunk() + Chunk("data", adpcmData)), true, 45000 / 16000.0, 128, 44100, 2},
+        {"six channels", Riff(ExtensibleFormatChunk(6, 48000, 16) + Chunk("data", second16)), true,
+         second16.size() / 576000.0, 4608, 48000, 6},
+        {"a rate above what a field holds",
+         Riff(ExtensibleFormatChunk(8, 384000, 32) + Chunk("data", second16)), true,
+         second16.size() / 12288000.0, 32767, 384000, 8},
         {"no format chunk", Riff(Chunk("data", second16)), false, 0, 0, 0, 0},
         {"not a WAVE", QByteArray("RIFF") + Le(100, 4) + "AVI " + QByteArray(100, 'a'), false, 0, 0,
          0, 0},

@@ -1,7 +1,7 @@
 #include "playlist/liststore.h"
 
-#include "platform/datapaths.h"
-#include "platform/filenames.h"
+#include "base/datapaths.h"
+#include "base/filenames.h"
 #include "support/childprocess.h"
 #include "support/fixtures.h"
 

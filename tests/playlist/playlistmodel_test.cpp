@@ -1,7 +1,8 @@
 #include "playlist/playlistmodel.h"
 
-#include "platform/datapaths.h"
-#include "platform/error.h"
+#include "base/datapaths.h"
+#include "base/error.h"
+#include "base/filenames.h"
 #include "support/fixtures.h"
 
 #include <QDir>
@@ -162,6 +163,78 @@ TEST_F(PlayListModelTest, SaveWritesBothFilesAsTheyLoad)
     EXPECT_EQ(test::ReadBytes(names), QByteArray());
     EXPECT_EQ(test::ReadBytes(times), QByteArray());
     EXPECT_TRUE(QFile::exists(names) && QFile::exists(times));
+}
+
+// Entries of several folders: each keeps the folder it came from, so a change of the
+// player's folder moves none of them, and the names file stays one that older versions
+// read: a name alone for the player's folder, a folder only where it is another.
+TEST_F(PlayListModelTest, AnEntryKeepsTheFolderItWasAddedFrom)
+{
+    const QString music = QStringLiteral("/music/Artist/Album");
+    const QString other = QStringLiteral("/elsewhere/caf\u00e9 songs");
+    PlayListModel model;
+    model.Add(QStringLiteral("Own"), 1, music + QLatin1Char('/'));
+    model.Add(QStringLiteral("Far"), 2, other);
+    model.Add(QStringLiteral("Root"), 3, QStringLiteral("/"));
+    model.Add(QStringLiteral("Loose"), 4); // no folder: wherever the player is
+    EXPECT_EQ(model.Names(), (QStringList{"Own", "Far", "Root", "Loose"}));
+    for (const QString& player : {music, QStringLiteral("/changed")}) {
+        EXPECT_EQ(model.SongPath(0, player), music + QStringLiteral("/Own.mp3"));
+        EXPECT_EQ(model.SongPath(1, player), other + QStringLiteral("/Far.mp3"));
+        EXPECT_EQ(model.SongPath(2, player), QStringLiteral("/Root.mp3"));
+        EXPECT_EQ(model.SongPath(3, player), player + QStringLiteral("/Loose.mp3"));
+    }
+    EXPECT_EQ(model.SongPath(4, music), QString());
+
+    model.Save(music);
+    EXPECT_EQ(test::ReadBytes(names), QByteArray("Own\r\n/elsewhere/caf\xc3\xa9 songs/Far\r\n"
+                                                 "/Root\r\nLoose\r\n"));
+    EXPECT_EQ(test::ReadBytes(times), QByteArray("0:01\r\n0:02\r\n0:03\r\n0:04\r\n"));
+
+    // Read back at another place of the player: its bare names are songs of the folder
+    // the player shows as they are read, and stay so when it changes.
+    PlayListModel reloaded;
+    reloaded.Load(QStringLiteral("/later/"));
+    EXPECT_EQ(reloaded.Names(), model.Names());
+    EXPECT_EQ(reloaded.SongPath(0, QStringLiteral("/again")), QStringLiteral("/later/Own.mp3"));
+    EXPECT_EQ(reloaded.SongPath(1, QStringLiteral("/again")), other + QStringLiteral("/Far.mp3"));
+    EXPECT_EQ(reloaded.SongPath(2, QStringLiteral("/again")), QStringLiteral("/Root.mp3"));
+    EXPECT_EQ(reloaded.StoredNames(QStringLiteral("/later")),
+              (QStringList{"Own", "/elsewhere/caf\u00e9 songs/Far", "/Root", "Loose"}));
+}
+
+// A names file of an older version holds bare names only: they load as before, songs of
+// the player's folder, and save back as they were.
+TEST_F(PlayListModelTest, AnOlderNamesFileLoadsAndSavesAsBefore)
+{
+    const QByteArray old = "A tone\r\nArtist, Other - Title\r\n  spaced  \r\n\r\nlast";
+    for (const QString& player : {QString(), QStringLiteral("/music")}) {
+        PlayListModel model = Loaded(old, "0:01\r\n");
+        if (!player.isEmpty())
+            model.Load(player);
+        EXPECT_EQ(model.Names(),
+                  (QStringList{"A tone", "Artist, Other - Title", "  spaced  ", "", "last"}));
+        EXPECT_EQ(model.SongPath(1, QStringLiteral("/now")),
+                  (player.isEmpty() ? QStringLiteral("/now") : player) +
+                      QStringLiteral("/Artist, Other - Title.mp3"));
+        model.Save(player);
+        EXPECT_EQ(test::ReadBytes(names), QByteArray("A tone\r\nArtist, Other - Title\r\n"
+                                                     "  spaced  \r\n\r\nlast\r\n"));
+    }
+}
+
+// A folder whose name is not UTF-8 keeps its bytes in the file, as names do.
+TEST_F(PlayListModelTest, AFolderThatIsNotUtf8KeepsItsBytes)
+{
+    test::WriteBytes(names, "/music/caf\xe9/Song\r\n");
+    test::WriteBytes(times, "0:05\r\n");
+    PlayListModel model;
+    model.Load(QStringLiteral("/music"));
+    EXPECT_EQ(model.Names(), QStringList{"Song"});
+    EXPECT_EQ(FileNameBytes(model.SongPath(0, QStringLiteral("/music"))),
+              QByteArray("/music/caf\xe9/Song.mp3"));
+    model.Save(QStringLiteral("/music"));
+    EXPECT_EQ(test::ReadBytes(names), QByteArray("/music/caf\xe9/Song\r\n"));
 }
 
 } // namespace

@@ -3,14 +3,14 @@
 // settings of one exit or the other (never the folder of one with the volume of the
 // other), a play-list whose names and times belong together, and no stray file.
 
-#include "core/application.h"
-#include "core/windows/mp3frm.h"
-#include "core/windows/playlist.h"
-#include "platform/datapaths.h"
-#include "platform/listcontrols.h"
-#include "platform/listitems.h"
-#include "platform/settings.h"
+#include "app/application.h"
+#include "base/datapaths.h"
+#include "base/listitems.h"
+#include "base/settings.h"
 #include "playlist/liststore.h"
+#include "ui/controls/listcontrols.h"
+#include "ui/windows/mp3frm.h"
+#include "ui/windows/playlist.h"
 
 #include "support/childprocess.h"
 #include "support/fixtures.h"
@@ -78,9 +78,9 @@ TEST_F(ExitKillTest, WhatAKillLeavesIsOneExitOrTheOther)
     const QByteArray newTimes = ListBytes(QStringLiteral("2:"));
 
     // The state the exit saves, the same in every round: the play-list as "Load" reads it.
-    Mp3Frm& player = program->Player();
+    Mp3Frm& player = program->PlayerWindow();
     test::Form(player).File1->SetPath(newFolder);
-    player.MoveVolumeBar(-700);
+    program->Controller().SetVolume(-700);
     Playlist& window = program->PlaylistWindow();
     WriteBytes(PlayListFile(), newNames);
     WriteBytes(PlayTimesFile(), newTimes);

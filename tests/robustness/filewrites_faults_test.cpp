@@ -4,29 +4,29 @@
 // the new one. A new operation is one more row of the table below; the windows' rows act
 // through the running program.
 
-#include "core/application.h"
-#include "core/windows/formatmp3.h"
-#include "core/windows/frmoptions.h"
-#include "core/windows/mp3frm.h"
-#include "core/windows/playlist.h"
-#include "core/windows/tagedit.h"
-#include "core/windows/toolbar.h"
+#include "app/application.h"
+#include "app/toolcommand.h"
+#include "base/datapaths.h"
+#include "base/messages.h"
+#include "base/settings.h"
 #include "desktop/shellops.h"
 #include "metadata/editortag.h"
 #include "metadata/id3v2tag.h"
 #include "metadata/mp3bytes.h"
 #include "metadata/mp3info.h"
-#include "platform/datapaths.h"
-#include "platform/foldercontrols.h"
-#include "platform/formcontrols.h"
-#include "platform/formframe.h"
-#include "platform/inputcontrols.h"
-#include "platform/listcontrols.h"
-#include "platform/messages.h"
-#include "platform/settings.h"
 #include "playlist/liststore.h"
 #include "playlist/playtimes.h"
-#include "tools/toolcommand.h"
+#include "ui/controls/foldercontrols.h"
+#include "ui/controls/formcontrols.h"
+#include "ui/controls/formframe.h"
+#include "ui/controls/inputcontrols.h"
+#include "ui/controls/listcontrols.h"
+#include "ui/windows/formatmp3.h"
+#include "ui/windows/frmoptions.h"
+#include "ui/windows/mp3frm.h"
+#include "ui/windows/playlist.h"
+#include "ui/windows/tagedit.h"
+#include "ui/windows/toolbar.h"
 
 #include "support/faults.h"
 #include "support/fixtures.h"
@@ -179,6 +179,23 @@ void ArrangeSong(FaultScene& scene, bool tagged)
     scene.room = bytes.size() + 60;
 }
 
+// An APEv2 tag (header-less: its items, then its footer) as other taggers put it before
+// the ID3v1 tag.
+QByteArray ApeBlock()
+{
+    const QByteArray item = QByteArray("\x05\0\0\0\0\0\0\0Title\0Words", 19);
+    QByteArray footer = "APETAGEX";
+    const auto le32 = [](quint32 v) {
+        QByteArray b(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            b[i] = char(v >> (8 * i));
+        return b;
+    };
+    footer +=
+        le32(2000) + le32(quint32(item.size() + 32)) + le32(1) + le32(0) + QByteArray(8, '\0');
+    return item + footer;
+}
+
 // The ID3v1 tag written with the new title, and whether the write said it was done.
 ChildReport WriteTitleTag(FaultScene& scene, const test::Between& between)
 {
@@ -278,7 +295,7 @@ Application& Program()
 // The tag editor open on the song, as the name tools window opens it.
 TagEdit& OpenTagEditor(const QString& song)
 {
-    Program().SelectedSongPath = song;
+    Program().ChooseSong(song);
     TagEdit& editor = Program().TagEditor().Get();
     editor.show();
     return editor;
@@ -505,10 +522,8 @@ std::vector<WriteCase> WindowCases()
         "TagEditorSaveGrowingId3v2",
         [](FaultScene& scene) { ArrangeSongWithId3v2(scene, 0); },
         EditorSaveTitle,
-        {{Fault::ReadOnlyFile, Outcome::Refused},
-         {Fault::ReadOnlyFolder, Outcome::Refused},
-         {Fault::Deleted, Outcome::Refused},
-         {Fault::DiskFull, Outcome::Refused}},
+        // A folder that takes no new file: the song is written anew in its own place.
+        TagGrowthRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             ExpectEditorAgreesWithTheFile(scene, report);
             if (outcome == Outcome::Refused) {
@@ -722,10 +737,10 @@ std::vector<WriteCase> WindowCases()
             ScopedMessageService scope(boxes);
             UseSceneAsDataFolder(scene);
             FillPlayList();
-            Mp3Frm& player = Program().Player();
+            Mp3Frm& player = Program().PlayerWindow();
             ChildReport report;
-            report.Add(QStringLiteral("folder"), player.Folder());
-            report.Add(QStringLiteral("volume"), QString::number(player.VolumeBar()));
+            report.Add(QStringLiteral("folder"), Program().Controller().Folder());
+            report.Add(QStringLiteral("volume"), QString::number(Program().Controller().Volume()));
             between();
             player.ExitCommand();
             test::AddBoxes(report, boxes);
@@ -766,7 +781,7 @@ std::vector<WriteCase> WindowCases()
             chooser.SetPathCommand();
             ChildReport report;
             test::AddBoxes(report, boxes);
-            report.Add(QStringLiteral("player-folder"), Program().Player().Folder());
+            report.Add(QStringLiteral("player-folder"), Program().Controller().Folder());
             return report;
         },
         SaveRefusals,
@@ -831,9 +846,15 @@ std::vector<WriteCase> Cases()
         });
     }
 
+    // Whole frames before the tag: its blanked place is found again, so the song keeps its
+    // length.
     cases.push_back({
         "TagClear",
-        [](FaultScene& scene) { ArrangeSong(scene, true); },
+        [](FaultScene& scene) {
+            scene.target = scene.Add(Song, test::Frames(40) + test::SongBytes(0, 1, true));
+            scene.replacement = test::Frames(30) + test::SongBytes(0, 2, true);
+            scene.room = 40 * 417 + 128 + 60;
+        },
         [](FaultScene& scene, const test::Between& between) {
             Mp3Info info;
             info.SetFileName(scene.target);
@@ -853,6 +874,74 @@ std::vector<WriteCase> Cases()
             QByteArray cleared = before;
             cleared.replace(before.size() - TagSize, TagSize - 1, QByteArray(TagSize - 1, '\0'));
             EXPECT_EQ(ReadBytes(scene.target), cleared);
+        },
+    });
+
+    // An APEv2 block before the tag: blanked, the tag would hide it from every reader, so
+    // it is cut off, and a tag written afterwards goes behind the block again.
+    cases.push_back({
+        "TagClearBeforeApe",
+        [](FaultScene& scene) {
+            scene.target =
+                scene.Add(Song, test::Frames(40) + ApeBlock() + test::SongBytes(0, 1, true));
+            scene.replacement = test::Frames(30) + ApeBlock() + test::SongBytes(0, 2, true);
+            scene.room = 40 * 417 + 1000;
+        },
+        [](FaultScene& scene, const test::Between& between) {
+            Mp3Info info;
+            info.SetFileName(scene.target);
+            between();
+            ChildReport report;
+            report.Add(QStringLiteral("result"), info.ClearTag());
+            return report;
+        },
+        TagRefusals,
+        [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
+            ExpectResult(report, outcome);
+            if (outcome == Outcome::Refused) {
+                ExpectSongKept(scene, fault);
+                return;
+            }
+            const QByteArray before = scene.TargetBefore(fault);
+            const QByteArray after = ReadBytes(scene.target);
+            EXPECT_EQ(after, before.left(before.size() - TagSize));
+            EXPECT_EQ(after.right(32).left(8), "APETAGEX");
+            ExpectNames(scene, {Song});
+        },
+    });
+
+    // An ID3v2 tag that cannot be read with certainty (its last frame runs past its end)
+    // is left as it is, and the tool says so rather than end as if all was written.
+    cases.push_back({
+        "ToolTagUncertainId3v2",
+        [](FaultScene& scene) {
+            const QByteArray frames =
+                test::TextFrame("TIT2", "Old") + test::TextFrame("TALB", "Kept");
+            const QByteArray damaged =
+                test::Id3v2(3, frames.left(frames.size() - 3)) + frames.right(3);
+            scene.target = scene.Add(Song, damaged + test::SongBytes(20000, 1, true));
+            scene.replacement = damaged + test::SongBytes(15000, 2, true);
+            scene.room = 20000 + 1000;
+        },
+        ToolTagTitle,
+        TagRefusals,
+        [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
+            EXPECT_EQ(report.Value(QStringLiteral("status")), QStringLiteral("1"));
+            if (outcome == Outcome::Refused) {
+                ExpectSongKept(scene, fault);
+                return;
+            }
+            EXPECT_EQ(report.Value(QStringLiteral("err")),
+                      QStringLiteral("zelmp3-tool: ") + scene.target +
+                          QStringLiteral(": the ID3v2 tag could not be read safely; only ID3v1 "
+                                         "was written\n"));
+            const QByteArray before = scene.TargetBefore(fault);
+            const QByteArray after = ReadBytes(scene.target);
+            ASSERT_EQ(after.size(), before.size());
+            EXPECT_EQ(after.left(after.size() - TagSize), before.left(before.size() - TagSize));
+            EXPECT_EQ(after.mid(after.size() - TagSize, 3 + 30),
+                      "TAG" + NewTitle.leftJustified(30, ' '));
+            ExpectNames(scene, {Song});
         },
     });
 

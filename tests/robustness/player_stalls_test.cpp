@@ -2,9 +2,9 @@
 // server hangs: the event loop, which also answers MPRIS, never goes 100 ms without
 // running.
 
-#include "core/mediaplayer.h"
-#include "core/windows/mp3frm.h"
-#include "platform/listcontrols.h"
+#include "sound/mediaplayer.h"
+#include "ui/controls/listcontrols.h"
+#include "ui/windows/mp3frm.h"
 
 #include "support/playerfixture.h"
 #include "support/soundserver.h"
@@ -104,15 +104,15 @@ TEST_F(HungServerTest, TheWindowGoesOnAnswering)
     const test::ScopedAudioSink userOutput{QString()};
     Start();
     PlayerForm().File1->SetListIndex(0);
-    Player().PlayCommand();
+    Controller().PlayCommand();
     ASSERT_TRUE(WaitFor([&] { return Sound().Advancing(); }));
     const test::StallProbe probe;
     server.Hang();
-    Player().PauseToggle();
+    Controller().PauseToggle();
     QTest::qWait(100);
-    Player().NextCommand();
+    Controller().NextCommand();
     QTest::qWait(100);
-    Player().NextCommand();
+    Controller().NextCommand();
     EXPECT_TRUE(Sound().Opening());
     ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }, MediaPlayer::OpenTimeoutMs + 5000));
     ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -125,7 +125,7 @@ TEST_F(HungServerTest, TheWindowGoesOnAnswering)
 
     server.Resume();
     boxes.boxes.clear();
-    Player().PlayCommand();
+    Controller().PlayCommand();
     EXPECT_TRUE(WaitFor([&] { return Sound().Advancing(); }));
     EXPECT_TRUE(boxes.boxes.empty());
 }

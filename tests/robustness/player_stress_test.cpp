@@ -2,25 +2,27 @@
 // unplayable, a burst of button presses while songs load, a folder that another program
 // changes while the lists show it, and file names that are hard to quote.
 
-#include "core/application.h"
-#include "core/mediaplayer.h"
-#include "core/windows/formatmp3.h"
-#include "core/windows/menus.h"
-#include "core/windows/mp3frm.h"
-#include "core/windows/playlist.h"
-#include "core/windows/songsearch.h"
-#include "core/windows/tagedit.h"
+#include "app/application.h"
+#include "base/datapaths.h"
+#include "base/filenames.h"
+#include "base/helpers.h"
+#include "base/messages.h"
+#include "base/timer.h"
 #include "desktop/shellops.h"
 #include "metadata/editortag.h"
 #include "metadata/mp3info.h"
-#include "platform/datapaths.h"
-#include "platform/filenames.h"
-#include "platform/formcontrols.h"
-#include "platform/helpers.h"
-#include "platform/listcontrols.h"
-#include "platform/messages.h"
-#include "platform/timer.h"
-#include "platform/vkeys.h"
+#include "sound/mediaplayer.h"
+#include "ui/controls/formcontrols.h"
+#include "ui/controls/inputcontrols.h"
+#include "ui/controls/listcontrols.h"
+#include "ui/controls/vkeys.h"
+#include "ui/windows/formatmp3.h"
+#include "ui/windows/frmoptions.h"
+#include "ui/windows/menus.h"
+#include "ui/windows/mp3frm.h"
+#include "ui/windows/playlist.h"
+#include "ui/windows/songsearch.h"
+#include "ui/windows/tagedit.h"
 
 #include "support/faults.h"
 #include "support/fixtures.h"
@@ -289,13 +291,13 @@ protected:
 TEST_F(ChangingFolderTest, EveryCommandCopesAndNoOtherFileIsTouched)
 {
     Start();
-    app->Options().ToolTipData = true;
-    boxes.defaultAnswer = MsgResult::Yes; // every delete is confirmed
+    test::Form(app->OptionsWindow()).Check2->SetValue(1); // "Tool Tip Data"
+    boxes.defaultAnswer = MsgResult::Yes;                 // every delete is confirmed
     const QByteArray churnBytes = TaggedSong(QStringLiteral("churned"));
     const auto churner = std::make_unique<Churner>(folder.Path(), churnNames, churnBytes);
     ASSERT_TRUE(churner->Running());
 
-    Mp3Frm& player = Player();
+    zel::Player& player = Controller();
     Mp3FrmForm& form = PlayerForm();
     FileListBox& list = *form.File1;
     QRandomGenerator random(7);
@@ -443,7 +445,7 @@ TEST_F(ChangingFolderTest, TheNameToolsAndThePlayListCopeAndTouchNoOtherFile)
         }
         QCoreApplication::processEvents();
     }
-    Player().StopCommand();
+    Controller().StopCommand();
     std::cout << "[ stress   ] " << commands << " name tools and play-list commands on a "
               << "changing folder, " << boxes.boxes.size() << " boxes\n";
 
@@ -562,9 +564,9 @@ TEST_F(HostileNamesTest, ListedPlayedTaggedAndRenamed)
         list.SetListIndex(i);
         emit list.DblClick();
         EXPECT_EQ(Playing(), name);
-        Player().StopCommand();
+        Controller().StopCommand();
 
-        const QString path = Player().SongPath(name);
+        const QString path = Controller().SongPath(name);
         Mp3Info info;
         info.SetFileName(path);
         EXPECT_EQ(info.Title(), Title(name));
@@ -613,7 +615,7 @@ TEST_F(HostileNamesTest, ListedPlayedTaggedAndRenamed)
     // A song with a "%" in its name, and one whose name is not UTF-8, go to the trash,
     // which keeps each one's exact name.
     for (const QString& name : {names[3], names[11]}) {
-        const QString path = Player().SongPath(name);
+        const QString path = Controller().SongPath(name);
         boxes.QueueAnswer(MsgResult::Yes);
         ASSERT_TRUE(ShellDeleteFile(path));
         EXPECT_FALSE(test::Exists(path));
@@ -738,7 +740,7 @@ TEST_F(HostileNamesTest, TaggedRenamedMovedAddedAndFoundThroughTheWindows)
             test::Form(playlist).List1->SetListIndex(before);
             playlist.PlaySelected();
             EXPECT_EQ(Playing(), name);
-            Player().StopCommand();
+            Controller().StopCommand();
         }
 
         // Found by the song search, by the name (its last line) as it is shown, in other
@@ -761,7 +763,7 @@ TEST_F(HostileNamesTest, TaggedRenamedMovedAddedAndFoundThroughTheWindows)
             emit test::Form(search).List1->DblClick();
             EXPECT_TRUE(SameIgnoringCase(Playing(), *found))
                 << FileNameBytes(Playing()).toStdString();
-            Player().StopCommand();
+            Controller().StopCommand();
         }
     }
     // Nothing was refused but the line break: every other box was a move's question.

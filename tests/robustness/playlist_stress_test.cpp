@@ -2,14 +2,14 @@
 // songs ending in a row, each pick drawn across the whole list, never one of the last
 // ten, and the window responsive all along.
 
-#include "core/application.h"
-#include "core/mediaplayer.h"
-#include "core/windows/menus.h"
-#include "core/windows/mp3frm.h"
-#include "core/windows/playlist.h"
-#include "platform/formcontrols.h"
-#include "platform/listcontrols.h"
+#include "app/application.h"
 #include "playlist/playorder.h"
+#include "sound/mediaplayer.h"
+#include "ui/controls/formcontrols.h"
+#include "ui/controls/listcontrols.h"
+#include "ui/windows/menus.h"
+#include "ui/windows/mp3frm.h"
+#include "ui/windows/playlist.h"
 
 #include "support/fixtures.h"
 #include "support/playerfixture.h"
@@ -84,7 +84,7 @@ TEST_F(FullPlayListTest, RandomPlayPicksAcrossTheWholeListAndStaysResponsive)
     constexpr int Ends = 200;
     EXPECT_TRUE(WaitFor([&] { return picks.size() >= Ends; }, 240000)) << picks.size();
     app->MenusWindow().Get().mnuPlayListItemsClick(Menus::PlayListRandom);
-    Player().StopCommand();
+    Controller().StopCommand();
     std::cout << "[ stress   ] " << picks.size() << " random picks from " << Entries
               << " entries in " << clock.elapsed() << " ms; longest event-loop stall "
               << probe.LongestMs() << " ms\n";

@@ -204,6 +204,22 @@ QString DropToNobody()
         return QStringLiteral("there is no user nobody");
     const uid_t uid = user->pw_uid;
     const gid_t gid = user->pw_gid;
+    // The writes of songs keep their journals in the data folder: nobody gets one of its
+    // own beside the test's, which it may reach but not read.
+    const QByteArray home = qgetenv("ZELMP3_HOME");
+    struct stat within {};
+    if (const QByteArray base = home.left(home.lastIndexOf('/'));
+        !base.isEmpty() && ::stat(base.constData(), &within) == 0) {
+        const QByteArray own = base + "/nobody";
+        const QByteArray data = own + "/ZEL Mp3";
+        if (::chmod(base.constData(), 0711) != 0 ||
+            (::mkdir(own.constData(), 0700) != 0 && errno != EEXIST) ||
+            (::mkdir(data.constData(), 0700) != 0 && errno != EEXIST) ||
+            ::chown(own.constData(), uid, gid) != 0 || ::chown(data.constData(), uid, gid) != 0)
+            return QStringLiteral("cannot make nobody's data folder: ") +
+                   QString::fromLocal8Bit(std::strerror(errno));
+        qputenv("ZELMP3_HOME", data);
+    }
     if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
         ::setresuid(uid, uid, uid) != 0)
         return QStringLiteral("cannot become nobody: ") +

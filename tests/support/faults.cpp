@@ -1,6 +1,6 @@
 #include "support/faults.h"
 
-#include "platform/messages.h"
+#include "base/messages.h"
 
 #include <QDir>
 #include <QFile>

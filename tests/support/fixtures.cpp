@@ -1,7 +1,7 @@
 #include "support/fixtures.h"
 
-#include "platform/filenames.h"
-#include "platform/posixfile.h"
+#include "base/filenames.h"
+#include "base/posixfile.h"
 
 #include <QDir>
 #include <QElapsedTimer>

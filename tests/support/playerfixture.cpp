@@ -1,7 +1,7 @@
 #include "support/playerfixture.h"
 
-#include "core/application.h"
-#include "core/windows/menus.h"
+#include "app/application.h"
+#include "ui/windows/menus.h"
 
 #include <algorithm>
 

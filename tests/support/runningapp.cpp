@@ -1,12 +1,13 @@
 #include "support/runningapp.h"
 
-#include "core/application.h"
-#include "core/mediaplayer.h"
-#include "core/soundengine.h"
-#include "core/windows/mp3frm.h"
-#include "platform/datapaths.h"
-#include "platform/helpers.h"
-#include "platform/settings.h"
+#include "app/application.h"
+#include "base/datapaths.h"
+#include "base/helpers.h"
+#include "base/settings.h"
+#include "player/player.h"
+#include "sound/mediaengine.h"
+#include "sound/soundengine.h"
+#include "ui/windows/mp3frm.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,7 +50,7 @@ void RunningApp::Start(const QStringList& arguments)
     // The program's start leaves time for the sound engine's before anyone can press play.
     SoundEngineError();
     ended.clear();
-    QObject::connect(&Sound(), &MediaPlayer::EndOfStream, &Player(),
+    QObject::connect(&Sound(), &MediaEngine::EndOfStream, &Player(),
                      [this] { ended << Playing(); });
 }
 
@@ -62,15 +63,25 @@ void RunningApp::Restart()
 
 Mp3Frm& RunningApp::Player()
 {
-    return app->Player();
+    return app->PlayerWindow();
 }
 
 Mp3FrmForm& RunningApp::PlayerForm()
 {
-    return Form(app->Player());
+    return Form(app->PlayerWindow());
 }
 
-MediaPlayer& RunningApp::Sound()
+zel::Player& RunningApp::Controller()
+{
+    return app->Controller();
+}
+
+PlayerState& RunningApp::ControllerState()
+{
+    return Form(app->Controller());
+}
+
+MediaEngine& RunningApp::Sound()
 {
     return app->Sound();
 }

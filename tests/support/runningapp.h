@@ -4,7 +4,7 @@
 // folder, the process's current folder on a song folder the test fills, and every message
 // box answered by a recorder.
 
-#include "platform/messages.h"
+#include "base/messages.h"
 
 #include "support/fixtures.h"
 
@@ -17,9 +17,11 @@
 
 namespace zel {
 class Application;
-class MediaPlayer;
+class MediaEngine;
 class Mp3Frm;
 struct Mp3FrmForm;
+class Player;
+struct PlayerState;
 } // namespace zel
 
 namespace zel::test {
@@ -48,7 +50,10 @@ protected:
 
     Mp3Frm& Player();
     Mp3FrmForm& PlayerForm();
-    MediaPlayer& Sound();
+    // The player behind the window, and its state and timers.
+    zel::Player& Controller();
+    PlayerState& ControllerState();
+    MediaEngine& Sound();
     // The file name of the song the playback component has open.
     QString Playing();
 

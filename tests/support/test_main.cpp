@@ -1,6 +1,7 @@
 // The shared main of every test: a QApplication on the offscreen platform, with the
-// data, config, trash and runtime folders pointed at a fresh temporary folder and the
-// session bus at none, so that no test can touch the user's own.
+// data, config, trash and runtime folders pointed at a fresh temporary folder, the
+// session bus at none and songs played on no sound output, so that no test can touch the
+// user's own, however it is started: by ctest or straight from bin/.
 
 #include "support/fixtures.h"
 
@@ -17,6 +18,10 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Silent, and as fast as the songs decode. A run that names an output keeps it; set
+    // and empty, it is the user's own output.
+    if (!qEnvironmentVariableIsSet("ZELMP3_AUDIO_SINK"))
+        qputenv("ZELMP3_AUDIO_SINK", "fakesink sync=false");
 
     // Removed at the end with every name in it, also those that are not UTF-8.
     const zel::test::TempFolder home;

@@ -1,5 +1,6 @@
-#include "platform/error.h"
-#include "platform/filenames.h"
+#include "base/error.h"
+#include "base/filenames.h"
+#include "base/messages.h"
 #include "tools/nameproposal.h"
 
 #include "tools/nameproposals.h"
@@ -79,6 +80,20 @@ TEST(MoveTrackNumberTest, TextsItCannotTake)
             EXPECT_EQ(error.Number(), ErrorNumber::InvalidArgument) << text;
         }
     }
+}
+
+TEST(NothingToDoTest, TheReportSaysWhatWasFoundUnderNumberZero)
+{
+    MessageRecorder boxes;
+    const ScopedMessageService scope(boxes);
+    ShowErrorBox(NoTrackNumberToMove());
+    ShowErrorBox(NameAlreadyTidy());
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Error - 0"));
+    EXPECT_EQ(boxes.boxes[0].text,
+              QStringLiteral("ZEL Mp3 - The name has no leading track number to move"));
+    EXPECT_EQ(boxes.boxes[1].title, QStringLiteral("Error - 0"));
+    EXPECT_EQ(boxes.boxes[1].text, QStringLiteral("ZEL Mp3 - The name is already tidy"));
 }
 
 } // namespace

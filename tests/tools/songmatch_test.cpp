@@ -1,5 +1,5 @@
-#include "platform/filenames.h"
-#include "platform/listitems.h"
+#include "base/filenames.h"
+#include "base/listitems.h"
 #include "tools/songmatch.h"
 
 #include <gtest/gtest.h>

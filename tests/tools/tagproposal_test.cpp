@@ -1,8 +1,8 @@
 #include "tools/tagproposal.h"
 
+#include "base/error.h"
+#include "base/filenames.h"
 #include "metadata/mp3bytes.h"
-#include "platform/error.h"
-#include "platform/filenames.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +114,60 @@ TEST(ProposeNewTagTest, FromTheId3v2TagThenTheFileName)
         EXPECT_EQ(proposal.Fields, c.fields) << c.name;
         EXPECT_EQ(proposal.Failure.has_value(), c.failure) << c.name;
     }
+}
+
+// ID3v2 first, field by field, then ID3v1; nothing to name the song by is refused.
+TEST(ProposeTagNameTest, FromTheId3v2TagThenTheId3v1Tag)
+{
+    using test::TextFrame;
+    const test::TempFolder folder;
+    const QByteArray audio = test::Frames(3);
+    const QByteArray v2 =
+        test::Id3v2(4, TextFrame("TIT2", "A Title Longer Than Thirty Letters", 4) +
+                           TextFrame("TPE1", "Band", 4));
+    const QByteArray v2Title = test::Id3v2(3, TextFrame("TIT2", "Only Title "));
+    const QByteArray v2Blank = test::Id3v2(3, TextFrame("TIT2", "") + TextFrame("TPE1", " "));
+    const QByteArray v1 = test::Tag({.title = "Night Drone", .artist = "Low Hum", .pad = '\0'});
+    const QByteArray v1Cut =
+        test::Tag({.title = "A Title Longer Than Thirty Letters", .artist = "Other Band"});
+    const QByteArray v1Blank = test::Tag({});
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* artist;
+        const char* title;
+        const char* proposed; // "" for a refusal
+    };
+    const Case cases[] = {
+        {"ID3v2 alone", v2 + audio, "Band", "A Title Longer Than Thirty Letters",
+         "Band - A Title Longer Than Thirty Letters.mp3"},
+        {"ID3v1 alone, zero padded", audio + v1, "Low Hum", "Night Drone",
+         "Low Hum - Night Drone.mp3"},
+        {"both, ID3v2 whole", v2 + audio + v1Cut, "Band", "A Title Longer Than Thirty Letters",
+         "Band - A Title Longer Than Thirty Letters.mp3"},
+        {"ID3v1 for what ID3v2 lacks", v2Title + audio + v1, "Low Hum", "Only Title",
+         "Low Hum - Only Title.mp3"},
+        {"a title alone", v2Title + audio, "", "Only Title", " - Only Title.mp3"},
+        {"no tag", audio, "", "", ""},
+        {"blank tags", v2Blank + audio + v1Blank, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        const QString path = test::WriteBytes(folder.File(QStringLiteral("song.mp3")), c.bytes);
+        const TagName proposal = ProposeTagName(path);
+        EXPECT_EQ(proposal.Artist, QString::fromUtf8(c.artist)) << c.name;
+        EXPECT_EQ(proposal.Title, QString::fromUtf8(c.title)) << c.name;
+        EXPECT_EQ(proposal.Name, QString::fromUtf8(c.proposed)) << c.name;
+        const bool refused = *c.proposed == '\0';
+        EXPECT_EQ(proposal.Refusal, refused ? QString::fromLatin1(NoTagNameText) : QString())
+            << c.name;
+        const QStringList boxes =
+            refused ? QStringList{QString::fromLatin1(NoTagNameText)}
+                    : QStringList{QString::fromUtf8(c.artist) + QStringLiteral(" - "),
+                                  QString::fromUtf8(c.title) + QStringLiteral(".mp3")};
+        EXPECT_EQ(TagNameBoxes(proposal), boxes) << c.name;
+    }
+    // With no song selected the path is the folder's.
+    EXPECT_EQ(ProposeTagName(folder.Path()).Refusal, QString::fromLatin1(NoTagNameText));
 }
 
 } // namespace
