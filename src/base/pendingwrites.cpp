@@ -403,28 +403,17 @@ int PendingWrite::NoteLeftover(const QByteArray& path)
 int PendingWrite::NoteRollback(const QByteArray& path, int fd, qint64 size,
                                const std::vector<BytesAt>& old)
 {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return errno;
-    if (const int error = Begin(); error != 0)
-        return error;
-    rollback_ = true;
-    QByteArray head(Magic, MagicLength);
-    head += QByteArray(8, '\0');
-    head += Rollback;
-    PutNumber(head, quint64(path.size()));
-    head += path;
-    PutNumber(head, quint64(st.st_dev));
-    PutNumber(head, quint64(st.st_ino));
-    PutNumber(head, quint64(size));
-    PutNumber(head, quint64(old.size()));
-    const int error = Seal(head, &old, fd, size);
-    if (error != 0)
-        Clear();
-    return error;
+    return NoteRollbackRecord(path, fd, size, quint64(old.size()), &old);
 }
 
 int PendingWrite::NoteRollbackOfFile(const QByteArray& path, int fd, qint64 size)
+{
+    // The whole file is one piece of old bytes, copied from the file itself.
+    return NoteRollbackRecord(path, fd, size, size > 0 ? 1 : 0, nullptr);
+}
+
+int PendingWrite::NoteRollbackRecord(const QByteArray& path, int fd, qint64 size, quint64 pieces,
+                                     const std::vector<BytesAt>* old)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
@@ -440,8 +429,8 @@ int PendingWrite::NoteRollbackOfFile(const QByteArray& path, int fd, qint64 size
     PutNumber(head, quint64(st.st_dev));
     PutNumber(head, quint64(st.st_ino));
     PutNumber(head, quint64(size));
-    PutNumber(head, size > 0 ? 1 : 0);
-    const int error = Seal(head, nullptr, fd, size);
+    PutNumber(head, pieces);
+    const int error = Seal(head, old, fd, size);
     if (error != 0)
         Clear();
     return error;

@@ -60,6 +60,10 @@ public:
 
 private:
     int Begin();
+    // The record of a rollback: the file by its device and inode, its size and the pieces
+    // of old bytes that follow (from `old`, or the whole file's own when it is nullptr).
+    int NoteRollbackRecord(const QByteArray& path, int fd, qint64 size, quint64 pieces,
+                           const std::vector<BytesAt>* old);
     int Seal(QByteArray head, const std::vector<BytesAt>* old, int fd, qint64 size);
     void Clear();
 
