@@ -42,11 +42,9 @@ void Le(std::string& out, unsigned value, int bytes)
         out.push_back(char((value >> (8 * i)) & 0xFF));
 }
 
-// Three seconds of a stereo tone as a WAV file.
-std::string ToneWav()
+// The header of a 16-bit stereo WAV file of `frames` frames.
+std::string StereoWavHeader(unsigned rate, unsigned frames)
 {
-    const unsigned rate = 44100;
-    const unsigned frames = 3 * rate;
     std::string out = "RIFF";
     Le(out, 36 + frames * 4, 4);
     out += "WAVEfmt ";
@@ -59,6 +57,15 @@ std::string ToneWav()
     Le(out, 16, 2);
     out += "data";
     Le(out, frames * 4, 4);
+    return out;
+}
+
+// Three seconds of a stereo tone as a WAV file.
+std::string ToneWav()
+{
+    const unsigned rate = 44100;
+    const unsigned frames = 3 * rate;
+    std::string out = StereoWavHeader(rate, frames);
     for (unsigned i = 0; i < frames; ++i) {
         const auto sample = static_cast<short>(
             std::lround(12000 * std::sin(2 * std::numbers::pi * 440 * i / rate)));
@@ -74,18 +81,7 @@ std::string NoisyToneWav()
 {
     const unsigned rate = 44100;
     const unsigned frames = 60 * rate;
-    std::string out = "RIFF";
-    Le(out, 36 + frames * 4, 4);
-    out += "WAVEfmt ";
-    Le(out, 16, 4);
-    Le(out, 1, 2);
-    Le(out, 2, 2);
-    Le(out, rate, 4);
-    Le(out, rate * 4, 4);
-    Le(out, 4, 2);
-    Le(out, 16, 2);
-    out += "data";
-    Le(out, frames * 4, 4);
+    std::string out = StereoWavHeader(rate, frames);
     unsigned state = 2463534242u;
     for (unsigned i = 0; i < frames; ++i) {
         state ^= state << 13;

@@ -208,6 +208,17 @@ ChildReport WriteTitleTag(FaultScene& scene, const test::Between& between)
     return report;
 }
 
+// The ID3v1 tag cleared, and whether the clear said it was done.
+ChildReport ClearTheTag(FaultScene& scene, const test::Between& between)
+{
+    Mp3Info info;
+    info.SetFileName(scene.target);
+    between();
+    ChildReport report;
+    report.Add(QStringLiteral("result"), info.ClearTag());
+    return report;
+}
+
 void ArrangeSongToRename(FaultScene& scene)
 {
     ArrangeSong(scene, true);
@@ -855,14 +866,7 @@ std::vector<WriteCase> Cases()
             scene.replacement = test::Frames(30) + test::SongBytes(0, 2, true);
             scene.room = 40 * 417 + 128 + 60;
         },
-        [](FaultScene& scene, const test::Between& between) {
-            Mp3Info info;
-            info.SetFileName(scene.target);
-            between();
-            ChildReport report;
-            report.Add(QStringLiteral("result"), info.ClearTag());
-            return report;
-        },
+        ClearTheTag,
         TagRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             ExpectResult(report, outcome);
@@ -887,14 +891,7 @@ std::vector<WriteCase> Cases()
             scene.replacement = test::Frames(30) + ApeBlock() + test::SongBytes(0, 2, true);
             scene.room = 40 * 417 + 1000;
         },
-        [](FaultScene& scene, const test::Between& between) {
-            Mp3Info info;
-            info.SetFileName(scene.target);
-            between();
-            ChildReport report;
-            report.Add(QStringLiteral("result"), info.ClearTag());
-            return report;
-        },
+        ClearTheTag,
         TagRefusals,
         [](const FaultScene& scene, Fault fault, Outcome outcome, const ChildReport& report) {
             ExpectResult(report, outcome);
